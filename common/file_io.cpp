@@ -1,0 +1,179 @@
+#include "file_io.h"
+
+#include "messenger.h"
+#include "path_utils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and tells whether the close succeeded (a late write error
+    // can surface here).
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+mode_t CurrentUmask()
+{
+    // umask can only be read by setting it; set it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size)
+{
+    if (size > std::numeric_limits<std::size_t>::max() - kPadding)
+        return std::nullopt;
+    FileBuffer buffer;
+    buffer.m_pData.reset(new (std::nothrow) unsigned char[size + kPadding]());
+    if (!buffer.m_pData)
+        return std::nullopt;
+    buffer.m_nSize = size;
+    return buffer;
+}
+
+std::string_view FileBuffer::text() const
+{
+    if (!m_pData)
+        return {};
+    const char* p = reinterpret_cast<const char*>(m_pData.get());
+    return std::string_view(p, ::strnlen(p, m_nSize));
+}
+
+void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text)
+{
+    std::string message(format);
+    const auto at = message.find("%s");
+    if (at != std::string::npos)
+        message.replace(at, 2, text);
+    messenger.ShowError(message);
+}
+
+std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
+{
+    auto fail = [&]() -> std::optional<FileBuffer> {
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+        return std::nullopt;
+    };
+
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return fail();
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max())
+        return fail();
+
+    const auto size = static_cast<std::size_t>(st.st_size);
+    auto buffer = FileBuffer::Allocate(size);
+    if (!buffer)
+        return fail();
+
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd.get(), buffer->data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(); // an error, or the file shrank under us
+        done += static_cast<std::size_t>(n);
+    }
+    return buffer;
+}
+
+bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_view bytes,
+                    const WriteOptions& options)
+{
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    if (options.noFollow)
+        flags |= O_NOFOLLOW;
+    FileDescriptor fd(::open(path.c_str(), flags, options.mode));
+    if (!fd.valid() || !WriteAll(fd.get(), bytes.data(), bytes.size()) || !fd.Close()) {
+        ShowFormattedError(messenger, kFailedToWriteFile, path);
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    std::string folder = GetFolderOfPath(path);
+    std::string name = folder + "." + GetFileNameOfPath(path) + ".XXXXXX";
+    int raw = ::mkstemp(name.data());
+    if (raw < 0)
+        return false;
+    FileDescriptor fd(raw);
+    const bool ok = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 &&
+                    WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0 &&
+                    fd.Close() && ::rename(name.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        fd.Close();
+        ::unlink(name.c_str());
+        return false;
+    }
+    // Make the rename itself durable; a failure here loses nothing already written.
+    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+    return true;
+}
+
+bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,
+                              std::string_view bytes, mode_t mode)
+{
+    if (WriteFileAtomically(path, bytes, mode))
+        return true;
+    ShowFormattedError(messenger, kFailedToWriteFile, path);
+    return false;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

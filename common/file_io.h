@@ -1,0 +1,76 @@
+#pragma once
+// Whole-file reads and writes. Failures are reported through the messenger
+// here, once, so callers only test the result.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+class IMessenger;
+
+// One owner for a file's bytes. The bytes are followed by at least 4 zero
+// bytes, so a text read this way is always terminated.
+class FileBuffer {
+public:
+    static constexpr std::size_t kPadding = 4;
+
+    FileBuffer() = default;
+    // A zero-filled buffer of size bytes plus the padding; nullopt when the
+    // memory cannot be had.
+    static std::optional<FileBuffer> Allocate(std::size_t size);
+
+    unsigned char* data() { return m_pData.get(); }
+    const unsigned char* data() const { return m_pData.get(); }
+    std::size_t size() const { return m_nSize; }
+    std::span<const unsigned char> bytes() const { return {m_pData.get(), m_nSize}; }
+    // The bytes up to the first zero byte, as text.
+    std::string_view text() const;
+
+private:
+    std::unique_ptr<unsigned char[]> m_pData;
+    std::size_t m_nSize = 0;
+};
+
+inline constexpr std::string_view kUnableToReadFile = "Unable to read file: %s";
+inline constexpr std::string_view kFailedToWriteFile = "Failed to write file %s";
+
+// Replaces the one "%s" of format with text and shows it as an error.
+void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text);
+
+// Reads the whole file; "Unable to read file: %s" and nullopt on any failure,
+// a read that ends early included. Files of 4 GiB or more are refused too.
+std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path);
+
+struct WriteOptions {
+    mode_t mode = 0666;      // before the umask
+    bool noFollow = false;   // refuse a symbolic link in the last component
+};
+
+// Creates or truncates the file and writes the bytes; "Failed to write file %s"
+// and false on failure.
+bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_view bytes,
+                    const WriteOptions& options = {});
+inline bool WriteWholeFile(IMessenger& messenger, const std::string& path,
+                           std::span<const unsigned char> bytes, const WriteOptions& options = {})
+{
+    return WriteWholeFile(messenger, path,
+                          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                          options);
+}
+
+// Writes a temporary file beside path, flushes it to disk and renames it over
+// path, so that path holds either its old bytes or all the new ones. The new
+// file gets mode (less the umask). Reports nothing; false on failure, with
+// the temporary file removed.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+// The same, reporting "Failed to write file %s" on failure.
+bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,
+                              std::string_view bytes, mode_t mode);
+
+// True when path names an existing regular file (or a link to one).
+bool FileExists(const std::string& path);

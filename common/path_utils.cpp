@@ -1,0 +1,42 @@
+#include "path_utils.h"
+
+#include "text_ops.h"
+
+std::string GetFolderOfPath(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string GetFolderOfPathNoSlash(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::string GetFileNameOfPath(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string GetBaseNameOfPath(std::string_view path)
+{
+    std::string name = GetFileNameOfPath(path);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+std::string GetExtensionOfPath(std::string_view path)
+{
+    const auto dot = path.rfind('.');
+    return ToLowerAscii(dot == std::string_view::npos ? path : path.substr(dot));
+}
+
+std::string GetAddressWithoutQuery(std::string_view address)
+{
+    const auto question = address.rfind('?');
+    return std::string(question == std::string_view::npos ? address : address.substr(0, question));
+}

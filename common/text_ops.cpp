@@ -1,0 +1,133 @@
+#include "text_ops.h"
+
+#include <limits>
+
+std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return 0;
+    std::size_t count = 0;
+    std::size_t hit = text.find(from);
+    if (hit == std::string::npos)
+        return 0;
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    while (hit != std::string::npos) {
+        result.append(text, start, hit - start);
+        result.append(to);
+        start = hit + from.size();
+        ++count;
+        hit = text.find(from, start);
+    }
+    result.append(text, start, std::string::npos);
+    text = std::move(result);
+    return count;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string result(text);
+    ReplaceAllInPlace(result, from, to);
+    return result;
+}
+
+std::size_t CountOccurrences(std::string_view text, std::string_view what)
+{
+    if (what.empty())
+        return 0;
+    std::size_t count = 0;
+    for (std::size_t hit = text.find(what); hit != std::string_view::npos;
+         hit = text.find(what, hit + what.size()))
+        ++count;
+    return count;
+}
+
+bool Contains(std::string_view text, std::string_view what)
+{
+    return text.find(what) != std::string_view::npos;
+}
+
+bool IsAsciiSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string TrimLeft(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[i])))
+        ++i;
+    return std::string(text.substr(i));
+}
+
+std::string TrimRight(std::string_view text)
+{
+    std::size_t n = text.size();
+    while (n > 0 && IsAsciiSpace(static_cast<unsigned char>(text[n - 1])))
+        --n;
+    return std::string(text.substr(0, n));
+}
+
+std::string Trim(std::string_view text)
+{
+    std::size_t i = 0;
+    std::size_t n = text.size();
+    while (i < n && IsAsciiSpace(static_cast<unsigned char>(text[i])))
+        ++i;
+    while (n > i && IsAsciiSpace(static_cast<unsigned char>(text[n - 1])))
+        --n;
+    return std::string(text.substr(i, n - i));
+}
+
+std::string Mid(std::string_view text, long long start, long long count)
+{
+    if (start < 0)
+        start = 0;
+    if (count <= 0 || static_cast<unsigned long long>(start) >= text.size())
+        return {};
+    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+}
+
+std::string Left(std::string_view text, long long count)
+{
+    return Mid(text, 0, count);
+}
+
+std::string ToLowerAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+std::string ToUpperAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
+long long ParseLeadingInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    constexpr long long kLimit = std::numeric_limits<int>::max();
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kLimit)
+            value = kLimit; // saturate like a 32-bit conversion would clamp
+    }
+    return negative ? -value : value;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The text operations every generator and the viewer use. Each is one
+// linear pass over its input.
+//
+// Replace: every occurrence that does not overlap an earlier one, scanning
+// from the start; the inserted text is never scanned again.
+// Trim: ASCII white space (space, tab, CR, LF, vertical tab, form feed).
+// Substrings clamp their bounds.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Replaces in place; returns the number of replacements.
+std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to);
+// Non-overlapping occurrences, left to right.
+std::size_t CountOccurrences(std::string_view text, std::string_view what);
+bool Contains(std::string_view text, std::string_view what);
+
+bool IsAsciiSpace(unsigned char c);
+std::string Trim(std::string_view text);
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+
+// Clamped substring: a negative start counts as 0, a negative count gives "",
+// a count past the end stops at the end.
+std::string Mid(std::string_view text, long long start, long long count);
+std::string Left(std::string_view text, long long count);
+
+std::string ToLowerAscii(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
+
+// A decimal integer at the start of the text as "%d" reads it: leading
+// white space, an optional sign, digits; 0 when there is no number.
+long long ParseLeadingInt(std::string_view text);

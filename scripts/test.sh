@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Set-up, then every test: the optimised build with the programs, then the
+# library tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/setup-deps.sh"
+
+build="$here/build"
+asan="$here/build-asan"
+bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$here/scripts/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WITH_QT=OFF -DKV_BUILD_BENCH=OFF
+
+status=0
+echo "== tests (optimised build) =="
+(cd "$build" && ctest --output-on-failure -j "$(nproc)") || status=1
+echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
+(cd "$asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j "$(nproc)") || status=1
+exit $status

@@ -1,0 +1,47 @@
+#include "common/path_utils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct PathCase {
+    const char* input;
+    const char* folder;
+    const char* folderNoSlash;
+    const char* fileName;
+    const char* baseName;
+    const char* extension;
+};
+} // namespace
+
+TEST(PathUtils, CutAtTheLastSeparator)
+{
+    const PathCase cases[] = {
+        {"/home/a/course/intro.txt", "/home/a/course/", "/home/a/course", "intro.txt", "intro", ".txt"},
+        {"intro.TXT", "", "", "intro.TXT", "intro", ".txt"},
+        {"/home/a/course/", "/home/a/course/", "/home/a/course", "", "", "/home/a/course/"},
+        {".hidden", "", "", ".hidden", "", ".hidden"},
+        {"README", "", "", "README", "README", "readme"},
+        {"/srv/v1.2/README", "/srv/v1.2/", "/srv/v1.2", "README", "README", ".2/readme"},
+        {"a.tar.GZ", "", "", "a.tar.GZ", "a.tar", ".gz"},
+        {"", "", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetFolderOfPath(c.input), c.folder) << c.input;
+        EXPECT_EQ(GetFolderOfPathNoSlash(c.input), c.folderNoSlash) << c.input;
+        EXPECT_EQ(GetFileNameOfPath(c.input), c.fileName) << c.input;
+        EXPECT_EQ(GetBaseNameOfPath(c.input), c.baseName) << c.input;
+        EXPECT_EQ(GetExtensionOfPath(c.input), c.extension) << c.input;
+    }
+}
+
+TEST(PathUtils, AddressWithoutQuery)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://a.example/p?x=1", "http://a.example/p"},
+        {"http://a.example/p?x=1?y=2", "http://a.example/p?x=1"},
+        {"http://a.example/p", "http://a.example/p"},
+        {"?", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(GetAddressWithoutQuery(in), out) << in;
+}

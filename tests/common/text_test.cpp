@@ -1,0 +1,63 @@
+#include "common/text_encoding.h"
+#include "common/text_ops.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextOps, ReplaceIsLeftToRightNonOverlappingAndNeverRescans)
+{
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        {"aaaa", "aa", "b", "bb"},
+        {"aaa", "aa", "b", "ba"},
+        {"x\r\ny", "\r\n", "<br>\r\n", "x<br>\r\ny"},
+        {"AAAA", "AAAA", "AAAAAAAA", "AAAAAAAA"},
+        {"none", "zz", "y", "none"},
+        {"", "a", "b", ""},
+        {"abc", "", "z", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.expected) << c.text << " / " << c.from;
+    std::string s = "1a2a3";
+    EXPECT_EQ(ReplaceAllInPlace(s, "a", ""), 2u);
+    EXPECT_EQ(s, "123");
+    EXPECT_EQ(CountOccurrences("\r\n\r\n\r\n", "\r\n\r\n"), 1u);
+}
+
+TEST(TextOps, TrimAndClampedSubstrings)
+{
+    EXPECT_EQ(Trim(" \t\r\n\v\fx y\f\v\n\r\t "), "x y");
+    EXPECT_EQ(TrimLeft("  x "), "x ");
+    EXPECT_EQ(TrimRight("  x "), "  x");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(Mid("abcdef", 2, 100), "cdef");
+    EXPECT_EQ(Mid("abcdef", 2, -1), "");
+    EXPECT_EQ(Mid("abcdef", 10, 2), "");
+    EXPECT_EQ(Left("abcdef", -4), "");
+    EXPECT_EQ(Left("ab", 5), "ab");
+}
+
+TEST(TextOps, LeadingIntegerReadsLikePercentD)
+{
+    const std::pair<const char*, long long> cases[] = {
+        {"999", 999}, {"", 0}, {"12a", 12}, {"letters", 0}, {"-3", -3}, {" 7", 7}, {"+5", 5},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ParseLeadingInt(in), out) << in;
+}
+
+TEST(TextEncoding, Windows1252IsConvertedOnlyWhenNotUtf8)
+{
+    EXPECT_TRUE(IsValidUtf8("plain"));
+    EXPECT_TRUE(IsValidUtf8("caf\xC3\xA9"));
+    EXPECT_FALSE(IsValidUtf8("caf\xE9"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\x80"));       // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));   // surrogate
+    EXPECT_EQ(ToUtf8FromUtf8OrWindows1252("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(ToUtf8FromUtf8OrWindows1252("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(Windows1252ToUtf8("\x93quoted\x94"), "\xE2\x80\x9Cquoted\xE2\x80\x9D");
+    EXPECT_EQ(Windows1252ToUtf8("\x80"), "\xE2\x82\xAC");
+}
