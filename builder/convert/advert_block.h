@@ -1,0 +1,24 @@
+#pragma once
+// The advert shown under every generated page and the site line under the
+// course name. Only the visible (second) advert reaches a page.
+
+#include <string>
+#include <string_view>
+
+struct BuilderState;
+
+// Replaces "%%WEBLINK%%" when both site name and site link are set; its
+// "IPB_REPLACE_BRNAME" and "IPB_REPLACE_BRLINK" are filled afterwards.
+extern const std::string_view SiteLineFragment;
+
+// The advert's HTML from AdvertTitle2, AdvertImagePath2, AdvertText2,
+// AdvertLinkText2 and AdvertLink2, inserted unescaped. Never empty.
+std::string MakeAdvertBlock(const BuilderState& state);
+
+// Plain advert text (no "<") gets "<br>\r\n" for each line break of the
+// first kind it holds (CR LF, else LF, else CR); HTML stays as it is.
+void ConvertAdvertLineBreaks(BuilderState& state);
+
+// Fills the page's site line: "%%WEBLINK%%" becomes SiteLineFragment with the
+// site name and the marked site link when both are set, else nothing.
+void FillSiteLine(const BuilderState& state, std::string& page);

@@ -1,0 +1,14 @@
+#pragma once
+// Links the builder writes into pages carry a marker behind their scheme; the
+// viewer cancels navigation to such an address and hands it, marker removed,
+// to the reader's own browser.
+
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kExternalLinkMarkerHttp = "http://linkzxfrwpkf.";
+inline constexpr std::string_view kExternalLinkMarkerHttps = "https://linkzxfrwpkf.";
+
+// "https://x" -> "https://linkzxfrwpkf.x", "http://x" -> "http://linkzxfrwpkf.x",
+// anything else (capitalised schemes included) -> "http://linkzxfrwpkf." + text.
+std::string MarkExternalLink(std::string_view link);

@@ -1,0 +1,35 @@
+#pragma once
+// The pages every package carries besides its articles: the contents page,
+// the help page with the release schedule, and the placeholder entry.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class IMessenger;
+struct BuilderState;
+struct SourceFileTable;
+
+inline constexpr std::string_view kContentsPageName = "PackageIndex2.html";
+inline constexpr std::string_view kHelpPageName = "help.html";
+inline constexpr std::string_view kBackgroundImageName = "zvzbgimage.gif";
+inline constexpr std::string_view kPlaceholderPageName = "PackageIndex3.html";
+inline constexpr std::string_view kPlaceholderPageContent = "DummyFile";
+
+// Entries that become course parts: not help.html/help.htm, not .jpg/.gif
+// (names compared lower-cased).
+int CountCourseParts(const SourceFileTable& table);
+
+// The contents page from pageTemplate (normally ContentsPageTemplate). Converts
+// the advert's line breaks in state first. "" after "Cannot find any products
+// to add to package" or the missing-REPLACEPRODUCTS message.
+std::string FillContentsPage(IMessenger& messenger, BuilderState& state, std::string pageTemplate,
+                             const SourceFileTable& table);
+
+// The text that replaces "%%PERIOD%%" on the help page; "" for 0 days.
+std::string ReleaseScheduleText(int days);
+
+// The help page: the folder's help.html, else help.htm, else (missing or
+// empty) HelpPageTemplate, with the schedule filled in. sourceFolder ends in
+// "/". nullopt after "Unable to read file: %s".
+std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days);
