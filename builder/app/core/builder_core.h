@@ -1,0 +1,46 @@
+#pragma once
+// The state the builder's dialog owns for its life, with the dialog's start-up
+// and Create steps that are not window work. The dialog and the command-line
+// program both drive one of these.
+
+#include "builder/app/core/compiler_table.h"
+#include "builder/app/core/package_builder.h"
+#include "builder/app/core/settings_file.h"
+#include "builder/app/core/stub_image.h"
+#include "builder/convert/builder_state.h"
+
+#include <optional>
+#include <string>
+
+class CBuilderCore {
+public:
+    explicit CBuilderCore(BuilderServices services) : m_services(services) {}
+
+    BuilderState& State() { return m_state; }
+    const StubImage& Stub() const { return m_stub; }
+    int EntryCount() const { return m_nEntryCount; }
+    bool HasStub() const { return m_bHasStub; }
+
+    // Start-up: the values of the last Create from section "LU".
+    void LoadSettingsFromProfile() { LoadSettings(m_state, m_services.profile); }
+
+    // Start-up: takes the stub out of the builder file at ownPath. False after
+    // the message; the program then ends with exit code 1.
+    bool TakeStubImage(const CompilerTable& table, const std::string& ownPath);
+
+    // After a file pick: offers the folder's settings file.
+    SettingsLoad LoadFolderSettings() { return LoadSettings(m_state, m_services.messenger); }
+
+    // The Create button, after the controls' values are in State():
+    // validation stage A, settings saved, BuildPackage, then "Package created
+    // successfully". Returns the package path; nullopt when the dialog stays
+    // open (or, after a failed write, when the close request has been made).
+    std::optional<std::string> Create();
+
+private:
+    BuilderServices m_services;
+    BuilderState m_state;
+    StubImage m_stub;
+    bool m_bHasStub = false;
+    int m_nEntryCount = 0;
+};

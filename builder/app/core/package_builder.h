@@ -1,0 +1,45 @@
+#pragma once
+// Builds a package: validation stage B, the folder scan, the fixed entries,
+// the advert images, the course files (articles converted, a single-text
+// course split into parts), the PackageTable and BrandTable of the stub, the
+// save dialog, and the atomic write of stub plus stored files.
+
+#include "builder/app/core/builder_platform.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class IClock;
+class IMessenger;
+class IProfileStore;
+struct BuilderState;
+struct StubImage;
+
+// Everything a build asks of the world.
+struct BuilderServices {
+    IMessenger& messenger;
+    IProfileStore& profile;
+    ISaveFileDialog& saveDialog;
+    IBusyIndicator& busy;
+    ICloseRequest& close;
+    IClock& clock;
+};
+
+inline constexpr int kTooManyFilesShown = 200; // what the "too many" messages name
+inline constexpr std::string_view kSaveDirSection = "Brander";
+inline constexpr std::string_view kSaveDirKey = "SaveDir";
+inline constexpr std::string_view kSaveDialogTitle = "Select where to save new package";
+inline constexpr std::string_view kSavePresetName = "ecourse";
+inline constexpr std::string_view kSaveDefaultExtension = ".exe";
+inline constexpr std::string_view kSaveFilter = "Executable files (*.exe)|*.exe||";
+inline constexpr std::string_view kPackageCreated = "Package created successfully";
+
+// Builds from state into stub and writes the package where the author
+// chooses; returns the path written. nullopt after a message, or silently
+// when the save dialog was cancelled. entryCount is the build's directory
+// count (reset to 0 first). A failed write also calls services.close: the
+// stub has been used up and the builder must end. A successful write leaves
+// the whole package in stub.
+std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
+                                        BuilderServices& services);
