@@ -1,0 +1,110 @@
+#pragma once
+// The viewer's application object: start-up, the package's lifetime on disk
+// and the clean-up at exit. Plain C++; the viewer program drives it:
+//
+//   CLoftmereApp app(shell, fileSystem, clock, ReadStubTables(), exePath);
+//   return RunLoftmere(app, [&] { return qApp->exec(); });
+//
+// where exePath is the running executable's own path (the target of
+// /proc/self/exe) and ReadStubTables comes from stub_tables.h.
+
+#include "stub/runtime/stub_platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class IClock;
+class IProfileStore;
+
+// The stub's three embedded tables as copied out of the running image.
+struct StubTables {
+    std::vector<unsigned char> brandTable;     // 1220-byte image
+    std::vector<unsigned char> packageTable;   // 20921-byte image
+    std::vector<unsigned char> affiliateBlock; // 221-byte image
+};
+
+enum class StartOutcome {
+    Started,    // run the event loop, then ExitInstance
+    Failed,     // a message was shown (or none is due); ExitInstance, non-zero exit
+    EndProcess, // brand check failed or disclaimer refused: exit code 1 at once
+};
+
+inline constexpr int kEndProcessExitCode = 1;
+inline constexpr int kFailedStartExitCode = 1;
+
+inline constexpr const char* kProfileOrganisation = "Kestravale";
+inline constexpr const char* kAcceptanceSection = "LU";
+inline constexpr const char* kDefaultTitle = "Ebook";
+
+class CLoftmereApp {
+public:
+    CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, IClock& clock, StubTables tables,
+                 std::string exePath);
+    ~CLoftmereApp();
+    CLoftmereApp(const CLoftmereApp&) = delete;
+    CLoftmereApp& operator=(const CLoftmereApp&) = delete;
+
+    // The start-up sequence, from the brand check to the first page shown.
+    StartOutcome InitInstance();
+    // Closes the main window, deletes the extracted files and the folder;
+    // returns frameworkResult (the exit code to end with).
+    int ExitInstance(int frameworkResult);
+
+    // Yes/No question with No as default; true only for Yes.
+    bool ConfirmDisclaimer();
+    // Deletes the file of every directory entry from the extraction folder;
+    // names that would point elsewhere are skipped.
+    void DeleteExtractedFiles();
+    // Checks the PackageTable (its 20800 data bytes) and extracts the package
+    // file at exePath into the extraction folder; sets the page paths.
+    bool LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath);
+    // The contents list for today, from the acceptance record.
+    std::string BuildProductList(std::int32_t days);
+
+    // Page paths, full paths of extracted files; "" until LoadPackage sets them.
+    std::string m_strFrontPage;
+    std::string m_strContentsPage;
+    std::string m_strHelpPage;
+
+    // Values set once during start-up.
+    const std::string& AppTitle() const { return m_strAppTitle; }
+    const std::string& AffiliateId() const { return m_strAffiliateId; }
+    // Ends in "/" once the folder exists; "" before.
+    const std::string& ExtractFolder() const { return m_strExtractFolder; }
+    IMainWindow* MainWindow() const { return m_pMainWindow.get(); }
+    // The PackageTable data area (20800 bytes) of the running image.
+    std::span<const unsigned char> PackageTableData() const;
+    // "Terms<PackageId>".
+    std::string AcceptanceKey() const;
+
+    // For tests of LoadPackage and BuildProductList without a start-up.
+    void SetExtractFolderForTest(std::string folder) { m_strExtractFolder = std::move(folder); }
+    void SetProfileStoreForTest(std::unique_ptr<IProfileStore> store);
+    void SetAffiliateIdForTest(std::string id) { m_strAffiliateId = std::move(id); }
+
+private:
+    IMessenger& Messenger();
+    bool CreateExtractFolder(const std::string& tempPath);
+
+    IStubShell& m_shell;
+    IStubFileSystem& m_fileSystem;
+    IClock& m_clock;
+    StubTables m_tables;
+    std::string m_strExePath;
+
+    std::string m_strAppTitle;
+    std::string m_strAffiliateId;
+    std::string m_strExtractFolder;
+    std::unique_ptr<IProfileStore> m_pProfile;
+    std::unique_ptr<IMainWindow> m_pMainWindow;
+    bool m_bCleanupThreadStarted = false;
+};
+
+// The whole life of the program: InitInstance, the event loop when it
+// started, ExitInstance. Returns the process exit code: 1 for EndProcess and
+// for a failed start, else the event loop's result.
+int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop);
