@@ -1,6 +1,60 @@
 #include "builder/convert/file_selection.h"
-#include "builder/convert/builder_state.h"
 
-bool OnSelectFile(BuilderState&, IOpenFileDialog&, IProfileStore&, const SelectionHooks&) { return false; }
-void OnBrowseAdvertImage2(BuilderState&, IOpenFileDialog&, const SelectionHooks&) {}
-void OnBrowseAdvertImage(BuilderState&, IOpenFileDialog&, const SelectionHooks&) {}
+#include "builder/convert/builder_state.h"
+#include "common/path_utils.h"
+#include "common/profile_store.h"
+
+namespace {
+
+void Call(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+// Cancel removes the image: the path is cleared before the dialog opens.
+void BrowseAdvertImage(std::string& imagePath, std::string& imageName, IOpenFileDialog& dialog,
+                       const SelectionHooks& hooks)
+{
+    OpenFileRequest request;
+    request.title = imagePath.empty() ? "Select Ad Image" : "Select Ad Image (click Cancel for no image)";
+    request.filter = "Image Files (*.jpg, *.gif)|*.jpg;*.gif||";
+    request.initialFolder = GetFolderOfPathNoSlash(imagePath);
+    request.initialFileName = imagePath.empty() ? std::string() : GetFileNameOfPath(imagePath);
+    imagePath.clear();
+    if (std::optional<std::string> chosen = dialog.AskOpenFile(request))
+        imagePath = *chosen;
+    imageName = imagePath.empty() ? std::string() : GetFileNameOfPath(imagePath);
+    Call(hooks.ShowState);
+}
+
+} // namespace
+
+bool OnSelectFile(BuilderState& state, IOpenFileDialog& dialog, IProfileStore& profile,
+                  const SelectionHooks& hooks)
+{
+    OpenFileRequest request;
+    request.title = "Select any one of the package files";
+    request.filter = "All Files (*.*)|*.*||";
+    request.initialFolder = profile.GetProfileString("Brander", "InitDir", "");
+    std::optional<std::string> chosen = dialog.AskOpenFile(request);
+    if (!chosen)
+        return false;
+    state.SourcePath = *chosen;
+    const std::string folder = GetFolderOfPathNoSlash(state.SourcePath);
+    profile.WriteProfileString("Brander", "InitDir", folder);
+    state.SourcePattern = folder + "/*.*";
+    Call(hooks.ShowState);
+    Call(hooks.LoadFolderSettings);
+    return true;
+}
+
+void OnBrowseAdvertImage2(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks)
+{
+    BrowseAdvertImage(state.AdvertImagePath2, state.AdvertImageName2, dialog, hooks);
+}
+
+void OnBrowseAdvertImage(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks)
+{
+    BrowseAdvertImage(state.AdvertImagePath, state.AdvertImageName, dialog, hooks);
+}

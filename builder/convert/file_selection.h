@@ -1,6 +1,7 @@
 #pragma once
 // The dialog's two file pickers as logic over the builder state: the window
-// supplies only the open-file dialog and the hooks that refresh its controls.
+// supplies only the open-file dialog and the hooks that refresh its controls,
+// and moves its controls into the state before it calls either handler.
 
 #include <functional>
 #include <optional>

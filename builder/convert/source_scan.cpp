@@ -1,5 +1,104 @@
 #include "builder/convert/source_scan.h"
 
-bool ScanSourceFolder(IMessenger&, const std::string&, SourceFileTable&) { return false; }
-bool SourceNameLess(std::string_view a, std::string_view b) { return a < b; }
-bool IsSingleTextCourse(const SourceFileTable&) { return false; }
+#include "common/file_io.h"
+#include "common/messenger.h"
+#include "common/path_utils.h"
+#include "common/text_ops.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::string_view kUnableToScanFolder = "Unable to scan folder \n\n%s";
+constexpr std::string_view kTooManyFiles = "There are too many files in your package";
+
+unsigned char FoldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool IsSkippedName(std::string_view name)
+{
+    const std::string lower = ToLowerAscii(name);
+    return lower == "ziuwguywvrgsad.dat" || lower == "thumbs.db";
+}
+
+// Closes the listing on every path out of the scan.
+struct DirCloser {
+    DIR* dir;
+    ~DirCloser() { ::closedir(dir); }
+};
+
+} // namespace
+
+bool SourceNameLess(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table)
+{
+    table.entries.clear();
+    table.SourceFolder = GetFolderOfPath(path);
+
+    std::string listingFolder = table.SourceFolder;
+    if (listingFolder.empty() || listingFolder.back() != '/')
+        listingFolder += '/';
+
+    DIR* dir = ::opendir(listingFolder.c_str());
+    if (dir == nullptr) {
+        ShowFormattedError(messenger, kUnableToScanFolder, listingFolder);
+        return false;
+    }
+    DirCloser closer{dir};
+    const int dirFd = ::dirfd(dir);
+
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        // Only plain files (or links to them) are course files; folders,
+        // devices and pipes are not read by the build.
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (IsSkippedName(name))
+            continue;
+        if (table.entries.size() >= kMaxSourceFiles) {
+            messenger.ShowError(std::string(kTooManyFiles));
+            return false;
+        }
+        table.entries.emplace_back(name);
+    }
+
+    // Names equal but for letter case get a fixed order by their raw bytes.
+    std::sort(table.entries.begin(), table.entries.end(), [](const std::string& a, const std::string& b) {
+        if (SourceNameLess(a, b))
+            return true;
+        if (SourceNameLess(b, a))
+            return false;
+        return a < b;
+    });
+    return true;
+}
+
+bool IsSingleTextCourse(const SourceFileTable& table)
+{
+    int texts = 0;
+    int pages = 0;
+    for (const std::string& name : table.entries) {
+        const std::string extension = GetExtensionOfPath(name);
+        if (extension == ".txt")
+            ++texts;
+        else if (extension == ".htm" || extension == ".html")
+            ++pages;
+    }
+    return texts == 1 && pages == 0;
+}
