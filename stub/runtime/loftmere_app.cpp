@@ -1,0 +1,217 @@
+#include "stub/runtime/loftmere_app.h"
+
+#include "stub/runtime/affiliate_block.h"
+#include "stub/runtime/cleanup_worker.h"
+#include "stub/runtime/disclaimer.h"
+#include "stub/runtime/package_loader.h"
+#include "stub/runtime/release_schedule.h"
+
+#include "common/brand_table.h"
+#include "common/clock.h"
+#include "common/messenger.h"
+#include "common/package_table.h"
+#include "common/profile_store.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kNoTempDirectory = "Error - unable to determine Windows TEMP directory";
+constexpr std::string_view kCannotCreateTempFolder = "Error - unable to create TEMP folder";
+constexpr std::string_view kContentsPageMissing = "PackageIndex2.html is missing from package";
+constexpr std::string_view kNoCleanupThread = "Unexpected error - failed to create cleanup thread";
+
+// Package<t>, then up to three "x" for starts within the same second.
+constexpr int kFolderAttempts = 4;
+
+} // namespace
+
+CLoftmereApp::CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, IClock& clock,
+                           StubTables tables, std::string exePath)
+    : m_shell(shell), m_fileSystem(fileSystem), m_clock(clock), m_tables(std::move(tables)),
+      m_strExePath(std::move(exePath))
+{
+}
+
+CLoftmereApp::~CLoftmereApp() = default;
+
+IMessenger& CLoftmereApp::Messenger()
+{
+    return m_shell.Messenger();
+}
+
+std::span<const unsigned char> CLoftmereApp::PackageTableData() const
+{
+    if (m_tables.packageTable.size() < pkg::kDataOffset + pkg::kDataSize)
+        return {};
+    return std::span<const unsigned char>(m_tables.packageTable).subspan(pkg::kDataOffset, pkg::kDataSize);
+}
+
+std::string CLoftmereApp::AcceptanceKey() const
+{
+    const auto data = PackageTableData();
+    const std::uint32_t packageId = data.empty() ? 0 : ReadHeaderWord(data, pkg::kPackageIdWord);
+    // Formatted as "%d" formats the 32-bit word.
+    return "Terms" + std::to_string(static_cast<std::int32_t>(packageId));
+}
+
+void CLoftmereApp::SetProfileStoreForTest(std::unique_ptr<IProfileStore> store)
+{
+    m_pProfile = std::move(store);
+}
+
+StartOutcome CLoftmereApp::InitInstance()
+{
+    // 1. The brand check comes before any window, store or folder.
+    const bool brandTableWhole = m_tables.brandTable.size() >= brand::kImageSize;
+    const BrandReading brand = brandTableWhole ? CheckBrandTableImage(m_tables.brandTable) : BrandReading{};
+    if (!brandTableWhole || brand.status == BrandStatus::CheckFailed) {
+        Messenger().ShowError(std::string(kBrandingCheckFailure));
+        return StartOutcome::EndProcess;
+    }
+
+    // 2. Title and application name.
+    m_strAppTitle = brand.title.empty() ? std::string(kDefaultTitle) : brand.title;
+    m_shell.SetApplicationName(m_strAppTitle);
+
+    // 3. Affiliate text.
+    m_strAffiliateId = ReadAffiliateBlock(m_tables.affiliateBlock);
+
+    // 4. The per-user store is named after the title.
+    m_pProfile = m_shell.OpenProfileStore(kProfileOrganisation, m_strAppTitle);
+
+    // 5.-7. Main window, maximized, captioned with the title.
+    m_pMainWindow = m_shell.CreateMainWindow(*this);
+    if (!m_pMainWindow)
+        return StartOutcome::Failed;
+    m_pMainWindow->ShowMaximized();
+    m_pMainWindow->SetCaption(m_strAppTitle);
+
+    // 8. Acceptance, asked once per package.
+    const std::string key = AcceptanceKey();
+    const std::int64_t accepted = m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, key, 0) : 0;
+    if (accepted == 0) {
+        if (!ConfirmDisclaimer())
+            return StartOutcome::EndProcess;
+        if (m_pProfile)
+            m_pProfile->WriteProfileInt(kAcceptanceSection, key, m_clock.Now()); // failure not reported
+    }
+
+    // 9.-10. This run's extraction folder.
+    const std::optional<std::string> tempPath = m_fileSystem.GetTempDirectory();
+    if (!tempPath) {
+        Messenger().ShowError(std::string(kNoTempDirectory));
+        return StartOutcome::Failed;
+    }
+    if (!CreateExtractFolder(*tempPath)) {
+        Messenger().ShowError(std::string(kCannotCreateTempFolder));
+        return StartOutcome::Failed;
+    }
+
+    // 11. Extraction; what was written before a failure goes in ExitInstance.
+    if (!LoadPackage(PackageTableData(), m_strExePath)) {
+        m_fileSystem.RemoveFolder(m_strExtractFolder);
+        return StartOutcome::Failed;
+    }
+
+    // 12.
+    if (m_strFrontPage.empty() || m_strContentsPage.empty()) {
+        Messenger().ShowError(std::string(kContentsPageMissing));
+        DeleteExtractedFiles();
+        m_fileSystem.RemoveFolder(m_strExtractFolder);
+        return StartOutcome::Failed;
+    }
+
+    // 13.
+    if (!m_shell.StartWorker([] { CleanupThreadProc(nullptr); })) {
+        Messenger().ShowError(std::string(kNoCleanupThread));
+        return StartOutcome::Failed;
+    }
+    m_bCleanupThreadStarted = true;
+
+    // 14.
+    m_pMainWindow->Navigate(m_strFrontPage);
+    return StartOutcome::Started;
+}
+
+bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
+{
+    std::string folder = tempPath + "Package" + std::to_string(m_clock.Now());
+    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+        if (attempt > 0)
+            folder += 'x';
+        switch (m_fileSystem.CreatePrivateFolder(folder)) {
+        case CreateFolderResult::Created:
+            m_strExtractFolder = folder + "/";
+            return true;
+        case CreateFolderResult::AlreadyExists:
+            continue;
+        case CreateFolderResult::Failed:
+            return false;
+        }
+    }
+    return false;
+}
+
+int CLoftmereApp::ExitInstance(int frameworkResult)
+{
+    // The window goes first, as the toolkit would destroy it before exit.
+    m_pMainWindow.reset();
+    DeleteExtractedFiles();
+    if (!m_strExtractFolder.empty())
+        m_fileSystem.RemoveFolder(m_strExtractFolder); // stays when foreign files remain
+    return frameworkResult;
+}
+
+bool CLoftmereApp::ConfirmDisclaimer()
+{
+    return Messenger().AskYesNo(DisclaimerMessage(), false);
+}
+
+void CLoftmereApp::DeleteExtractedFiles()
+{
+    if (m_strExtractFolder.empty())
+        return;
+    for (const auto& entry : ReadDirectory(PackageTableData())) {
+        // A name that would reach outside the folder was never written there.
+        if (IsSafeEntryName(entry))
+            m_fileSystem.DeleteFile(m_strExtractFolder + entry.name);
+    }
+}
+
+bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath)
+{
+    PackageLoadSettings settings;
+    settings.extractFolder = m_strExtractFolder;
+    settings.affiliateId = m_strAffiliateId;
+    settings.acceptance = m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
+    settings.now = m_clock.Now();
+    std::optional<PackagePages> pages = LoadPackageFiles(Messenger(), tableData, exePath, settings);
+    if (!pages)
+        return false;
+    m_strFrontPage = std::move(pages->frontPage);
+    m_strContentsPage = std::move(pages->contentsPage);
+    m_strHelpPage = std::move(pages->helpPage);
+    return true;
+}
+
+std::string CLoftmereApp::BuildProductList(std::int32_t days)
+{
+    const std::int64_t acceptance =
+        m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
+    return ::BuildProductList(ReadDirectory(PackageTableData()), days, acceptance, m_clock.Now());
+}
+
+int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)
+{
+    switch (app.InitInstance()) {
+    case StartOutcome::EndProcess:
+        return kEndProcessExitCode;
+    case StartOutcome::Failed:
+        app.ExitInstance(kFailedStartExitCode);
+        return kFailedStartExitCode;
+    case StartOutcome::Started:
+        break;
+    }
+    return app.ExitInstance(runEventLoop());
+}
