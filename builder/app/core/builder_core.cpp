@@ -1,0 +1,29 @@
+#include "builder/app/core/builder_core.h"
+
+#include "builder/app/core/input_validation.h"
+#include "common/messenger.h"
+
+bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& ownPath)
+{
+    auto stub = ExtractStubImage(table, ownPath, m_services.messenger);
+    if (!stub)
+        return false;
+    m_stub = std::move(*stub);
+    m_bHasStub = true;
+    return true;
+}
+
+std::optional<std::string> CBuilderCore::Create()
+{
+    if (!ValidateDialogInputs(m_state, m_services.messenger))
+        return std::nullopt;
+    // Saved before the build, so a failed build keeps what the author typed.
+    SaveSettings(m_state, m_services.profile);
+    if (!m_bHasStub)
+        return std::nullopt;
+    auto path = BuildPackage(m_state, m_stub, m_nEntryCount, m_services);
+    if (!path)
+        return std::nullopt;
+    m_services.messenger.ShowInformation(std::string(kPackageCreated));
+    return path;
+}

@@ -1,0 +1,26 @@
+#include "builder/app/core/compiler_table.h"
+
+#include "common/byte_order.h"
+
+#include <algorithm>
+
+CompilerTable ReadCompilerTable(std::span<const unsigned char> data)
+{
+    CompilerTable table;
+    if (data.size() < compiler::kDataSize)
+        return table;
+    if (ReadLe32(data.data() + compiler::kNotMergedOffset) != 0)
+        return table; // not merged: offset and length count as 0
+    table.merged = true;
+    table.stubOffset = ReadLe32(data.data() + compiler::kStubOffsetOffset);
+    table.stubLength = ReadLe32(data.data() + compiler::kStubLengthOffset);
+    return table;
+}
+
+void WriteCompilerTable(std::span<unsigned char> data, std::uint32_t stubOffset, std::uint32_t stubLength)
+{
+    std::fill_n(data.begin(), compiler::kDataSize, static_cast<unsigned char>(0));
+    WriteLe32(data.data() + compiler::kNotMergedOffset, 0);
+    WriteLe32(data.data() + compiler::kStubOffsetOffset, stubOffset);
+    WriteLe32(data.data() + compiler::kStubLengthOffset, stubLength);
+}

@@ -1,0 +1,338 @@
+#include "builder/app/core/package_builder.h"
+
+#include "builder/app/core/input_validation.h"
+#include "builder/app/core/stub_image.h"
+#include "builder/convert/article_page.h"
+#include "builder/convert/builder_state.h"
+#include "builder/convert/index_pages.h"
+#include "builder/convert/page_templates.h"
+#include "builder/convert/single_text_splitter.h"
+#include "builder/convert/source_scan.h"
+#include "common/brand_table.h"
+#include "common/clock.h"
+#include "common/file_io.h"
+#include "common/messenger.h"
+#include "common/package_table.h"
+#include "common/path_utils.h"
+#include "common/profile_store.h"
+#include "common/text_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kInsufficientMemoryToBuild = "Insufficient memory to build package";
+constexpr std::string_view kInsufficientMemoryToCreate = "Insufficient memory to create package";
+constexpr std::string_view kNoExtension = "File \"%s\" does not have a file extension";
+constexpr std::string_view kNameTooLong = "The name of file \"%s\" is too long (max 90 characters)";
+constexpr std::string_view kTooManyFiles = "There are too many files (maximum is %d)";
+constexpr std::string_view kTooManyParts = "There are too many parts in the course (maximum is %d)";
+constexpr std::string_view kUnsupportedHead =
+    "The folder should only contain text/HTML files and optionally image files\n\nFile ";
+constexpr std::string_view kUnsupportedTail = " is not a supported file type";
+constexpr std::string_view kSaveInSourceFolder =
+    "You cannot save the package .exe file in the folder that holds the original package files\n\n"
+    "Please save the package .exe file somewhere else";
+constexpr std::string_view kPartNameFormat = "Part %d.txt";
+
+constexpr std::array<std::string_view, 3> kSkippedNames{"BrackenloomSettings.dat", "help.html", "help.htm"};
+constexpr std::array<std::string_view, 5> kAcceptedExtensions{".txt", ".htm", ".html", ".jpg", ".gif"};
+constexpr mode_t kPackageMode = 0755; // the reader runs the package
+
+std::string WithNumber(std::string_view format, int number)
+{
+    return ReplaceAll(format, "%d", std::to_string(number));
+}
+
+// The stored files' bytes in directory order, kept as they were read or
+// made, and the directory slots they were given. The package is assembled
+// only once its size is known, so the bytes are never copied twice.
+class Assembly {
+public:
+    Assembly(StubImage& stub, int& entryCount, IMessenger& messenger)
+        : m_stub(stub), m_entryCount(entryCount), m_messenger(messenger)
+    {
+        m_entryCount = 0;
+    }
+
+    bool Add(std::string_view name, std::string content) { return Add(name, Chunk(std::move(content))); }
+    bool Add(std::string_view name, FileBuffer content) { return Add(name, Chunk(std::move(content))); }
+
+    // One buffer of stub and stored files; the stub image becomes it.
+    bool Assemble()
+    {
+        const std::size_t total = m_stub.length + m_appended;
+        auto package = FileBuffer::Allocate(total + kStubImageSlack);
+        if (!package) {
+            m_chunks.clear();
+            m_messenger.ShowError(std::string(kInsufficientMemoryToCreate));
+            return false;
+        }
+        unsigned char* out = package->data();
+        std::memcpy(out, m_stub.buffer.data(), m_stub.length);
+        out += m_stub.length;
+        for (auto& chunk : m_chunks) {
+            const auto bytes = Bytes(chunk);
+            if (!bytes.empty())
+                std::memcpy(out, bytes.data(), bytes.size());
+            out += bytes.size();
+            chunk = Chunk(); // release as we go: the peak stays near one package
+        }
+        m_chunks.clear();
+        const std::size_t brandData = m_stub.brandData;
+        const std::size_t packageData = m_stub.packageData;
+        m_stub.buffer = std::move(*package);
+        m_stub.length = total;
+        m_stub.brandData = brandData;
+        m_stub.packageData = packageData;
+        return true;
+    }
+
+private:
+    using Chunk = std::variant<std::string, FileBuffer>;
+
+    static std::span<const unsigned char> Bytes(const Chunk& chunk)
+    {
+        if (const auto* text = std::get_if<std::string>(&chunk))
+            return {reinterpret_cast<const unsigned char*>(text->data()), text->size()};
+        return std::get<FileBuffer>(chunk).bytes();
+    }
+
+    bool Add(std::string_view name, Chunk content)
+    {
+        // Names and slots are checked by the callers with their own
+        // messages; these hold for entries no caller checks (advert images).
+        if (name.size() > pkg::kMaxNameLength) {
+            ShowFormattedError(m_messenger, kNameTooLong, name);
+            return false;
+        }
+        if (m_entryCount < 0 || static_cast<std::size_t>(m_entryCount) >= pkg::kSlotCount) {
+            m_messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
+            return false;
+        }
+        const std::size_t size = Bytes(content).size();
+        const std::uint64_t offset = std::uint64_t{m_stub.length} + m_appended;
+        // Offsets and sizes are 32-bit words in the directory.
+        if (offset + size > UINT32_MAX) {
+            m_messenger.ShowError(std::string(kInsufficientMemoryToBuild));
+            return false;
+        }
+        WritePackageEntry(m_stub.PackageData(), static_cast<std::size_t>(m_entryCount),
+                          static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), name);
+        m_chunks.push_back(std::move(content));
+        m_appended += size;
+        ++m_entryCount;
+        return true;
+    }
+
+    StubImage& m_stub;
+    int& m_entryCount;
+    IMessenger& m_messenger;
+    std::vector<Chunk> m_chunks;
+    std::size_t m_appended = 0;
+};
+
+bool HasFreeSlot(int entryCount) { return entryCount < static_cast<int>(pkg::kSlotCount); }
+
+bool IsAcceptedExtension(std::string_view extension)
+{
+    return std::find(kAcceptedExtensions.begin(), kAcceptedExtensions.end(), extension) !=
+           kAcceptedExtensions.end();
+}
+
+bool RefuseReservedName(IMessenger& messenger, const std::string& folder, std::string_view name)
+{
+    if (!FileExists(folder + std::string(name)))
+        return false;
+    messenger.ShowError("Packages cannot contain a file called " + std::string(name));
+    return true;
+}
+
+// Rows 5 and 6: an advert image under its own file name.
+bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    auto file = ReadWholeFile(messenger, path);
+    return file && assembly.Add(GetFileNameOfPath(path), std::move(*file));
+}
+
+// Row 7: the folder's files in table order. courseText receives the one text
+// file of a single-text course.
+bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTable& table,
+                    bool singleTextMode, const int& entryCount, IMessenger& messenger,
+                    std::string& courseText)
+{
+    const std::string& folder = table.SourceFolder;
+    for (const std::string& name : table.entries) {
+        if (std::find(kSkippedNames.begin(), kSkippedNames.end(), name) != kSkippedNames.end())
+            continue;
+        if (folder + name == state.AdvertImagePath)
+            continue; // already stored as row 5
+        if (!Contains(name, ".")) {
+            ShowFormattedError(messenger, kNoExtension, name);
+            return false;
+        }
+        if (name.size() > pkg::kMaxNameLength) {
+            ShowFormattedError(messenger, kNameTooLong, name);
+            return false;
+        }
+        if (!HasFreeSlot(entryCount)) {
+            messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
+            return false;
+        }
+        const std::string extension = GetExtensionOfPath(name);
+        if (!IsAcceptedExtension(extension)) {
+            messenger.ShowError(std::string(kUnsupportedHead) + "\"" + name + "\"" + std::string(kUnsupportedTail));
+            return false;
+        }
+        auto file = ReadWholeFile(messenger, folder + name);
+        if (!file)
+            return false;
+        if (extension == ".txt") {
+            if (singleTextMode) {
+                courseText = std::string(file->text());
+                continue;
+            }
+            std::string entryName = name;
+            std::string page = MakeArticlePage(state, file->text(), entryName);
+            if (!assembly.Add(entryName, std::move(page)))
+                return false;
+        } else if (!assembly.Add(name, std::move(*file))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Row 8: the parts of a single-text course, Part 1.html, Part 2.html, ...
+bool AddCourseParts(Assembly& assembly, BuilderState& state, std::string_view courseText,
+                    const int& entryCount, IMessenger& messenger)
+{
+    const std::string text = PrepareSingleTextCourse(courseText);
+    std::size_t position = 0;
+    for (int part = 1;; ++part) {
+        const std::string partText = SplitNextPart(messenger, text, position, part, state.YourName);
+        if (partText.empty())
+            return false;
+        if (partText == kEndOfCourse)
+            return true;
+        std::string entryName = WithNumber(kPartNameFormat, part);
+        if (!HasFreeSlot(entryCount)) {
+            messenger.ShowError(WithNumber(kTooManyParts, kTooManyFilesShown));
+            return false;
+        }
+        std::string page = MakeArticlePage(state, partText, entryName);
+        if (!assembly.Add(entryName, std::move(page)))
+            return false;
+    }
+}
+
+void FillPackageHeader(StubImage& stub, int entryCount, const BuilderState& state, int days, IClock& clock)
+{
+    const auto data = stub.PackageData();
+    WriteHeaderWord(data, pkg::kEntryCountWord, static_cast<std::uint32_t>(entryCount));
+    WriteHeaderWord(data, pkg::kAllowExtractWord, state.AllowExtract != 0 ? 1 : 0);
+    WriteHeaderWord(data, pkg::kConstantOneWord, 1);
+    WriteHeaderWord(data, pkg::kPackageIdWord, static_cast<std::uint32_t>(clock.Now()));
+    WriteHeaderWord(data, pkg::kDaysBetweenPartsWord, static_cast<std::uint32_t>(days));
+    WriteHeaderWord(data, pkg::kChecksumWord, PackageChecksum(data));
+}
+
+// The save dialog until the author picks a folder other than the source
+// folder, or cancels (nullopt).
+std::optional<std::string> ChooseSavePath(const BuilderState& state, BuilderServices& services)
+{
+    const std::string section(kSaveDirSection);
+    const std::string key(kSaveDirKey);
+    const std::string sourceFolder = GetFolderOfPathNoSlash(state.SourcePath);
+    for (;;) {
+        SaveFileRequest request;
+        request.title = kSaveDialogTitle;
+        request.presetName = kSavePresetName;
+        request.defaultExtension = kSaveDefaultExtension;
+        request.filter = kSaveFilter;
+        request.askBeforeOverwrite = true;
+        request.startFolder = services.profile.GetProfileString(section, key, "");
+        auto chosen = services.saveDialog.AskSaveFile(request);
+        if (!chosen)
+            return std::nullopt;
+        const std::string folder = GetFolderOfPathNoSlash(*chosen);
+        services.profile.WriteProfileString(section, key, folder);
+        if (folder == sourceFolder) {
+            services.messenger.ShowError(std::string(kSaveInSourceFolder));
+            continue;
+        }
+        return chosen;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
+                                        BuilderServices& services)
+{
+    IMessenger& messenger = services.messenger;
+    Assembly assembly(stub, entryCount, messenger);
+
+    const auto days = ValidateBuildInputs(state, messenger);
+    if (!days)
+        return std::nullopt;
+    BusyScope busy(services.busy);
+
+    SourceFileTable table;
+    if (!ScanSourceFolder(messenger, state.SourcePath, table))
+        return std::nullopt;
+    const bool singleTextMode = IsSingleTextCourse(table);
+    const std::string& folder = table.SourceFolder;
+
+    if (RefuseReservedName(messenger, folder, "PackageIndex1.html") ||
+        RefuseReservedName(messenger, folder, kPlaceholderPageName))
+        return std::nullopt;
+    if (!assembly.Add(kPlaceholderPageName, std::string(kPlaceholderPageContent)))
+        return std::nullopt;
+
+    if (RefuseReservedName(messenger, folder, kContentsPageName))
+        return std::nullopt;
+    std::string contents = FillContentsPage(messenger, state, std::string(ContentsPageTemplate), table);
+    if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
+        return std::nullopt;
+
+    auto help = MakeHelpPage(messenger, folder, *days);
+    if (!help || !assembly.Add(kHelpPageName, std::move(*help)))
+        return std::nullopt;
+
+    if (!assembly.Add(kBackgroundImageName, std::string(BackgroundImage.begin(), BackgroundImage.end())))
+        return std::nullopt;
+    if (!AddAdvertImage(assembly, messenger, state.AdvertImagePath) ||
+        !AddAdvertImage(assembly, messenger, state.AdvertImagePath2))
+        return std::nullopt;
+
+    std::string courseText;
+    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText))
+        return std::nullopt;
+    if (singleTextMode && !AddCourseParts(assembly, state, courseText, entryCount, messenger))
+        return std::nullopt;
+
+    FillPackageHeader(stub, entryCount, state, *days, services.clock);
+    FillBrandTable(stub.BrandData(), stub.BrandFallback(), state.ProductName);
+
+    auto path = ChooseSavePath(state, services);
+    if (!path)
+        return std::nullopt;
+
+    if (!assembly.Assemble())
+        return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(stub.buffer.data()), stub.length);
+    if (!WriteWholeFileAtomically(messenger, *path, bytes, kPackageMode)) {
+        services.close.RequestClose();
+        return std::nullopt;
+    }
+    return path;
+}

@@ -1,0 +1,255 @@
+#include "builder/app/core/settings_file.h"
+
+#include "builder/convert/builder_state.h"
+#include "common/byte_order.h"
+#include "common/file_io.h"
+#include "common/messenger.h"
+#include "common/path_utils.h"
+#include "common/profile_store.h"
+#include "common/text_encoding.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace {
+
+struct IntField {
+    const char* key;
+    int BuilderState::*member;
+    int defaultValue;
+};
+
+// Order of the file and of the store writes.
+constexpr std::array<IntField, 3> kIntFields{{
+    {"UseFrontPage", &BuilderState::UseFrontPage, 1},
+    {"AllowExtract", &BuilderState::AllowExtract, 0},
+    {"ShowDisclaimer", &BuilderState::ShowDisclaimer, 1},
+}};
+
+struct StringField {
+    const char* key;                      // nullptr: reserved, written empty
+    std::string BuilderState::*member;    // nullptr for reserved
+    const char* defaultValue;
+    std::uint32_t sinceVersion;
+};
+
+constexpr std::array<StringField, 20> kStringFields{{
+    {"ProductName", &BuilderState::ProductName, "", 1},
+    {"WebAdvert", &BuilderState::WebAdvert, "", 1},
+    {"WebLink", &BuilderState::WebLink, "", 1},
+    {"WebName", &BuilderState::WebName, "", 1},
+    {"AdvertLink", &BuilderState::AdvertLink, "", 1},
+    {"AdvertLinkText", &BuilderState::AdvertLinkText, "Show Me The Details", 1},
+    {"AdvertText", &BuilderState::AdvertText, "", 1},
+    {"AdvertTitle", &BuilderState::AdvertTitle, "", 1},
+    {"AdvertImage", &BuilderState::AdvertImagePath, "", 1},
+    {"AdvertLink2", &BuilderState::AdvertLink2, "", 1},
+    {"AdvertLinkText2", &BuilderState::AdvertLinkText2, "Show Me The Details", 1},
+    {"AdvertText2", &BuilderState::AdvertText2, "", 1},
+    {"AdvertTitle2", &BuilderState::AdvertTitle2, "", 1},
+    {"AdvertImage2", &BuilderState::AdvertImagePath2, "", 1},
+    {"AffilSignupPage", &BuilderState::AffilSignupPage, "", 2},
+    {"YourName", &BuilderState::YourName, "", 3},
+    {nullptr, nullptr, "", 3},
+    {nullptr, nullptr, "", 3},
+    {nullptr, nullptr, "", 3},
+    {"DaysApart", &BuilderState::DaysApart, "1", 3},
+}};
+
+constexpr std::size_t kShortLengthLimit = 0xFF;   // below: one byte
+constexpr std::size_t kMediumLengthLimit = 0xFFFE; // below: 0xFF and a u16
+constexpr unsigned char kLongerLength = 0xFF;
+constexpr std::uint16_t kLongestLength = 0xFFFF;
+
+void AppendLe32(std::string& out, std::uint32_t value)
+{
+    unsigned char word[4];
+    WriteLe32(word, value);
+    out.append(reinterpret_cast<const char*>(word), 4);
+}
+
+void AppendLe16(std::string& out, std::uint16_t value)
+{
+    unsigned char half[2];
+    WriteLe16(half, value);
+    out.append(reinterpret_cast<const char*>(half), 2);
+}
+
+void AppendString(std::string& out, std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n < kShortLengthLimit) {
+        out.push_back(static_cast<char>(n));
+    } else if (n < kMediumLengthLimit) {
+        out.push_back(static_cast<char>(kLongerLength));
+        AppendLe16(out, static_cast<std::uint16_t>(n));
+    } else {
+        out.push_back(static_cast<char>(kLongerLength));
+        AppendLe16(out, kLongestLength);
+        AppendLe32(out, static_cast<std::uint32_t>(n));
+    }
+    out.append(text);
+}
+
+// Reads the file front to back; every read is checked against what is left,
+// so a length prefix can never reach past the end.
+class SettingsReader {
+public:
+    explicit SettingsReader(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
+
+    std::optional<std::uint32_t> Le32()
+    {
+        if (Left() < 4)
+            return std::nullopt;
+        const std::uint32_t v = ReadLe32(m_bytes.data() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    std::optional<std::uint16_t> Le16()
+    {
+        if (Left() < 2)
+            return std::nullopt;
+        const std::uint16_t v = ReadLe16(m_bytes.data() + m_pos);
+        m_pos += 2;
+        return v;
+    }
+    std::optional<std::uint8_t> Byte()
+    {
+        if (Left() < 1)
+            return std::nullopt;
+        return m_bytes[m_pos++];
+    }
+    std::optional<std::string> String()
+    {
+        auto first = Byte();
+        if (!first)
+            return std::nullopt;
+        std::size_t length = *first;
+        if (length == kLongerLength) {
+            auto medium = Le16();
+            if (!medium)
+                return std::nullopt;
+            length = *medium;
+            if (length == kLongestLength) {
+                auto longest = Le32();
+                if (!longest)
+                    return std::nullopt;
+                length = *longest;
+            }
+        }
+        if (length > Left())
+            return std::nullopt;
+        std::string_view raw(reinterpret_cast<const char*>(m_bytes.data() + m_pos), length);
+        m_pos += length;
+        // Files written on Windows hold windows-1252 text.
+        return ToUtf8FromUtf8OrWindows1252(raw);
+    }
+
+private:
+    std::size_t Left() const { return m_bytes.size() - m_pos; }
+
+    std::span<const unsigned char> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+void SetImageNames(BuilderState& state)
+{
+    state.AdvertImageName = GetFileNameOfPath(state.AdvertImagePath);
+    state.AdvertImageName2 = GetFileNameOfPath(state.AdvertImagePath2);
+}
+
+// ReadWholeFile reports its own failure; this load reports one of its own.
+class SilentMessenger final : public IMessenger {
+public:
+    void ShowError(const std::string&) override {}
+    void ShowInformation(const std::string&) override {}
+    bool AskYesNo(const std::string&, bool) override { return false; }
+};
+
+} // namespace
+
+std::string SettingsFilePath(const BuilderState& state)
+{
+    return GetFolderOfPath(state.SourcePath) + std::string(kSettingsFileName);
+}
+
+std::string EncodeSettingsFile(const BuilderState& state)
+{
+    std::string out;
+    AppendLe32(out, kSettingsVersion);
+    for (const auto& field : kIntFields)
+        AppendLe32(out, static_cast<std::uint32_t>(state.*field.member));
+    for (const auto& field : kStringFields)
+        AppendString(out, field.member ? std::string_view(state.*field.member) : std::string_view());
+    return out;
+}
+
+bool DecodeSettingsFile(std::span<const unsigned char> bytes, BuilderState& state)
+{
+    SettingsReader reader(bytes);
+    const auto version = reader.Le32();
+    if (!version)
+        return false;
+    for (const auto& field : kIntFields) {
+        const auto value = reader.Le32();
+        if (!value)
+            return false;
+        state.*field.member = static_cast<int>(*value);
+    }
+    for (const auto& field : kStringFields) {
+        if (*version < field.sinceVersion)
+            break;
+        auto value = reader.String();
+        if (!value)
+            return false;
+        if (field.member)
+            state.*field.member = std::move(*value);
+    }
+    return true;
+}
+
+void SaveSettings(const BuilderState& state, IProfileStore& profile)
+{
+    const std::string section(kSettingsSection);
+    for (const auto& field : kIntFields)
+        profile.WriteProfileInt(section, field.key, state.*field.member);
+    for (const auto& field : kStringFields)
+        if (field.key)
+            profile.WriteProfileString(section, field.key, state.*field.member);
+
+    // The settings are a convenience: a folder that cannot take the file
+    // does not stop the build, and nobody is told.
+    if (state.SourcePath.empty())
+        return;
+    WriteFileAtomically(SettingsFilePath(state), EncodeSettingsFile(state), 0666);
+}
+
+void LoadSettings(BuilderState& state, IProfileStore& profile)
+{
+    const std::string section(kSettingsSection);
+    for (const auto& field : kIntFields)
+        state.*field.member = static_cast<int>(profile.GetProfileInt(section, field.key, field.defaultValue));
+    for (const auto& field : kStringFields)
+        if (field.key)
+            state.*field.member = profile.GetProfileString(section, field.key, field.defaultValue);
+    SetImageNames(state);
+}
+
+SettingsLoad LoadSettings(BuilderState& state, IMessenger& messenger)
+{
+    const std::string path = SettingsFilePath(state);
+    if (!FileExists(path))
+        return SettingsLoad::NoFile;
+    if (!messenger.AskYesNo(std::string(kLoadSettingsQuestion), true))
+        return SettingsLoad::Declined;
+
+    SilentMessenger silent;
+    const auto file = ReadWholeFile(silent, path);
+    if (!file || !DecodeSettingsFile(file->bytes(), state)) {
+        messenger.ShowError(std::string(kUnableToLoadSettings) + path);
+        return SettingsLoad::Failed;
+    }
+    SetImageNames(state);
+    return SettingsLoad::Loaded;
+}
