@@ -40,6 +40,8 @@ constexpr std::string_view kSaveInSourceFolder =
     "You cannot save the package .exe file in the folder that holds the original package files\n\n"
     "Please save the package .exe file somewhere else";
 constexpr std::string_view kPartNameFormat = "Part %d.txt";
+// The line of dashes between the articles of a single-text course.
+constexpr std::size_t kPartSeparatorLength = 47;
 
 constexpr std::array<std::string_view, 3> kSkippedNames{"BrackenloomSettings.dat", "help.html", "help.htm"};
 constexpr std::array<std::string_view, 5> kAcceptedExtensions{".txt", ".htm", ".html", ".jpg", ".gif"};
@@ -164,10 +166,10 @@ bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string
 }
 
 // Row 7: the folder's files in table order. courseText receives the one text
-// file of a single-text course.
+// file of a single-text course, and splitCourse says it was found.
 bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTable& table,
                     bool singleTextMode, const int& entryCount, IMessenger& messenger,
-                    std::string& courseText)
+                    std::string& courseText, bool& splitCourse)
 {
     const std::string& folder = table.SourceFolder;
     for (const std::string& name : table.entries) {
@@ -196,8 +198,11 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         if (!file)
             return false;
         if (extension == ".txt") {
-            if (singleTextMode) {
+            // A lone text file without a single separator is one article, not
+            // a course to split: the split would only refuse it.
+            if (singleTextMode && Contains(file->text(), std::string(kPartSeparatorLength, '-'))) {
                 courseText = std::string(file->text());
+                splitCourse = true;
                 continue;
             }
             std::string entryName = name;
@@ -315,9 +320,10 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
         return std::nullopt;
 
     std::string courseText;
-    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText))
+    bool splitCourse = false;
+    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText, splitCourse))
         return std::nullopt;
-    if (singleTextMode && !AddCourseParts(assembly, state, courseText, entryCount, messenger))
+    if (splitCourse && !AddCourseParts(assembly, state, courseText, entryCount, messenger))
         return std::nullopt;
 
     FillPackageHeader(stub, entryCount, state, *days, services.clock);

@@ -45,7 +45,7 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<
 
     auto buffer = FileBuffer::Allocate(std::size_t{table.stubLength} + kStubImageSlack);
     if (!buffer) {
-        messenger.ShowError(std::string(kInsufficientMemory));
+        messenger.ShowError(std::string(kStubNoMemory));
         return std::nullopt;
     }
     std::copy_n(builderFile.data() + table.stubOffset, table.stubLength, buffer->data());
@@ -83,7 +83,7 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std:
         return std::nullopt;
     }
     if (ownPath.empty()) {
-        ShowFormattedError(messenger, kCannotDetermineFilePath, kOwnExecutableLink);
+        ShowFormattedError(messenger, kOwnPathUnknown, kOwnExecutableLink);
         return std::nullopt;
     }
     const auto file = ReadWholeFile(messenger, ownPath);

@@ -1,0 +1,261 @@
+#include "builder/app/core/settings_file.h"
+#include "builder/convert/builder_state.h"
+#include "memory_profile_store.h"
+#include "recording_messenger.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace {
+
+std::span<const unsigned char> Bytes(const std::string& s)
+{
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+std::string Le32(std::uint32_t v)
+{
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+std::string Str(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
+
+TEST(SettingsFile, EmptyStateIs36Bytes)
+{
+    BuilderState state;
+    const std::string bytes = EncodeSettingsFile(state);
+    EXPECT_EQ(bytes, Le32(3) + Le32(0) + Le32(0) + Le32(0) + std::string(20, '\0'));
+}
+
+struct PrefixCase {
+    const char* name;
+    std::size_t length;
+    std::string prefix;
+};
+
+class SettingsPrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(SettingsPrefix, LengthPrefixFormAndRoundTrip)
+{
+    const auto& c = GetParam();
+    BuilderState state;
+    state.ProductName = std::string(c.length, 'p');
+    const std::string bytes = EncodeSettingsFile(state);
+    EXPECT_EQ(bytes.substr(16, c.prefix.size()), c.prefix);
+    EXPECT_EQ(bytes.size(), 36 - 1 + c.prefix.size() + c.length);
+
+    BuilderState back;
+    ASSERT_TRUE(DecodeSettingsFile(Bytes(bytes), back));
+    EXPECT_EQ(back.ProductName, state.ProductName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsPrefix,
+                         ::testing::Values(PrefixCase{"Bytes254", 254, std::string("\xFE", 1)},
+                                           PrefixCase{"Bytes255", 255, std::string("\xFF\xFF\x00", 3)},
+                                           PrefixCase{"Bytes65533", 65533, std::string("\xFF\xFD\xFF", 3)},
+                                           PrefixCase{"Bytes65534", 65534,
+                                                      std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+BuilderState FullState()
+{
+    BuilderState s;
+    s.UseFrontPage = 1;
+    s.AllowExtract = 1;
+    s.ShowDisclaimer = 0;
+    s.ProductName = "Course";
+    s.WebAdvert = "wa";
+    s.WebLink = "http://site.example";
+    s.WebName = "Site";
+    s.AdvertLink = "http://ad1.example";
+    s.AdvertLinkText = "lt1";
+    s.AdvertText = "text one";
+    s.AdvertTitle = "title one";
+    s.AdvertImagePath = "/img/one.jpg";
+    s.AdvertLink2 = "http://ad2.example";
+    s.AdvertLinkText2 = "lt2";
+    s.AdvertText2 = "text two";
+    s.AdvertTitle2 = "title two";
+    s.AdvertImagePath2 = "/img/two.gif";
+    s.AffilSignupPage = "aff";
+    s.YourName = "Ann";
+    s.DaysApart = "4";
+    return s;
+}
+
+TEST(SettingsFile, EveryFieldRoundTrips)
+{
+    const BuilderState s = FullState();
+    BuilderState back;
+    ASSERT_TRUE(DecodeSettingsFile(Bytes(EncodeSettingsFile(s)), back));
+    EXPECT_EQ(EncodeSettingsFile(back), EncodeSettingsFile(s));
+    EXPECT_EQ(back.AdvertImagePath2, "/img/two.gif");
+    EXPECT_EQ(back.DaysApart, "4");
+}
+
+TEST(SettingsFile, VersionOneLeavesLaterFieldsAsTheyWere)
+{
+    std::string file = Le32(1) + Le32(1) + Le32(0) + Le32(1) + Str("Old Course");
+    for (int i = 0; i < 13; ++i)
+        file += Str("");
+    BuilderState state;
+    state.AffilSignupPage = "keep aff";
+    state.YourName = "keep name";
+    state.DaysApart = "9";
+    ASSERT_TRUE(DecodeSettingsFile(Bytes(file), state));
+    EXPECT_EQ(state.ProductName, "Old Course");
+    EXPECT_EQ(state.AffilSignupPage, "keep aff");
+    EXPECT_EQ(state.YourName, "keep name");
+    EXPECT_EQ(state.DaysApart, "9");
+}
+
+TEST(SettingsFile, Windows1252StringsAreConverted)
+{
+    std::string file = Le32(1) + Le32(0) + Le32(0) + Le32(0) + Str("Caf\xE9");
+    for (int i = 0; i < 13; ++i)
+        file += Str("");
+    BuilderState state;
+    ASSERT_TRUE(DecodeSettingsFile(Bytes(file), state));
+    EXPECT_EQ(state.ProductName, "Caf\xC3\xA9");
+}
+
+// Files as the settings load meets them on disk.
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    bool failed;
+    std::string productName; // afterwards
+};
+
+class SettingsLoadFromFile : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(SettingsLoadFromFile, ReportsDamageAndKeepsWhatWasRead)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    BuilderState state;
+    state.ProductName = "before";
+    state.SourcePath = dir.Write("intro.txt", "x");
+    const std::string path = dir.Write("BrackenloomSettings.dat", c.bytes);
+    RecordingMessenger messenger;
+    messenger.answers = {true};
+
+    const SettingsLoad result = LoadSettings(state, messenger);
+    ASSERT_FALSE(messenger.shown.empty());
+    EXPECT_EQ(messenger.shown[0].text, std::string(kLoadSettingsQuestion));
+    if (c.failed) {
+        EXPECT_EQ(result, SettingsLoad::Failed);
+        EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to load settings from Settings file:\n" + path});
+    } else {
+        EXPECT_EQ(result, SettingsLoad::Loaded);
+        EXPECT_TRUE(messenger.Errors().empty());
+    }
+    EXPECT_EQ(state.ProductName, c.productName);
+}
+
+const std::string kGood = EncodeSettingsFile(FullState());
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLoadFromFile,
+    ::testing::Values(LoadCase{"Complete", kGood, false, "Course"},
+                      LoadCase{"Empty", "", true, "before"},
+                      LoadCase{"TruncatedInTheInts", kGood.substr(0, 10), true, "before"},
+                      LoadCase{"TruncatedAfterTheName", kGood.substr(0, 16 + 7 + 2), true, "Course"},
+                      LoadCase{"PrefixClaimsMoreThanTheFileHolds",
+                               Le32(3) + Le32(0) + Le32(0) + Le32(0) + "\xFF\xFF\xFF" + Le32(0xFFFFFFF0u) + "abc",
+                               true, "before"},
+                      LoadCase{"ShortPrefixRunsPastTheEnd", Le32(3) + Le32(0) + Le32(0) + Le32(0) + "\x20" "abc",
+                               true, "before"},
+                      LoadCase{"TrailingBytesIgnored", kGood + "more", false, "Course"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsLoadFromFile, NoFileAsksNothingAndNoLoadsNothing)
+{
+    TempDir dir;
+    BuilderState state;
+    state.SourcePath = dir.Write("intro.txt", "x");
+    RecordingMessenger messenger;
+    EXPECT_EQ(LoadSettings(state, messenger), SettingsLoad::NoFile);
+    EXPECT_TRUE(messenger.shown.empty());
+
+    dir.Write("BrackenloomSettings.dat", kGood);
+    messenger.answers = {false};
+    EXPECT_EQ(LoadSettings(state, messenger), SettingsLoad::Declined);
+    EXPECT_EQ(state.ProductName, "");
+}
+
+TEST(SettingsLoadFromFile, SetsTheImageNames)
+{
+    TempDir dir;
+    BuilderState state;
+    state.SourcePath = dir.Write("intro.txt", "x");
+    dir.Write("BrackenloomSettings.dat", kGood);
+    RecordingMessenger messenger;
+    messenger.answers = {true};
+    ASSERT_EQ(LoadSettings(state, messenger), SettingsLoad::Loaded);
+    EXPECT_EQ(state.AdvertImageName, "one.jpg");
+    EXPECT_EQ(state.AdvertImageName2, "two.gif");
+}
+
+TEST(SettingsStore, FirstRunDefaults)
+{
+    MemoryProfileStore store;
+    BuilderState state;
+    LoadSettings(state, store);
+    EXPECT_EQ(state.UseFrontPage, 1);
+    EXPECT_EQ(state.AllowExtract, 0);
+    EXPECT_EQ(state.ShowDisclaimer, 1);
+    EXPECT_EQ(state.AdvertLinkText, "Show Me The Details");
+    EXPECT_EQ(state.AdvertLinkText2, "Show Me The Details");
+    EXPECT_EQ(state.DaysApart, "1");
+    EXPECT_EQ(state.ProductName, "");
+}
+
+TEST(SettingsStore, SaveWritesSectionLUAndTheFolderFile)
+{
+    TempDir dir;
+    BuilderState state = FullState();
+    state.SourcePath = dir.Write("intro.txt", "x");
+    MemoryProfileStore store;
+    SaveSettings(state, store);
+
+    EXPECT_EQ(std::get<std::string>(store.values.at({"LU", "AdvertImage2"})), "/img/two.gif");
+    EXPECT_EQ(std::get<std::int64_t>(store.values.at({"LU", "AllowExtract"})), 1);
+    EXPECT_EQ(store.values.size(), 3u + 17u);
+    EXPECT_EQ(ReadFileBytes(dir.file("BrackenloomSettings.dat")), EncodeSettingsFile(state));
+
+    BuilderState back;
+    LoadSettings(back, store);
+    EXPECT_EQ(EncodeSettingsFile(back), EncodeSettingsFile(state));
+    EXPECT_EQ(back.AdvertImageName, "one.jpg");
+}
+
+TEST(SettingsStore, SecondSaveReplacesTheFile)
+{
+    TempDir dir;
+    BuilderState state = FullState();
+    state.SourcePath = dir.Write("intro.txt", "x");
+    MemoryProfileStore store;
+    SaveSettings(state, store);
+    state.ProductName = "Second";
+    SaveSettings(state, store);
+    BuilderState back;
+    const std::string file = ReadFileBytes(dir.file("BrackenloomSettings.dat"));
+    ASSERT_TRUE(DecodeSettingsFile(Bytes(file), back));
+    EXPECT_EQ(back.ProductName, "Second");
+}
+
+TEST(SettingsStore, UnwritableFolderIsSkippedSilently)
+{
+    BuilderState state = FullState();
+    state.SourcePath = "/nonexistent-folder-kv/intro.txt";
+    MemoryProfileStore store;
+    SaveSettings(state, store);
+    EXPECT_EQ(std::get<std::string>(store.values.at({"LU", "ProductName"})), "Course");
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "builder/app/core/stub_image.h"
+#include "builder_fixtures.h"
+#include "common/brand_table.h"
+#include "common/package_table.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <span>
+#include <string>
+
+namespace {
+
+std::span<const unsigned char> Bytes(const std::string& s)
+{
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+const std::string kBrandMarker = BrandTableImage().substr(0, 60);
+const std::string kPmMarker = PackageTableImage().substr(0, 60);
+
+// Brand table whose closing marker is moved by shift bytes.
+std::string ShiftedBrandTable(std::size_t shift)
+{
+    std::string t = BrandTableImage();
+    return t.substr(0, 1060) + std::string(shift, 'z') + t.substr(1060);
+}
+
+std::string StubWith(const std::string& brand, const std::string& pm)
+{
+    return Filler(400) + brand + Filler(300, 'A') + pm + Filler(900);
+}
+
+struct StubCase {
+    const char* name;
+    std::function<std::string()> stub;
+    std::string error; // "" when accepted
+};
+
+class StubExtraction : public ::testing::TestWithParam<StubCase> {};
+
+TEST_P(StubExtraction, FindsBothTablesOrRefuses)
+{
+    const auto& c = GetParam();
+    const std::string stub = c.stub();
+    const std::string builder = FakeMergedBuilder(stub);
+    RecordingMessenger messenger;
+    CompilerTable table{true, static_cast<std::uint32_t>(builder.size() - stub.size()),
+                        static_cast<std::uint32_t>(stub.size())};
+    const auto image = ExtractStubImage(table, Bytes(builder), messenger);
+    if (c.error.empty()) {
+        ASSERT_TRUE(image.has_value());
+        EXPECT_TRUE(messenger.shown.empty());
+    } else {
+        EXPECT_FALSE(image.has_value());
+        EXPECT_EQ(messenger.Errors(), std::vector<std::string>{c.error});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StubExtraction,
+    ::testing::Values(
+        StubCase{"AsShipped", [] { return FakeStub(); }, ""},
+        StubCase{"BrandMarkersNot1060Apart",
+                 [] { return StubWith(ShiftedBrandTable(1), PackageTableImage()); },
+                 "The stub file is corrupt (no Brander table)"},
+        StubCase{"ThreeBrandMarkersFirstTwoRight",
+                 [] { return StubWith(BrandTableImage() + kBrandMarker, PackageTableImage()); }, ""},
+        StubCase{"ThreeBrandMarkersOnlyALaterPairRight",
+                 [] { return StubWith(kBrandMarker + Filler(50) + BrandTableImage(), PackageTableImage()); },
+                 "The stub file is corrupt (no Brander table)"},
+        StubCase{"OneBrandMarker", [] { return StubWith(kBrandMarker, PackageTableImage()); },
+                 "The stub file is corrupt (no Brander table)"},
+        StubCase{"PmRightBrandWrongGivesBranderMessage",
+                 [] { return StubWith(ShiftedBrandTable(5), PackageTableImage()); },
+                 "The stub file is corrupt (no Brander table)"},
+        StubCase{"PmMarkersNot20860Apart",
+                 [] {
+                     std::string pm = PackageTableImage();
+                     return StubWith(BrandTableImage(), pm.substr(0, 20000) + pm.substr(20001));
+                 },
+                 "The stub file is corrupt (no PM table)"},
+        StubCase{"NoPmTable", [] { return StubWith(BrandTableImage(), Filler(100)); },
+                 "The stub file is corrupt (no PM table)"},
+        StubCase{"BrandFallbackCutOffByTheStubEnd",
+                 [] { return Filler(100) + PackageTableImage() + BrandTableImage().substr(0, 1150); },
+                 "The stub file is corrupt (no Brander table)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StubExtraction, ClearsOnlyTheTwoDataAreas)
+{
+    const std::string stub = FakeStub();
+    const std::string builder = FakeMergedBuilder(stub);
+    RecordingMessenger messenger;
+    CompilerTable table{true, static_cast<std::uint32_t>(builder.size() - stub.size()),
+                        static_cast<std::uint32_t>(stub.size())};
+    auto image = ExtractStubImage(table, Bytes(builder), messenger);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->length, stub.size());
+
+    const std::size_t brandAt = stub.find(kBrandMarker);
+    const std::size_t pmAt = stub.find(kPmMarker);
+    EXPECT_EQ(image->brandData, brandAt + 60);
+    EXPECT_EQ(image->packageData, pmAt + 60);
+
+    std::string expected = stub;
+    std::fill_n(expected.begin() + static_cast<long>(brandAt + 60), 1000, '\0');
+    std::fill_n(expected.begin() + static_cast<long>(pmAt + 60), 20800, '\0');
+    const std::string got(reinterpret_cast<const char*>(image->buffer.data()), image->length);
+    EXPECT_EQ(got, expected); // markers, fallback placeholder and the rest untouched
+    EXPECT_EQ(image->buffer.data()[image->length], 0); // zero slack behind
+}
+
+struct FileCase {
+    const char* name;
+    std::function<CompilerTable(std::size_t builderSize, std::size_t stubSize)> table;
+    bool emptyPath;
+    std::string error;
+};
+
+class StubFromOwnFile : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(StubFromOwnFile, ChecksTheTableAgainstTheFile)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::string stub = FakeStub();
+    const std::string builder = FakeMergedBuilder(stub);
+    const std::string path = dir.Write("coursewright", builder);
+    RecordingMessenger messenger;
+    const auto image =
+        ExtractStubImage(c.table(builder.size(), stub.size()), c.emptyPath ? std::string() : path, messenger);
+    EXPECT_FALSE(image.has_value());
+    std::string expected = c.error;
+    if (expected == "@read")
+        expected = "Unable to read file: " + path;
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{expected});
+}
+
+CompilerTable At(std::size_t offset, std::size_t length)
+{
+    return {true, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StubFromOwnFile,
+    ::testing::Values(
+        FileCase{"NotMergedEvenWithOffsetAndLength",
+                 [](std::size_t b, std::size_t s) { return CompilerTable{false, static_cast<std::uint32_t>(b - s),
+                                                                         static_cast<std::uint32_t>(s)}; },
+                 false, "Loader has not been merged with stub"},
+        FileCase{"OwnPathUnknown", [](std::size_t b, std::size_t s) { return At(b - s, s); }, true,
+                 "Windows Error - cannot determine file path \n\nHelp path is: /proc/self/exe"},
+        FileCase{"LengthRunsPastTheEnd", [](std::size_t b, std::size_t s) { return At(b - s, s + 1); }, false,
+                 "The builder file is corrupt (the stub lies outside the file)"},
+        FileCase{"OffsetPastTheEnd", [](std::size_t b, std::size_t) { return At(b + 1, 0); }, false,
+                 "The builder file is corrupt (the stub lies outside the file)"},
+        FileCase{"OffsetPlusLengthWraps", [](std::size_t, std::size_t) { return At(0xFFFFFFF0u, 0x20); }, false,
+                 "The builder file is corrupt (the stub lies outside the file)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StubFromOwnFile, MissingFileIsAReadFailure)
+{
+    TempDir dir;
+    RecordingMessenger messenger;
+    const std::string path = dir.file("gone");
+    EXPECT_FALSE(ExtractStubImage(At(0, 10), path, messenger).has_value());
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + path});
+}
+
+TEST(StubFromOwnFile, ReadsTheMergedFile)
+{
+    TempDir dir;
+    const std::string stub = FakeStub();
+    std::size_t tableAt = 0;
+    const std::string builder = FakeMergedBuilder(stub, &tableAt);
+    const std::string path = dir.Write("coursewright", builder);
+    const CompilerTable table = ReadCompilerTable(Bytes(builder).subspan(tableAt + 60, 1000));
+    ASSERT_TRUE(table.merged);
+    EXPECT_EQ(table.stubOffset, builder.size() - stub.size());
+    EXPECT_EQ(table.stubLength, stub.size());
+    RecordingMessenger messenger;
+    EXPECT_TRUE(ExtractStubImage(table, path, messenger).has_value());
+    EXPECT_TRUE(messenger.shown.empty());
+}
+
+TEST(CompilerTableFormat, UnmergedAsShipped)
+{
+    const std::string image = CompilerTableImage();
+    const CompilerTable table = ReadCompilerTable(Bytes(image).subspan(60, 1000));
+    EXPECT_FALSE(table.merged);
+    EXPECT_EQ(table.stubOffset, 0u);
+    EXPECT_EQ(table.stubLength, 0u);
+}
+
+TEST(OwnExecutable, IsThisTestProgram)
+{
+    EXPECT_FALSE(OwnExecutablePath().empty());
+    EXPECT_TRUE(FileExists(OwnExecutablePath()));
+}
+
+} // namespace
