@@ -1,0 +1,24 @@
+#include "stub/viewer/input_filter.h"
+
+bool g_bCtrlDown = false;
+
+bool DropInputEvent(const InputEvent& event, bool& ctrlDown)
+{
+    switch (event.kind) {
+    case InputKind::RightButtonPress:
+    case InputKind::RightButtonRelease:
+    case InputKind::RightButtonDoubleClick:
+        return true;
+    case InputKind::KeyDown:
+        if (event.key == InputKey::Control)
+            ctrlDown = true;
+        return ctrlDown;
+    case InputKind::KeyUp:
+        if (event.key == InputKey::Control)
+            ctrlDown = false;
+        return false;
+    case InputKind::Other:
+        return false;
+    }
+    return false;
+}

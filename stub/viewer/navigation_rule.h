@@ -1,0 +1,18 @@
+#pragma once
+// Which navigations leave the course window. The builder puts a marker in
+// front of every web link it writes; the view cancels a navigation to such an
+// address and hands the address, marker taken out, to the reader's browser.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kHttpLinkMarker = "http://linkzxfrwpkf.";
+inline constexpr std::string_view kHttpsLinkMarker = "https://linkzxfrwpkf.";
+
+// The address for the reader's browser when address carries a marker at its
+// very start (byte for byte, case-sensitive, tested on the address without
+// its query part); nullopt when the view loads the address itself. The query
+// part, if any, goes along to the reader's browser, so a marked search link
+// opens as written.
+std::optional<std::string> GetExternalLinkTarget(std::string_view address);

@@ -1,0 +1,51 @@
+#include "stub/viewer/qt_desktop_services.h"
+
+#include "stub/runtime/posix_file_system.h"
+#include "stub/viewer/private_file.h"
+#include "stub/viewer/program_starter.h"
+
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QString>
+#include <QUrl>
+
+#include <unistd.h>
+
+bool QtDesktopServices::OpenAddress(const std::string& address)
+{
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(address));
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool QtDesktopServices::OpenFile(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+std::optional<std::string> QtDesktopServices::FindProgram(const std::string& name)
+{
+    const QString path = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+bool QtDesktopServices::StartProgram(const std::string& path, const std::string& argument)
+{
+    return StartDetachedProgram(path, argument);
+}
+
+std::optional<std::string> QtDesktopServices::TempFolder()
+{
+    return GetTempDirectoryPath();
+}
+
+bool QtDesktopServices::WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes)
+{
+    return ::WritePrivateFile(messenger, path, bytes);
+}
+
+void QtDesktopServices::DeleteFile(const std::string& path)
+{
+    ::unlink(path.c_str());
+}

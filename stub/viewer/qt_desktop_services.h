@@ -1,0 +1,15 @@
+#pragma once
+// The desktop side of the browser hand-off on Linux.
+
+#include "stub/viewer/browser_hand_off.h"
+
+class QtDesktopServices final : public IDesktopServices {
+public:
+    bool OpenAddress(const std::string& address) override;
+    bool OpenFile(const std::string& path) override;
+    std::optional<std::string> FindProgram(const std::string& name) override;
+    bool StartProgram(const std::string& path, const std::string& argument) override;
+    std::optional<std::string> TempFolder() override;
+    bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
+    void DeleteFile(const std::string& path) override;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The viewer program's side of start-up: message boxes, the per-user store,
+// the main window and the cleanup worker.
+
+#include "stub/runtime/stub_platform.h"
+#include "stub/viewer/qt_desktop_services.h"
+#include "stub/viewer/qt_messenger.h"
+
+class QtStubShell final : public IStubShell {
+public:
+    QtStubShell();
+
+    IMessenger& Messenger() override { return m_messenger; }
+    void SetApplicationName(const std::string& name) override;
+    std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
+                                                    const std::string& application) override;
+    std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) override;
+    bool StartWorker(std::function<void()> body) override;
+
+private:
+    QtMessenger m_messenger;
+    QtDesktopServices m_desktop;
+};
