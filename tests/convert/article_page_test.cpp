@@ -1,0 +1,243 @@
+#include "builder/convert/article_page.h"
+#include "builder/convert/builder_state.h"
+#include "golden.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The converted article text as it stands in the page.
+std::string ArticleBody(const std::string& page)
+{
+    const std::string open = "<P><FONT size=2 face=Verdana>";
+    const std::string close = "</FONT></P>\r\n            <P align=center><FONT size=2 face=Verdana><BR><A style";
+    const std::size_t start = page.find(open);
+    const std::size_t end = page.rfind(close);
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return "<no article text found>";
+    return page.substr(start + open.size(), end - start - open.size());
+}
+
+std::string BodyOf(const std::string& text, std::string entryName = "article.txt")
+{
+    BuilderState state;
+    return ArticleBody(MakeArticlePage(state, text, entryName));
+}
+
+struct TitleCase {
+    const char* name;
+    std::string entryName;
+    std::string title;
+};
+
+class Title : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(Title, EntryNameGivesTitleAndPageName)
+{
+    BuilderState state;
+    std::string entryName = GetParam().entryName;
+    const std::string page = MakeArticlePage(state, "Text", entryName);
+    EXPECT_EQ(entryName, GetParam().title + ".html");
+    EXPECT_NE(page.find("<STRONG>" + GetParam().title + "</STRONG>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Title,
+    ::testing::Values(TitleCase{"UnderscoresAndDashes", "getting_started-now.txt", "Getting Started Now"},
+                      TitleCase{"PartName", "Part 3.txt", "Part 3"},
+                      TitleCase{"DigitFirst", "2nd_step.txt", "2nd Step"},
+                      TitleCase{"BracketFirst", "my (first) lesson.txt", "My (first) Lesson"},
+                      TitleCase{"UpperCaseKept", "ABC_dEF.txt", "ABC DEF"},
+                      TitleCase{"OnlyExtension", ".txt", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CapitaliseCase {
+    const char* name;
+    std::string text;
+    std::string expected;
+};
+
+class Capitalise : public ::testing::TestWithParam<CapitaliseCase> {};
+
+TEST_P(Capitalise, UpperCasesWordStartsOnly)
+{
+    EXPECT_EQ(CapitaliseWords(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Capitalise,
+                         ::testing::Values(CapitaliseCase{"Words", "one two  three", "One Two  Three"},
+                                           CapitaliseCase{"LeadingSpace", " a", " A"},
+                                           CapitaliseCase{"TabIsNoWordBreak", "a\tb", "A\tb"},
+                                           CapitaliseCase{"NeverLowers", "mIXED CaSe", "MIXED CaSe"},
+                                           CapitaliseCase{"NonLetterFirst", "'quoted' 9lives", "'quoted' 9lives"},
+                                           CapitaliseCase{"Empty", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BodyCase {
+    const char* name;
+    std::string entryName;
+    std::string text;
+    std::string body;
+};
+
+class Body : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(Body, ArticleTextBecomesHtml)
+{
+    EXPECT_EQ(BodyOf(GetParam().text, GetParam().entryName), GetParam().body);
+}
+
+const std::string kLongParagraph = "This paragraph is long enough for the rule.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Body,
+    ::testing::Values(
+        BodyCase{"RepeatedTitleDropped", "getting_started-now.txt", "  getting STARTED now \r\n\r\nLine two\r\nLine three",
+                 "Line two<br><br>\r\nLine three"},
+        BodyCase{"OneLineTitleKept", "getting_started-now.txt", "Getting Started Now", "Getting Started Now"},
+        BodyCase{"OtherFirstLineKept", "intro.txt", "Welcome\r\nLine two", "Welcome<br><br>\r\nLine two"},
+        BodyCase{"UnixLineEnds", "a.txt", "Line one\nLine two\n", "Line one<br><br>\r\nLine two<br><br>"},
+        BodyCase{"OldMacLineEnds", "a.txt", "Line one\rLine two", "Line one<br><br>\r\nLine two"},
+        BodyCase{"MixedLineEnds", "a.txt", "One\r\nTwo\nThree", "One<br><br>\r\nTwo<br><br>\r\nThree"},
+        BodyCase{"EqualCountsLeftAlone", "a.txt", "One\n\rTwo", "One\n\rTwo"},
+        BodyCase{"BlankLineWithSpaces", "a.txt", kLongParagraph + "\r\n \r\n" + kLongParagraph,
+                 kLongParagraph + "<br>\r\n<br>\r\n" + kLongParagraph},
+        BodyCase{"BlankLineWithTwoSpaces", "a.txt", kLongParagraph + "\r\n  \r\n" + kLongParagraph,
+                 kLongParagraph + "<br>\r\n<br>\r\n" + kLongParagraph},
+        BodyCase{"NoBlankLineEveryLineAParagraph", "a.txt", "One\r\nTwo", "One<br><br>\r\nTwo"},
+        BodyCase{"BlankLineWithinLast30", "a.txt", "One\r\nTwo\r\n\r\n" + std::string(25, 'x'),
+                 "One<br><br>\r\nTwo<br><br>\r\n<br><br>\r\n" + std::string(25, 'x')},
+        BodyCase{"BlankLineExactly30FromEnd", "a.txt", "One\r\nTwo\r\n\r\n" + std::string(26, 'x'),
+                 "One<br>\r\nTwo<br>\r\n<br>\r\n" + std::string(26, 'x')},
+        BodyCase{"AddressBeforeComma", "a.txt", "See http://example.com, then",
+                 "See <a href=\"http://linkzxfrwpkf.example.com\">http://example.com</a>, then"},
+        BodyCase{"AddressAtLineEnd", "a.txt", "Go to http://a.com/x\r\nnext",
+                 "Go to <a href=\"http://linkzxfrwpkf.a.com/x\">http://a.com/x</a><br><br>\r\nnext"},
+        BodyCase{"FullStopBelongsToAddress", "a.txt", "Visit http://a.com.",
+                 "Visit <a href=\"http://linkzxfrwpkf.a.com.\">http://a.com.</a>"},
+        BodyCase{"AddressBeforeWindows1252Quote", "a.txt", "Open \x93http://a.com\x94 now",
+                 "Open \xE2\x80\x9C<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a>\xE2\x80\x9D now"},
+        BodyCase{"AddressBeforeTag", "a.txt", "http://a.com<b>", "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a><b>"},
+        BodyCase{"TwoAddresses", "a.txt", "http://a.com http://b.com",
+                 "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a> <a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>"},
+        BodyCase{"OtherSchemesNotLinked", "a.txt", "https://a.com HTTP://b.com ftp://c", "https://a.com HTTP://b.com ftp://c"},
+        BodyCase{"MarkerTextWithUnixLineEnds", "a.txt", "one(DSJZJKSH)two\nthree",
+                 "one<br><br>\r\ntwo<br><br>\r\nthree"},
+        BodyCase{"MarkerTextLeftWhenNoRuleApplies", "a.txt", "one(DSJZJKSH)two\r\nthree",
+                 "one(DSJZJKSH)two<br><br>\r\nthree"},
+        BodyCase{"Utf8KeptAsItIs", "a.txt", "Caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D", "Caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D"},
+        BodyCase{"TrimmedAtBothEnds", "a.txt", " \r\n\tText\t ", "Text"},
+        // The break is made before the final trim, so a last line end stays as a break.
+        BodyCase{"LastLineEndStaysABreak", "a.txt", "Text\r\n", "Text<br><br>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Paragraphs of short lines: `lines` lines of 61 characters each.
+std::string WrappedText(int paragraphs, int lines)
+{
+    std::string text;
+    for (int p = 0; p < paragraphs; ++p) {
+        if (p > 0)
+            text += "\r\n\r\n";
+        for (int l = 0; l < lines; ++l) {
+            if (l > 0)
+                text += "\r\n";
+            text += "p" + std::to_string(p) + "l" + std::to_string(l) + std::string(57, 'w');
+        }
+    }
+    return text;
+}
+
+TEST(MakeArticlePage, HardWrappedTextWithThreeBlankLinesIsJoined)
+{
+    const std::string text = WrappedText(4, 4); // 3 blank lines, 12 other line ends
+    ASSERT_GE(text.size(), 1000u);
+    ASSERT_LT(text.size(), 1200u);
+    const std::string body = BodyOf(text);
+    const std::string w(57, 'w');
+    EXPECT_NE(body.find("p0l0" + w + " p0l1" + w), std::string::npos);
+    EXPECT_NE(body.find("p0l3" + w + "<br>\r\n<br>\r\np1l0"), std::string::npos);
+    EXPECT_EQ(body.find("l0" + w + "<br>"), std::string::npos);
+}
+
+TEST(MakeArticlePage, HardWrapNeedsThreeBlankLinesAndEnoughLineEnds)
+{
+    const std::string w(57, 'w');
+    const std::string twoBlank = BodyOf(WrappedText(3, 6)); // 2 blank lines, 15 other line ends
+    EXPECT_NE(twoBlank.find("p0l0" + w + "<br>\r\np0l1"), std::string::npos);
+
+    // 3 blank lines but fewer other line ends than a hundredth of the length.
+    std::string sparse = WrappedText(4, 1) + std::string(1000, 'x');
+    const std::string sparseBody = BodyOf(sparse);
+    EXPECT_NE(sparseBody.find("p0l0" + w + "<br>\r\n<br>\r\np1l0"), std::string::npos);
+}
+
+TEST(MakeArticlePage, MarkerTextBreaksLineWhenTextIsJoined)
+{
+    std::string text = WrappedText(4, 4);
+    text.insert(10, "(DSJZJKSH)");
+    EXPECT_NE(BodyOf(text).find("p0l0wwwwww<br>\r\n<br>\r\nwwww"), std::string::npos);
+}
+
+struct SiteCase {
+    const char* name;
+    std::string webName;
+    std::string webLink;
+    bool siteLine;
+};
+
+class SiteLine : public ::testing::TestWithParam<SiteCase> {};
+
+TEST_P(SiteLine, ShownOnlyWithNameAndLink)
+{
+    BuilderState state;
+    state.WebName = GetParam().webName;
+    state.WebLink = GetParam().webLink;
+    std::string entryName = "a.txt";
+    const std::string page = MakeArticlePage(state, "Text", entryName);
+    EXPECT_EQ(page.find("%%WEBLINK%%"), std::string::npos);
+    EXPECT_EQ(page.find("IPB_REPLACE_"), std::string::npos);
+    const std::string line = "<P align=center><STRONG><FONT face=Verdana size=2>From&nbsp;&nbsp;<A "
+                             "href=\"https://linkzxfrwpkf.site.example\" style=\"color:#000000\">My Site</A>"
+                             "</FONT></STRONG></P>\r\n";
+    EXPECT_EQ(page.find(line) != std::string::npos, GetParam().siteLine);
+    EXPECT_EQ(page.find("From&nbsp;") != std::string::npos, GetParam().siteLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiteLine,
+                         ::testing::Values(SiteCase{"Both", "My Site", "https://site.example", true},
+                                           SiteCase{"NoName", "", "https://site.example", false},
+                                           SiteCase{"NoLink", "My Site", "", false},
+                                           SiteCase{"Neither", "", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MakeArticlePage, PlaceholderWordsInTheArticleAreFilled)
+{
+    BuilderState state;
+    state.ProductName = "Bee Keeping";
+    std::string entryName = "a.txt";
+    const std::string body = ArticleBody(MakeArticlePage(state, "Welcome to REPLACEPACKAGENAME!", entryName));
+    EXPECT_EQ(body, "Welcome to Bee Keeping!");
+}
+
+TEST(MakeArticlePage, WholePage)
+{
+    BuilderState state;
+    state.ProductName = "Bee Keeping";
+    state.WebName = "Hive Works";
+    state.WebLink = "http://hive.example";
+    state.AdvertTitle2 = "Honey Sale";
+    state.AdvertImagePath2 = "/home/ann/ads/jar.jpg";
+    state.AdvertText2 = "Fresh honey<br>\r\nevery week";
+    state.AdvertLinkText2 = "Order now";
+    state.AdvertLink2 = "https://shop.example/honey";
+    std::string entryName = "first_steps.txt";
+    const std::string text = "First Steps\r\n\r\nKeep bees calm, see http://bees.example/calm, and wear a veil.\r\n"
+                             "Smoke helps.\r\n\r\nNext time: the queen and her court of workers.";
+    const std::string page = MakeArticlePage(state, text, entryName);
+    EXPECT_EQ(entryName, "First Steps.html");
+    ExpectMatchesGolden(page, "article_page.html");
+}
+
+} // namespace

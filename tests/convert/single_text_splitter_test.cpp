@@ -1,0 +1,147 @@
+#include "builder/convert/single_text_splitter.h"
+#include "recording_messenger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSep(47, '-');
+const std::string kHello = "Hello \"autoresponder code here\",\r\n";
+
+const std::string kBlank = "The ecourse single text file is blank";
+const std::string kNoSeparator =
+    "The ecourse is in a single text file, but the file does not use the required separator (a line of "
+    "dashes) between the articles\n\nPlease manually convert the single ecourse text file into a set of "
+    "individual article text files";
+const std::string kNoArticles =
+    "The ecourse is in a single text file, but the tool was unable to find any articles\n\nPlease manually "
+    "convert the single ecourse text file into a set of individual article text files";
+
+std::string MissingStart(int part)
+{
+    return "The ecourse is in a single text file, but the file does not contain the required text at the "
+           "start of all the articles:\n\nHello \"autoresponder code here\",\n\nThis text is missing from "
+           "part " +
+           std::to_string(part) +
+           " of the course\n\nPlease correct the problem with the text file\n\nAlternatively, you can "
+           "manually convert the single ecourse text file into a set of individual article text files";
+}
+
+struct SplitResult {
+    std::vector<std::string> parts;
+    std::vector<std::string> errors;
+};
+
+// Splits as the build does: prepare once, then ask for parts until END or "".
+SplitResult SplitAll(const std::string& fileText, const std::string& yourName)
+{
+    RecordingMessenger messenger;
+    SplitResult result;
+    const std::string text = PrepareSingleTextCourse(fileText);
+    std::size_t position = 0;
+    for (int part = 1; part < 100; ++part) {
+        std::string piece = SplitNextPart(messenger, text, position, part, yourName);
+        if (piece.empty() || piece == "END")
+            break;
+        result.parts.push_back(piece);
+    }
+    result.errors = messenger.Errors();
+    return result;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string text;
+    std::string yourName;
+    std::vector<std::string> parts;
+    std::string error; // "" when the split succeeds
+};
+
+class Splitter : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Splitter, CutsTheCourseIntoItsArticles)
+{
+    const SplitResult result = SplitAll(GetParam().text, GetParam().yourName);
+    EXPECT_EQ(result.parts, GetParam().parts);
+    if (GetParam().error.empty())
+        EXPECT_TRUE(result.errors.empty());
+    else
+        EXPECT_EQ(result.errors, std::vector<std::string>{GetParam().error});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Splitter,
+    ::testing::Values(
+        SplitCase{"Empty", "", "", {}, kBlank},
+        SplitCase{"OnlyWhiteSpace", " \r\n\t \r\n", "", {}, kBlank},
+        SplitCase{"NoSeparator", kHello + "One.\r\n" + kHello + "Two.", "", {}, kNoSeparator},
+        SplitCase{"FortySixDashesAreNoSeparator", kHello + "One.\r\n" + std::string(46, '-') + "\r\n" + kHello + "Two.",
+                  "", {}, kNoSeparator},
+        SplitCase{"IntroductionSkipped",
+                  "Below you will find your customizable ecourse\r\n" + kSep + "\r\n" + kHello + "One.\r\n" + kSep +
+                      "\r\n" + kHello + "Two.\r\n" + kSep + "\r\n" + kHello + "Three.",
+                  "", {"One.", "Two.", "Three."}, ""},
+        SplitCase{"MisspeltIntroductionMarker",
+                  "Conformation message: welcome\r\n" + kSep + "\r\n" + kHello + "One.\r\n" + kSep + "\r\n" + kHello + "Two.",
+                  "", {"One.", "Two."}, ""},
+        SplitCase{"ConfirmationMarker",
+                  "Confirmation message: welcome\r\n" + kSep + "\r\n" + kHello + "One.\r\n" + kSep + "\r\n" + kHello + "Two.",
+                  "", {"One.", "Two."}, ""},
+        SplitCase{"MarkerInLaterArticleKeepsIt",
+                  kHello + "One.\r\n" + kSep + "\r\n" + kHello + "Confirmation message: two.", "",
+                  {"One.", "Confirmation message: two."}, ""},
+        SplitCase{"LeadingAndDoubleSeparatorsSkipped",
+                  kSep + "\r\n" + kHello + "One.\r\n" + kSep + "\r\n  \r\n" + kSep + kSep + "\r\n" + kHello + "Two.", "",
+                  {"One.", "Two."}, ""},
+        SplitCase{"LongerRunOfDashesIsOneSeparator",
+                  kHello + "One.\r\n" + std::string(60, '-') + "\r\n" + kHello + "Two.", "", {"One.", "Two."}, ""},
+        SplitCase{"OnlySeparatorBeforeSingleArticle", kSep + "\r\n" + kHello + "One.", "", {}, kNoArticles},
+        SplitCase{"IntroductionThenSingleArticle",
+                  "Below you will find your customizable ecourse\r\n" + kSep + "\r\n" + kHello + "One.", "", {},
+                  kNoArticles},
+        SplitCase{"SeparatorAtEnd", kHello + "One.\r\n" + kSep + "\r\n" + kHello + "Two.\r\n" + kSep + "\r\n", "",
+                  {"One.", "Two."}, ""},
+        SplitCase{"MissingStartMarkerNamesThePart",
+                  kHello + "One.\r\n" + kSep + "\r\nHello there,\r\nTwo.\r\n" + kSep + "\r\n" + kHello + "Three.", "",
+                  {"One."}, MissingStart(2)},
+        SplitCase{"GreetingBeforeMarkerDropped",
+                  "Subject line\r\nHello \"autoresponder code here\",\r\n\r\nBody.\r\n" + kSep + "\r\n" + kHello + "Two.",
+                  "", {"Body.", "Two."}, ""},
+        SplitCase{"FooterAfterThirtyOneEqualsCut",
+                  kHello + "Body.\r\n" + std::string(31, '=') + "\r\nUnsubscribe here\r\n" + kSep + "\r\n" + kHello +
+                      "Two.",
+                  "", {"Body.", "Two."}, ""},
+        SplitCase{"ThirtyEqualsStay",
+                  kHello + "Body.\r\n" + std::string(30, '=') + "\r\nMore\r\n" + kSep + "\r\n" + kHello + "Two.", "",
+                  {"Body.\r\n" + std::string(30, '=') + "\r\nMore", "Two."}, ""},
+        SplitCase{"PlaceholdersWithEmptyName",
+                  kHello + "Bye \"your name here\" a \"add your name here\" b \"your first name here\" c "
+                           "\"your email address\" d \"your URL here\" e\r\n" + kSep + "\r\n" + kHello + "Two.",
+                  "", {"Bye \r\n a  b  c  d  e", "Two."}, ""},
+        SplitCase{"PlaceholdersWithName",
+                  kHello + "Bye \"your name here\" a \"add your name here\" b \"your first name here\" c "
+                           "\"your email address\" d \"your URL here\" e\r\n" + kSep + "\r\n" + kHello + "Two.",
+                  "Ann", {"Bye \r\nAnn a Ann b Ann c  d  e", "Two."}, ""},
+        SplitCase{"SeparatorInsideALine", kHello + "One " + kSep + " two\r\n" + kHello + "Two.", "",
+                  {"One", "Two."}, ""},
+        SplitCase{"Windows1252TextBecomesUtf8",
+                  kHello + "Caf\xE9 \x93quoted\x94\r\n" + kSep + "\r\n" + kHello + "Two.", "Zo\xC3\xAB",
+                  {"Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D", "Two."}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitNextPart, EndIsAnsweredOnceTheTextIsUsedUp)
+{
+    RecordingMessenger messenger;
+    const std::string text = PrepareSingleTextCourse(kHello + "One.\r\n" + kSep + "\r\n" + kHello + "Two.\r\n" + kSep);
+    std::size_t position = 0;
+    EXPECT_EQ(SplitNextPart(messenger, text, position, 1, ""), "One.");
+    EXPECT_EQ(SplitNextPart(messenger, text, position, 2, ""), "Two.");
+    EXPECT_EQ(position, text.size());
+    EXPECT_EQ(SplitNextPart(messenger, text, position, 3, ""), "END");
+    EXPECT_TRUE(messenger.shown.empty());
+}
+
+} // namespace
