@@ -1,0 +1,485 @@
+#include "test_package.h"
+
+#include "stub/runtime/cleanup_worker.h"
+#include "stub/runtime/disclaimer.h"
+#include "stub/runtime/loftmere_app.h"
+#include "stub/runtime/posix_file_system.h"
+
+#include "common/brand_table.h"
+#include "common/clock.h"
+#include "common/embedded_table.h"
+
+#include "memory_profile_store.h"
+#include "recording_messenger.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the fakes were asked, in order.
+using EventLog = std::vector<std::string>;
+
+class LoggingMessenger : public RecordingMessenger {
+public:
+    explicit LoggingMessenger(EventLog& log) : m_log(log) {}
+    void ShowError(const std::string& text) override
+    {
+        m_log.push_back("error " + text);
+        RecordingMessenger::ShowError(text);
+    }
+    bool AskYesNo(const std::string& text, bool defaultYes) override
+    {
+        m_log.push_back("question");
+        return RecordingMessenger::AskYesNo(text, defaultYes);
+    }
+
+private:
+    EventLog& m_log;
+};
+
+class FakeWindow : public IMainWindow {
+public:
+    explicit FakeWindow(EventLog& log) : m_log(log) {}
+    ~FakeWindow() override { m_log.push_back("window closed"); }
+    void ShowMaximized() override { m_log.push_back("window maximized"); }
+    void SetCaption(const std::string& caption) override { m_log.push_back("caption " + caption); }
+    void Navigate(const std::string& path) override { m_log.push_back("navigate " + path); }
+
+private:
+    EventLog& m_log;
+};
+
+// A store that outlives the app that opened it, as the user's settings do.
+class SharedStore : public IProfileStore {
+public:
+    explicit SharedStore(MemoryProfileStore& store) : m_store(store) {}
+    std::int64_t GetProfileInt(const std::string& s, const std::string& k, std::int64_t d) override
+    {
+        return m_store.GetProfileInt(s, k, d);
+    }
+    bool WriteProfileInt(const std::string& s, const std::string& k, std::int64_t v) override
+    {
+        return m_store.WriteProfileInt(s, k, v);
+    }
+    std::string GetProfileString(const std::string& s, const std::string& k, const std::string& d) override
+    {
+        return m_store.GetProfileString(s, k, d);
+    }
+    bool WriteProfileString(const std::string& s, const std::string& k, const std::string& v) override
+    {
+        return m_store.WriteProfileString(s, k, v);
+    }
+
+private:
+    MemoryProfileStore& m_store;
+};
+
+class FakeShell : public IStubShell {
+public:
+    explicit FakeShell(EventLog& log) : messenger(log), m_log(log) {}
+    IMessenger& Messenger() override { return messenger; }
+    void SetApplicationName(const std::string& name) override { m_log.push_back("app name " + name); }
+    std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
+                                                    const std::string& application) override
+    {
+        m_log.push_back("store " + organisation + "/" + application);
+        return std::make_unique<SharedStore>(stores[organisation + "/" + application]);
+    }
+    std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp&) override
+    {
+        m_log.push_back("window created");
+        if (failWindow)
+            return nullptr;
+        return std::make_unique<FakeWindow>(m_log);
+    }
+    bool StartWorker(std::function<void()>) override
+    {
+        m_log.push_back("worker");
+        return !failWorker;
+    }
+
+    LoggingMessenger messenger;
+    std::map<std::string, MemoryProfileStore> stores;
+    bool failWindow = false;
+    bool failWorker = false;
+
+private:
+    EventLog& m_log;
+};
+
+class FakeFileSystem : public IStubFileSystem {
+public:
+    FakeFileSystem(EventLog& log, std::string temp) : m_log(log), m_temp(std::move(temp)) {}
+    std::optional<std::string> GetTempDirectory() override
+    {
+        m_log.push_back("temp");
+        if (failTemp)
+            return std::nullopt;
+        return m_temp;
+    }
+    CreateFolderResult CreatePrivateFolder(const std::string& path) override
+    {
+        m_log.push_back("mkdir " + path);
+        return failCreate ? CreateFolderResult::Failed : m_real.CreatePrivateFolder(path);
+    }
+    bool DeleteFile(const std::string& path) override { return m_real.DeleteFile(path); }
+    bool RemoveFolder(const std::string& path) override
+    {
+        m_log.push_back("rmdir");
+        return m_real.RemoveFolder(path);
+    }
+
+    bool failTemp = false;
+    bool failCreate = false;
+
+private:
+    EventLog& m_log;
+    std::string m_temp;
+    PosixFileSystem m_real;
+};
+
+class FixedClock : public IClock {
+public:
+    std::int64_t Now() override { return now; }
+    std::int64_t now = 1790000000;
+};
+
+// A table as shipped: marker, placeholder fields, marker, then what follows it.
+std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, const std::string& tail)
+{
+    std::string image = marker;
+    for (int i = 0; i < fields; ++i)
+        image += std::string(PlaceholderDigits()) + '\0';
+    image += marker + tail;
+    return std::vector<unsigned char>(image.begin(), image.end());
+}
+
+std::vector<unsigned char> ShippedBrandTable()
+{
+    return ShippedTable(BrandTableMarker(), 10, std::string(PlaceholderDigits()) + '\0');
+}
+
+std::vector<unsigned char> ShippedAffiliateBlock()
+{
+    return ShippedTable(AffiliateBlockMarker(), 1, std::string(1, '\0'));
+}
+
+std::vector<unsigned char> FilledBrandTable(const std::string& title)
+{
+    auto image = ShippedBrandTable();
+    FillBrandTable(std::span(image).subspan(brand::kDataOffset, brand::kDataSize),
+                   std::span(image).subspan(brand::kFallbackOffset, brand::kFallbackSize), title);
+    return image;
+}
+
+const StoredFile kContents{"PackageIndex2.html", kContentsTemplate};
+
+TEST(ShippedTables, HaveTheirImageSizes)
+{
+    EXPECT_EQ(ShippedBrandTable().size(), brand::kImageSize);
+    EXPECT_EQ(ShippedAffiliateBlock().size(), 221u);
+}
+
+class StartupTest : public testing::Test {
+protected:
+    StartupTest() : shell(log), files(log, m_dir.folder() + "tmp/")
+    {
+        fs::create_directory(m_dir.path() / "tmp");
+        UsePackage(BuildTestPackage({{"PackageIndex3.html", "DummyFile"}, kContents, {"help.html", "help"},
+                                     {"zvzbgimage.gif", "GIF"}, {"One.html", "one"}, {"Two.html", "two"}}));
+    }
+
+    void UsePackage(const BuiltPackage& built)
+    {
+        package = built;
+        exe = m_dir.Write("Pond Life", package.file);
+    }
+
+    std::unique_ptr<CLoftmereApp> MakeApp()
+    {
+        return std::make_unique<CLoftmereApp>(shell, files, clock,
+                                              StubTables{brandTable, package.TableImage(),
+                                                         ShippedAffiliateBlock()},
+                                              exe);
+    }
+
+    std::string Temp() const { return m_dir.folder() + "tmp/"; }
+    std::string Folder(const std::string& suffix = "") const
+    {
+        return Temp() + "Package" + std::to_string(clock.now) + suffix + "/";
+    }
+    std::set<std::string> TempEntries() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir.path() / "tmp"))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    MemoryProfileStore& Store(const std::string& title = "Ebook") { return shell.stores["Kestravale/" + title]; }
+    std::string Key() const { return "Terms" + std::to_string(kTestPackageId); }
+
+    EventLog log;
+    TempDir m_dir;
+    FakeShell shell;
+    FakeFileSystem files;
+    FixedClock clock;
+    BuiltPackage package;
+    std::string exe;
+    std::vector<unsigned char> brandTable = ShippedBrandTable();
+};
+
+TEST_F(StartupTest, FirstStartAsksOverTheWindowThenOpensTheContentsPage)
+{
+    shell.messenger.answers = {true};
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+
+    const std::string folder = Folder();
+    EXPECT_EQ(log, (EventLog{"app name Ebook", "store Kestravale/Ebook", "window created", "window maximized",
+                             "caption Ebook", "question", "temp", "mkdir " + Folder().substr(0, folder.size() - 1),
+                             "worker", "navigate " + folder + "PackageIndex2.html"}));
+    ASSERT_EQ(shell.messenger.shown.size(), 1u);
+    EXPECT_EQ(shell.messenger.shown[0].text, DisclaimerMessage());
+    EXPECT_FALSE(shell.messenger.shown[0].defaultYes);
+    EXPECT_EQ(Store().GetProfileInt("LU", Key(), 0), clock.now);
+    EXPECT_EQ(app->ExtractFolder(), folder);
+    EXPECT_EQ(app->m_strContentsPage, folder + "PackageIndex2.html");
+    EXPECT_EQ(app->m_strFrontPage, app->m_strContentsPage);
+    EXPECT_EQ(app->m_strHelpPage, folder + "help.html");
+    EXPECT_EQ(ReadFileBytes(folder + "PackageIndex2.html"),
+              "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+              "<font style='color:#808080'>Two</font> - will be available in 7 days time<BR><BR></p></body></html>");
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+TEST_F(StartupTest, LaterStartAsksNothingAndFollowsTheSchedule)
+{
+    Store().values[{"LU", Key()}] = std::int64_t{clock.now - 7 * 86400};
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    EXPECT_TRUE(shell.messenger.shown.empty());
+    EXPECT_EQ(ReadFileBytes(app->m_strContentsPage),
+              "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+              "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR></p></body></html>");
+    app->ExitInstance(0);
+}
+
+struct TitleCase {
+    const char* name;
+    std::function<std::vector<unsigned char>()> table;
+    std::string title;
+};
+
+class TitleTest : public StartupTest, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleTest, NamesCaptionsAndStore)
+{
+    brandTable = GetParam().table();
+    shell.messenger.answers = {true};
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    const std::string& title = GetParam().title;
+    EXPECT_EQ(app->AppTitle(), title);
+    EXPECT_EQ(log[0], "app name " + title);
+    EXPECT_EQ(log[1], "store Kestravale/" + title);
+    EXPECT_EQ(log[4], "caption " + title);
+    EXPECT_EQ(Store(title).GetProfileInt("LU", Key(), 0), clock.now);
+    app->ExitInstance(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TitleTest,
+    testing::Values(TitleCase{"NotFilled", [] { return ShippedBrandTable(); }, "Ebook"},
+                    TitleCase{"FilledWithTitle", [] { return FilledBrandTable("Pond Life"); }, "Pond Life"},
+                    TitleCase{"FilledWithEmptyTitle", [] { return FilledBrandTable(""); }, "Ebook"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, RefusedDisclaimerEndsWithCodeOneAndLeavesNothing)
+{
+    shell.messenger.answers = {false};
+    auto app = MakeApp();
+    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_TRUE(Store().values.empty());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "temp"), 0);
+}
+
+TEST_F(StartupTest, FailedBrandCheckEndsBeforeAnythingElse)
+{
+    brandTable = FilledBrandTable("Pond Life");
+    brandTable[brand::kDataOffset + brand::kTitleOffset] ^= 1;
+    auto app = MakeApp();
+    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(log, EventLog{"error Branding check failure (software corrupted)"});
+    EXPECT_TRUE(shell.stores.empty());
+}
+
+TEST_F(StartupTest, FiveStartsInOneSecond)
+{
+    Store().values[{"LU", Key()}] = clock.now;
+    std::vector<std::unique_ptr<CLoftmereApp>> apps;
+    for (const char* suffix : {"", "x", "xx", "xxx"}) {
+        apps.push_back(MakeApp());
+        ASSERT_EQ(apps.back()->InitInstance(), StartOutcome::Started) << suffix;
+        EXPECT_EQ(apps.back()->ExtractFolder(), Folder(suffix));
+    }
+    apps.push_back(MakeApp());
+    EXPECT_EQ(apps.back()->InitInstance(), StartOutcome::Failed);
+    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Error - unable to create TEMP folder"});
+    for (auto& app : apps)
+        app->ExitInstance(0);
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(StartupTest, ExtractionFolderIsPrivate)
+{
+    Store().values[{"LU", Key()}] = clock.now;
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    struct stat st {};
+    ASSERT_EQ(::stat(app->ExtractFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    app->ExitInstance(0);
+}
+
+TEST_F(StartupTest, ExitDeletesFilesAndFolderAfterClosingTheWindow)
+{
+    Store().values[{"LU", Key()}] = clock.now;
+    auto app = MakeApp();
+    EXPECT_EQ(RunLoftmere(*app, [&] {
+                  log.clear();
+                  return 3;
+              }),
+              3);
+    EXPECT_EQ(log, (EventLog{"window closed", "rmdir"}));
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(StartupTest, ForeignFileKeepsTheFolder)
+{
+    Store().values[{"LU", Key()}] = clock.now;
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    const std::string folder = app->ExtractFolder();
+    m_dir.Write("tmp/Package" + std::to_string(clock.now) + "/notes.txt", "mine");
+    app->ExitInstance(0);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"notes.txt"});
+}
+
+TEST_F(StartupTest, MissingContentsPageIsReportedAndLeavesNothing)
+{
+    UsePackage(BuildTestPackage({{"PACKAGEINDEX2.HTML", kContentsTemplate}, {"One.html", "one"}}));
+    Store().values[{"LU", Key()}] = clock.now;
+    auto app = MakeApp();
+    EXPECT_EQ(app->InitInstance(), StartOutcome::Failed);
+    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"PackageIndex2.html is missing from package"});
+    EXPECT_TRUE(TempEntries().empty());
+    app->ExitInstance(1);
+}
+
+TEST_F(StartupTest, FailedLoadIsCleanedUpAtExit)
+{
+    UsePackage(BuildTestPackage({{"zvzbgimage.gif", "GIF"}, {"One.html", "one"}, {"PackageIndex2.html", "no tag"}}));
+    Store().values[{"LU", Key()}] = clock.now;
+    auto app = MakeApp();
+    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(shell.messenger.Errors(),
+              std::vector<std::string>{"Cannot find REPLACEPRODUCTS tag in PackageIndex2.html page"});
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(StartupTest, HostileNameDeletesNothingOutsideTheFolder)
+{
+    m_dir.Write("victim.html", "keep");
+    auto built = BuildTestPackage({kContents, {"One.html", "one"}});
+    built.SetRawName(1, "../../victim.html");
+    UsePackage(built);
+    Store().values[{"LU", Key()}] = clock.now;
+    auto app = MakeApp();
+    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Package data is corrupted - invalid file name"});
+    EXPECT_EQ(ReadFileBytes(m_dir.file("victim.html")), "keep");
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(FakeShell&, FakeFileSystem&)> arrange;
+    std::vector<std::string> errors;
+};
+
+class StartupFailureTest : public StartupTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, EndsWithNonZeroCodeAndNothingLeft)
+{
+    Store().values[{"LU", Key()}] = clock.now;
+    GetParam().arrange(shell, files);
+    auto app = MakeApp();
+    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(shell.messenger.Errors(), GetParam().errors);
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StartupFailureTest,
+    testing::Values(
+        FailureCase{"NoWindow", [](FakeShell& s, FakeFileSystem&) { s.failWindow = true; }, {}},
+        FailureCase{"NoTempDirectory", [](FakeShell&, FakeFileSystem& f) { f.failTemp = true; },
+                    {"Error - unable to determine Windows TEMP directory"}},
+        FailureCase{"FolderNotCreated", [](FakeShell&, FakeFileSystem& f) { f.failCreate = true; },
+                    {"Error - unable to create TEMP folder"}},
+        FailureCase{"NoWorker", [](FakeShell& s, FakeFileSystem&) { s.failWorker = true; },
+                    {"Unexpected error - failed to create cleanup thread"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TempDirectoryTest : public testing::TestWithParam<std::pair<const char*, const char*>> {
+protected:
+    TempDirectoryTest()
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old;
+    }
+    ~TempDirectoryTest() override
+    {
+        if (m_old)
+            ::setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    std::optional<std::string> m_old;
+};
+
+TEST_P(TempDirectoryTest, EndsInASlash)
+{
+    if (GetParam().first)
+        ::setenv("TMPDIR", GetParam().first, 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(GetTempDirectoryPath(), std::string(GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, TempDirectoryTest,
+                         testing::Values(std::pair<const char*, const char*>{nullptr, "/tmp/"},
+                                         std::pair<const char*, const char*>{"", "/tmp/"},
+                                         std::pair<const char*, const char*>{"/var/tmp", "/var/tmp/"},
+                                         std::pair<const char*, const char*>{"/run/user/5/", "/run/user/5/"}));
+
+TEST(CleanupWorker, StartsDetached)
+{
+    // The worker sleeps until the test program ends, as it does in the viewer.
+    EXPECT_TRUE(StartDetachedWorker([] { CleanupThreadProc(nullptr); }));
+}
+
+} // namespace

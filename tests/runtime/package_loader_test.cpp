@@ -1,0 +1,292 @@
+#include "test_package.h"
+
+#include "stub/runtime/package_loader.h"
+
+#include "recording_messenger.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const StoredFile kDummy{"PackageIndex3.html", "DummyFile"};
+const StoredFile kContents{"PackageIndex2.html", kContentsTemplate};
+const StoredFile kHelp{"help.html", "<p>Help AAAA</p>"};
+const StoredFile kImage{"zvzbgimage.gif", std::string("GIF89a\0\x01\x02\xff", 10)};
+
+class PackageLoaderTest : public testing::Test {
+protected:
+    PackageLoaderTest() { fs::create_directory(m_dir.path() / "out"); }
+
+    std::optional<PackagePages> Load(const BuiltPackage& package, const std::string& affiliate = "AAAA")
+    {
+        const std::string exe = m_dir.Write("course.bin", package.file);
+        PackageLoadSettings settings;
+        settings.extractFolder = Out();
+        settings.affiliateId = affiliate;
+        settings.acceptance = 1000;
+        settings.now = 1000;
+        return LoadPackageFiles(messenger, package.table, exe, settings);
+    }
+
+    std::string Out() const { return m_dir.folder() + "out/"; }
+    std::string Extracted(const std::string& name) const { return ReadFileBytes(Out() + name); }
+    std::set<std::string> Written() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir.path() / "out"))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    RecordingMessenger messenger;
+    TempDir m_dir;
+};
+
+TEST_F(PackageLoaderTest, BuilderPackageOpensOnTheContentsPage)
+{
+    const auto pages = Load(BuildTestPackage({kDummy, kContents, kHelp, kImage, {"One.html", "one"}}));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->contentsPage, Out() + "PackageIndex2.html");
+    EXPECT_EQ(pages->frontPage, pages->contentsPage);
+    EXPECT_EQ(pages->helpPage, Out() + "help.html");
+    EXPECT_EQ(Written(), (std::set<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
+                                                "zvzbgimage.gif", "One.html"}));
+    EXPECT_EQ(Extracted("PackageIndex2.html"),
+              "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR></p></body></html>");
+    EXPECT_EQ(Extracted("PackageIndex3.html"), "DummyFile");
+    EXPECT_EQ(Extracted("zvzbgimage.gif"), kImage.bytes);
+    EXPECT_TRUE(messenger.shown.empty());
+}
+
+TEST_F(PackageLoaderTest, FrontPageIsSubstitutedButGetsNoList)
+{
+    const auto pages = Load(BuildTestPackage({kContents, {"PackageIndex1.html", "AAAA REPLACEPRODUCTS"},
+                                              {"One.html", "AAAA"}}),
+                            "ref7");
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->frontPage, Out() + "PackageIndex1.html");
+    EXPECT_EQ(Extracted("PackageIndex1.html"), "ref7 REPLACEPRODUCTS");
+    EXPECT_EQ(Extracted("One.html"), "ref7");
+    EXPECT_EQ(Extracted("PackageIndex2.html"),
+              "<html><body>ref7<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR></p></body></html>");
+}
+
+TEST_F(PackageLoaderTest, HelpPageNameIsCaseSensitive)
+{
+    const auto pages = Load(BuildTestPackage({kContents, {"Help.html", "help"}}));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->helpPage, "");
+    EXPECT_EQ(Extracted("Help.html"), "help");
+}
+
+TEST_F(PackageLoaderTest, ContentsPageInCapitalsIsAnOrdinaryPage)
+{
+    const auto pages = Load(BuildTestPackage({{"PACKAGEINDEX2.HTML", kContentsTemplate}}));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->contentsPage, "");
+    EXPECT_EQ(pages->frontPage, "");
+    EXPECT_EQ(Extracted("PACKAGEINDEX2.HTML"), kContentsTemplate);
+}
+
+TEST_F(PackageLoaderTest, FileTypesDecideWhatIsWritten)
+{
+    const std::string jpeg("\xff\xd8\xff\0AAAA\0", 9);
+    const auto pages = Load(BuildTestPackage(
+        {kContents, {"Photo.JPG", jpeg}, {"Workbook.pdf", "%PDF"}, {"tool.exe", "MZ"}, {"Old.HTM", "old"}}));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(Written(), (std::set<std::string>{"PackageIndex2.html", "Photo.JPG", "Old.HTM"}));
+    EXPECT_EQ(Extracted("Photo.JPG"), jpeg);
+    EXPECT_EQ(Extracted("PackageIndex2.html"),
+              "<html><body>AAAA<p><a href='Workbook.pdf' style='color:#0000ff'>Workbook</a><BR><BR>"
+              "<font style='color:#808080'>tool</font> - will be available in 7 days time<BR><BR>"
+              "<font style='color:#808080'>Old</font> - will be available in 14 days time<BR><BR>"
+              "</p></body></html>");
+}
+
+TEST_F(PackageLoaderTest, PageEndsAtItsFirstZeroByte)
+{
+    ASSERT_TRUE(Load(BuildTestPackage({kContents, {"One.html", std::string("before\0after", 12)}})));
+    EXPECT_EQ(Extracted("One.html"), "before");
+}
+
+struct AffiliateCase {
+    const char* name;
+    std::string id;
+    std::string page;
+};
+
+class AffiliateSubstitutionTest : public PackageLoaderTest,
+                                  public testing::WithParamInterface<AffiliateCase> {};
+
+TEST_P(AffiliateSubstitutionTest, ReplacesThePlaceholderInEveryPage)
+{
+    const std::string image("AAAA", 4);
+    ASSERT_TRUE(Load(BuildTestPackage({kContents, {"One.html", "<a href='x?id=AAAA'>AAAAA</a>"},
+                                       {"pic.gif", image}}),
+                     GetParam().id));
+    EXPECT_EQ(Extracted("One.html"), GetParam().page);
+    EXPECT_EQ(Extracted("pic.gif"), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, AffiliateSubstitutionTest,
+    testing::Values(AffiliateCase{"Placeholder", "AAAA", "<a href='x?id=AAAA'>AAAAA</a>"},
+                    AffiliateCase{"OwnId", "p42", "<a href='x?id=p42'>p42A</a>"},
+                    AffiliateCase{"EmptyRemovesIt", "", "<a href='x?id='>A</a>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageLoaderTest, PartNamesThatBreakAttributesStillLinkTheirFile)
+{
+    const std::string name = "Tom's C++ & Q+A 100%.html";
+    ASSERT_TRUE(Load(BuildTestPackage({kContents, {name, "part"}}, 0)));
+    const std::string page = Extracted("PackageIndex2.html");
+    const auto start = page.find("href='") + 6;
+    const std::string href = page.substr(start, page.find('\'', start) - start);
+    std::string decoded;
+    for (std::size_t i = 0; i < href.size(); ++i) {
+        if (href[i] == '%') {
+            decoded += static_cast<char>(std::stoi(href.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += href[i];
+        }
+    }
+    EXPECT_EQ(decoded, name);
+    EXPECT_EQ(Extracted(decoded), "part");
+    EXPECT_NE(page.find(">Tom's C++ &amp; Q+A 100%</a>"), std::string::npos) << page;
+}
+
+TEST_F(PackageLoaderTest, ExtractedFilesAreTheUsersOnly)
+{
+    ASSERT_TRUE(Load(BuildTestPackage({kContents, kImage})));
+    for (const char* name : {"PackageIndex2.html", "zvzbgimage.gif"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((Out() + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u) << name;
+    }
+}
+
+TEST_F(PackageLoaderTest, ContentsPageWithoutTagIsRefused)
+{
+    EXPECT_FALSE(Load(BuildTestPackage({{"PackageIndex2.html", "<html></html>"}})));
+    EXPECT_EQ(messenger.Errors(),
+              std::vector<std::string>{"Cannot find REPLACEPRODUCTS tag in PackageIndex2.html page"});
+}
+
+TEST_F(PackageLoaderTest, UnreadableOwnFileIsReported)
+{
+    const auto package = BuildTestPackage({kContents});
+    const std::string missing = m_dir.file("gone.bin");
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, missing, PackageLoadSettings{Out(), "AAAA", 0, 0}));
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + missing});
+}
+
+TEST_F(PackageLoaderTest, UnwritablePageIsReported)
+{
+    const auto package = BuildTestPackage({kContents});
+    const std::string exe = m_dir.Write("course.bin", package.file);
+    const std::string nowhere = m_dir.folder() + "missing/";
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{nowhere, "AAAA", 0, 0}));
+    EXPECT_EQ(messenger.Errors(),
+              std::vector<std::string>{"Failed to write file " + nowhere + "PackageIndex2.html"});
+}
+
+TEST_F(PackageLoaderTest, UnwritableImageIsReported)
+{
+    const auto package = BuildTestPackage({kImage});
+    const std::string exe = m_dir.Write("course.bin", package.file);
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe,
+                                  PackageLoadSettings{m_dir.folder() + "missing/", "AAAA", 0, 0}));
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to create temp files for package"});
+}
+
+TEST(AppFolder, IsTheExecutablesFolder)
+{
+    RecordingMessenger messenger;
+    EXPECT_EQ(GetAppFolder(messenger, "/opt/Course Files/Pond Life"), "/opt/Course Files/");
+    EXPECT_TRUE(messenger.shown.empty());
+    EXPECT_EQ(GetAppFolder(messenger, "bare"), "");
+    EXPECT_EQ(messenger.Errors(),
+              std::vector<std::string>{"Windows Error - cannot determine Marrowind file path \n\nHelp path is: bare"});
+}
+
+// Damaged and hostile packages: each is refused with one message and
+// nothing is written.
+struct RefusalCase {
+    const char* name;
+    std::function<void(BuiltPackage&)> damage;
+    std::string message;
+};
+
+class RefusalTest : public PackageLoaderTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, RefusesBeforeWritingAnything)
+{
+    auto package = BuildTestPackage({kDummy, kContents, kImage, {"One.html", "one"}});
+    GetParam().damage(package);
+    EXPECT_FALSE(Load(package));
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{GetParam().message});
+    EXPECT_TRUE(Written().empty());
+}
+
+void SetEntryCount(BuiltPackage& p, std::uint32_t n)
+{
+    WriteHeaderWord(p.table, pkg::kEntryCountWord, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, RefusalTest,
+    testing::Values(
+        RefusalCase{"StubAsShipped",
+                    [](BuiltPackage& p) {
+                        for (std::size_t i = 0; i < pkg::kDataSize; ++i)
+                            p.table[i] = i % 100 == 99 ? 0 : static_cast<unsigned char>('0' + (i % 100 + 1) % 10);
+                    },
+                    "Stub not merged with any product files"},
+        RefusalCase{"NoEntries", [](BuiltPackage& p) { SetEntryCount(p, 0); },
+                    "There are no product files in the package"},
+        RefusalCase{"UnusedSlotChanged", [](BuiltPackage& p) { p.table[pkg::kDataSize - 1] = 1; },
+                    "Package data is corrupted - checksum mismatch"},
+        RefusalCase{"MoreEntriesThanSlots", [](BuiltPackage& p) { SetEntryCount(p, 208); },
+                    "Package data is corrupted - too many entries"},
+        RefusalCase{"OffsetPastTheEnd",
+                    [](BuiltPackage& p) { p.SetOffsetAndSize(3, static_cast<std::uint32_t>(p.file.size() + 1), 0); },
+                    "Package data is corrupted - file data outside the package"},
+        RefusalCase{"SizePastTheEnd",
+                    [](BuiltPackage& p) { p.SetOffsetAndSize(3, static_cast<std::uint32_t>(p.file.size() - 3), 4); },
+                    "Package data is corrupted - file data outside the package"},
+        RefusalCase{"SizeWrapsAround",
+                    [](BuiltPackage& p) { p.SetOffsetAndSize(3, 16, 0xFFFFFFF8u); },
+                    "Package data is corrupted - file data outside the package"},
+        RefusalCase{"EmptyName", [](BuiltPackage& p) { p.SetRawName(3, ""); },
+                    "Package data is corrupted - invalid file name"},
+        RefusalCase{"Dot", [](BuiltPackage& p) { p.SetRawName(3, "."); },
+                    "Package data is corrupted - invalid file name"},
+        RefusalCase{"DotDot", [](BuiltPackage& p) { p.SetRawName(3, ".."); },
+                    "Package data is corrupted - invalid file name"},
+        RefusalCase{"ParentPath", [](BuiltPackage& p) { p.SetRawName(3, "../escape.html"); },
+                    "Package data is corrupted - invalid file name"},
+        RefusalCase{"AbsolutePath", [](BuiltPackage& p) { p.SetRawName(3, "/tmp/escape.gif"); },
+                    "Package data is corrupted - invalid file name"},
+        RefusalCase{"Unterminated", [](BuiltPackage& p) { p.SetRawName(3, std::string(92, 'a')); },
+                    "Package data is corrupted - invalid file name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageLoaderTest, NinetyCharacterNameAndEmptyFileAreFine)
+{
+    const std::string name = std::string(85, 'n') + ".html";
+    const auto pages = Load(BuildTestPackage({kContents, {"empty.gif", ""}, {name, "long"}}));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(Extracted(name), "long");
+    EXPECT_EQ(Extracted("empty.gif"), "");
+}
+
+} // namespace
