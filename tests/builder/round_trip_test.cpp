@@ -1,0 +1,71 @@
+// A package written by the builder's code is read back by the viewer's.
+
+#include "builder/app/core/package_builder.h"
+#include "builder/app/core/stub_image.h"
+#include "builder/convert/builder_state.h"
+#include "builder_fixtures.h"
+#include "stub/runtime/package_loader.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <span>
+
+namespace {
+
+TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
+{
+    TempDir dir;
+    const std::string stubBytes = FakeStub();
+    const std::string builder = FakeMergedBuilder(stubBytes);
+    RecordingMessenger quiet;
+    auto stub = ExtractStubImage(CompilerTable{true, static_cast<std::uint32_t>(builder.size() - stubBytes.size()),
+                                               static_cast<std::uint32_t>(stubBytes.size())},
+                                 std::span(reinterpret_cast<const unsigned char*>(builder.data()), builder.size()),
+                                 quiet);
+    ASSERT_TRUE(stub.has_value());
+    const std::size_t packageData = stub->packageData;
+
+    BuilderState state;
+    state.ProductName = "Round Trip";
+    state.DaysApart = "0";
+    state.SourcePath = dir.Write("course/my_first-article.txt", "The first article.");
+    dir.Write("course/second.htm", "<p>second page AAAA</p>");
+    dir.Write("course/picture.jpg", std::string("\xFF\xD8\xFF\x00jpeg", 8));
+    std::filesystem::create_directories(dir.path() / "out");
+    std::filesystem::create_directories(dir.path() / "extract");
+
+    FakeWorld world;
+    world.saveDialog.answers.push_back(dir.file("out/ecourse.exe"));
+    auto services = world.Services();
+    int entryCount = 0;
+    const auto path = BuildPackage(state, *stub, entryCount, services);
+    ASSERT_TRUE(path.has_value()) << ::testing::PrintToString(world.messenger.Texts());
+
+    // The viewer reads its tables from its loaded image: the same bytes.
+    const std::string package = ReadFileBytes(*path);
+    const auto tableData =
+        std::span(reinterpret_cast<const unsigned char*>(package.data()) + packageData, pkg::kDataSize);
+    PackageLoadSettings settings;
+    settings.extractFolder = dir.folder() + "extract/";
+    settings.affiliateId = "aff";
+    settings.acceptance = world.clock.now;
+    settings.now = world.clock.now;
+    RecordingMessenger viewer;
+    const auto pages = LoadPackageFiles(viewer, tableData, *path, settings);
+    ASSERT_TRUE(pages.has_value()) << ::testing::PrintToString(viewer.Texts());
+    EXPECT_TRUE(viewer.shown.empty());
+
+    EXPECT_EQ(pages->contentsPage, settings.extractFolder + "PackageIndex2.html");
+    EXPECT_EQ(pages->helpPage, settings.extractFolder + "help.html");
+    EXPECT_EQ(ReadFileBytes(settings.extractFolder + "picture.jpg"), std::string("\xFF\xD8\xFF\x00jpeg", 8));
+    EXPECT_EQ(ReadFileBytes(settings.extractFolder + "second.htm"), "<p>second page aff</p>");
+    EXPECT_NE(ReadFileBytes(settings.extractFolder + "My First Article.html").find("The first article."),
+              std::string::npos);
+    const std::string contents = ReadFileBytes(pages->contentsPage);
+    EXPECT_NE(contents.find("My First Article.html"), std::string::npos);
+    EXPECT_NE(contents.find("second.htm"), std::string::npos);
+}
+
+} // namespace
