@@ -1,0 +1,371 @@
+#include "builder/app/dialog/builder_dialog.h"
+
+#include "builder/app/dialog/image_button.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Dialog units: a quarter of the font's average character width across, an
+// eighth of its height down. Sizes in these units keep the dialog's
+// proportions at any font size and DPI.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font)
+    {
+        const QFontMetricsF metrics(font);
+        const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        m_x = metrics.horizontalAdvance(alphabet) / 52.0 / 4.0;
+        m_y = metrics.height() / 8.0;
+    }
+    int X(double units) const { return static_cast<int>(std::lround(units * m_x)); }
+    int Y(double units) const { return static_cast<int>(std::lround(units * m_y)); }
+    QSize Size(double width, double height) const { return {X(width), Y(height)}; }
+
+private:
+    double m_x = 1.5;
+    double m_y = 1.625;
+};
+
+// The dialog's grid, in dialog units.
+constexpr double kMarginLeft = 7;
+constexpr double kMarginTop = 8;
+constexpr double kMarginRight = 7;
+constexpr double kMarginBottom = 6;
+constexpr double kLabelWidth = 78; // labels from the left margin to the fields at 85
+constexpr double kFieldWidth = 274;
+constexpr double kShortFieldWidth = 229; // beside a button
+constexpr double kButtonGap = 5;
+constexpr double kRowHeight = 14;
+constexpr double kButtonHeight = 12;
+constexpr double kSmallButtonWidth = 40;
+constexpr double kSelectButtonWidth = 47;
+constexpr double kFilenameLeftGap = 32; // from the Select File button to the line at 86
+constexpr double kFilenameWidth = 273;
+constexpr double kFilenameHeight = 8;
+constexpr double kAdTextHeight = 44;
+
+QString Text(QWidget* control)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        return line->text();
+    if (auto* editor = qobject_cast<QPlainTextEdit*>(control))
+        return editor->toPlainText();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    return {};
+}
+
+void SetText(QWidget* control, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->setText(text);
+        line->setCursorPosition(0);
+    } else if (auto* editor = qobject_cast<QPlainTextEdit*>(control)) {
+        editor->setPlainText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    }
+}
+
+QPixmap Face(const char* name)
+{
+    return QPixmap(QStringLiteral(":/coursewright/%1").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+CBuilderDlg::CBuilderDlg(DialogServices services, BuilderOrigin origin, QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                  Qt::WindowCloseButtonHint),
+      m_services(services),
+      m_origin(std::move(origin)),
+      m_core(BuilderServices{services.messenger, services.profile, services.saveDialog, services.busy, *this,
+                             services.clock})
+{
+    setWindowTitle(QString::fromLatin1(kBuilderTitle));
+    setObjectName(QStringLiteral("dialog102"));
+    m_hooks.ShowState = [this] { UpdateData(false); };
+    m_hooks.LoadFolderSettings = [this] {
+        if (m_core.LoadFolderSettings() == SettingsLoad::Loaded) {
+            UpdateData(false);
+            update();
+        }
+    };
+    BuildControls();
+    // The controls start from the empty state.
+    UpdateData(false);
+}
+
+CBuilderDlg::~CBuilderDlg() = default;
+
+void CBuilderDlg::BuildControls()
+{
+    const DialogUnits du(font());
+
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    root->setContentsMargins(du.X(kMarginLeft), du.Y(kMarginTop), du.X(kMarginRight), du.Y(kMarginBottom));
+    root->setSpacing(0);
+
+    auto makeButton = [&](int id, double width) {
+        auto* button = new ImageButton(this);
+        button->setObjectName(QStringLiteral("button%1").arg(id));
+        button->setFixedSize(du.Size(width, kButtonHeight));
+        m_buttons.push_back(button);
+        return button;
+    };
+    auto bindText = [&](std::string BuilderState::*field, QWidget* control) {
+        m_textBindings.push_back({field, control, {}, {}});
+    };
+    auto makeLine = [&](int id, std::string BuilderState::*field, double width) {
+        auto* line = new QLineEdit(this);
+        line->setObjectName(QStringLiteral("edit%1").arg(id));
+        line->setFixedSize(du.Size(width, kRowHeight));
+        bindText(field, line);
+        return line;
+    };
+    auto makeEditor = [&](int id, std::string BuilderState::*field, double height) {
+        auto* editor = new QPlainTextEdit(this);
+        editor->setObjectName(QStringLiteral("edit%1").arg(id));
+        editor->setFixedSize(du.Size(kFieldWidth, height));
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        editor->setTabChangesFocus(true);
+        bindText(field, editor);
+        return editor;
+    };
+    // One row: its label at the left margin, the field, and perhaps a button.
+    auto addRow = [&](int id, const char* label, QWidget* field, QWidget* button = nullptr,
+                      double spaceBefore = 1, Qt::Alignment labelAlignment = Qt::AlignVCenter) {
+        root->addSpacing(du.Y(spaceBefore));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        auto* text = new QLabel(QString::fromLatin1(label), this);
+        text->setObjectName(QStringLiteral("label%1").arg(id));
+        text->setFixedWidth(du.X(kLabelWidth));
+        text->setBuddy(field);
+        row->addWidget(text, 0, labelAlignment);
+        row->addWidget(field, 0, Qt::AlignVCenter);
+        if (button) {
+            row->addSpacing(du.X(kButtonGap));
+            row->addWidget(button, 0, Qt::AlignVCenter);
+        }
+        row->addStretch(1);
+        root->addLayout(row);
+    };
+
+    // Visible controls, in tab order.
+    m_pSelectFile = makeButton(1009, kSelectButtonWidth);
+    auto* filename = new QLabel(QStringLiteral("Filename"), this);
+    filename->setObjectName(QStringLiteral("static1029"));
+    filename->setFixedSize(du.Size(kFilenameWidth, kFilenameHeight + 2));
+    filename->setTextFormat(Qt::PlainText);
+    bindText(&BuilderState::SourcePattern, filename);
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(m_pSelectFile, 0, Qt::AlignVCenter);
+        row->addSpacing(du.X(kFilenameLeftGap));
+        row->addWidget(filename, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        root->addLayout(row);
+    }
+
+    addRow(1010, "Ecourse name", makeLine(1010, &BuilderState::ProductName, kFieldWidth), nullptr, 4);
+    addRow(1012, "Site name", makeLine(1012, &BuilderState::WebName, kFieldWidth));
+    addRow(1008, "Site link", makeLine(1008, &BuilderState::WebLink, kFieldWidth));
+    addRow(1018, "Ad title", makeLine(1018, &BuilderState::AdvertTitle2, kFieldWidth));
+    auto* adImage = makeLine(1021, &BuilderState::AdvertImageName2, kShortFieldWidth);
+    adImage->setReadOnly(true);
+    m_pBrowse2 = makeButton(1061, kSmallButtonWidth);
+    addRow(1021, "Ad image", adImage, m_pBrowse2);
+    addRow(1019, "Ad text", makeEditor(1019, &BuilderState::AdvertText2, kAdTextHeight), nullptr, 2,
+           Qt::AlignTop);
+    addRow(1023, "Ad link text", makeLine(1023, &BuilderState::AdvertLinkText2, kFieldWidth));
+    addRow(1020, "Ad link", makeLine(1020, &BuilderState::AdvertLink2, kFieldWidth));
+    auto* days = makeLine(1025, &BuilderState::DaysApart, kFieldWidth);
+    days->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), days));
+    addRow(1025, "Days between parts", days);
+    m_pCreate = makeButton(1028, kSmallButtonWidth);
+    addRow(1024, "Your name", makeLine(1024, &BuilderState::YourName, kShortFieldWidth), m_pCreate, 46);
+
+    // Hidden controls: the first advert and the flags. Their values come only
+    // from the settings and go back unchanged; they take no part in layout.
+    const auto hide = [](QWidget* control) {
+        control->hide();
+        control->setFocusPolicy(Qt::NoFocus);
+    };
+    hide(makeLine(1014, &BuilderState::AdvertTitle, kFieldWidth));
+    auto* adImage1 = makeLine(1017, &BuilderState::AdvertImageName, kShortFieldWidth);
+    adImage1->setReadOnly(true);
+    hide(adImage1);
+    m_pBrowse1 = makeButton(1060, kSmallButtonWidth);
+    hide(m_pBrowse1);
+    hide(makeEditor(1015, &BuilderState::AdvertText, kAdTextHeight));
+    hide(makeLine(1022, &BuilderState::AdvertLinkText, kFieldWidth));
+    hide(makeLine(1016, &BuilderState::AdvertLink, kFieldWidth));
+    hide(makeLine(1013, &BuilderState::AffilSignupPage, kFieldWidth));
+    hide(makeLine(1011, &BuilderState::WebAdvert, kFieldWidth));
+    const struct {
+        int id;
+        const char* label;
+        int BuilderState::*field;
+    } checks[] = {
+        {1032, "Include a front page in the software", &BuilderState::UseFrontPage},
+        {1031, "Allow users to view web pages in their normal browser", &BuilderState::AllowExtract},
+        {1033, "Force users to accept a liability disclaimer before using the package",
+         &BuilderState::ShowDisclaimer},
+    };
+    for (const auto& check : checks) {
+        auto* box = new QCheckBox(QString::fromLatin1(check.label), this);
+        box->setObjectName(QStringLiteral("check%1").arg(check.id));
+        hide(box);
+        m_checkBindings.push_back({check.field, box});
+    }
+
+    connect(m_pSelectFile, &QAbstractButton::clicked, this, &CBuilderDlg::OnSelectFile);
+    connect(m_pBrowse2, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage2);
+    connect(m_pBrowse1, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage);
+    connect(m_pCreate, &QAbstractButton::clicked, this, &CBuilderDlg::OnCreate);
+}
+
+bool CBuilderDlg::InitDialog()
+{
+    if (!m_origin.checkBrandTable(m_services.messenger))
+        return false;
+    m_compilerTable = m_origin.readCompilerTable();
+
+    const QIcon icon(QStringLiteral(":/coursewright/coursewright.png"));
+    setWindowIcon(icon);
+
+    m_pCreate->SetFace(Face("create.png"));
+    m_pSelectFile->SetFace(Face("select_file.png"));
+    m_pBrowse1->SetFace(Face("browse.png"));
+    m_pBrowse2->SetFace(Face("browse.png"));
+
+    // Every background white: the dialog, the fields and the labels.
+    QPalette white = palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+        white.setColor(role, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    m_core.LoadSettingsFromProfile();
+    UpdateData(false);
+
+    return m_core.TakeStubImage(m_compilerTable, m_origin.ownPath);
+}
+
+void CBuilderDlg::UpdateData(bool save)
+{
+    BuilderState& state = m_core.State();
+    for (auto& binding : m_textBindings) {
+        if (save) {
+            const QString now = Text(binding.control);
+            state.*binding.field = now == binding.shownText ? binding.shown : now.toStdString();
+        } else {
+            binding.shown = state.*binding.field;
+            SetText(binding.control, QString::fromStdString(binding.shown));
+            binding.shownText = Text(binding.control);
+        }
+    }
+    for (const auto& binding : m_checkBindings) {
+        if (save) {
+            const auto checked = binding.control->checkState();
+            state.*binding.field = checked == Qt::Checked ? 1 : checked == Qt::PartiallyChecked ? 2 : 0;
+        } else {
+            const int value = state.*binding.field;
+            binding.control->setTristate(value == 2);
+            binding.control->setCheckState(value == 1   ? Qt::Checked
+                                           : value == 2 ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
+        }
+    }
+}
+
+void CBuilderDlg::OnSelectFile()
+{
+    UpdateData(true);
+    ::OnSelectFile(m_core.State(), m_services.openDialog, m_services.profile, m_hooks);
+}
+
+void CBuilderDlg::OnBrowseAdvertImage2()
+{
+    UpdateData(true);
+    ::OnBrowseAdvertImage2(m_core.State(), m_services.openDialog, m_hooks);
+}
+
+void CBuilderDlg::OnBrowseAdvertImage()
+{
+    UpdateData(true);
+    ::OnBrowseAdvertImage(m_core.State(), m_services.openDialog, m_hooks);
+}
+
+void CBuilderDlg::OnCreate()
+{
+    UpdateData(true);
+    if (!m_core.Create()) {
+        if (m_bCloseRequested)
+            reject();
+        return;
+    }
+    UpdateData(true);
+    accept();
+}
+
+void CBuilderDlg::RequestClose()
+{
+    // Honoured once the build has returned (OnCreate), after its message.
+    m_bCloseRequested = true;
+}
+
+void CBuilderDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_F1:
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A focused button takes Enter as a click; anywhere else Enter is the
+        // dialog's default command, which ends the program without building
+        // and without saving.
+        for (auto* button : m_buttons) {
+            if (button->hasFocus()) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+        UpdateData(true);
+        accept();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool CBuilderDlg::event(QEvent* event)
+{
+    // Help (F1 or the title bar's help) is taken and nothing is shown.
+    if (event->type() == QEvent::WhatsThis || event->type() == QEvent::EnterWhatsThisMode) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The builder's one dialog: the author's fields, the hidden first advert, the
+// Select File, Browse and Create buttons. All the work is the core's
+// (CBuilderCore, the selection handlers); this class moves values between
+// the controls and the state and wires the buttons.
+
+#include "builder/app/core/builder_core.h"
+#include "builder/app/core/builder_platform.h"
+#include "builder/app/core/compiler_table.h"
+#include "builder/convert/file_selection.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class IClock;
+class IMessenger;
+class IProfileStore;
+class ImageButton;
+class QCheckBox;
+class QWidget;
+
+inline constexpr const char* kBuilderTitle = "Coursewright";
+inline constexpr const char* kBuilderOrganisation = "Kestravale";
+
+// What the dialog asks of the window system and the per-user store.
+struct DialogServices {
+    IMessenger& messenger;
+    IProfileStore& profile;
+    IOpenFileDialog& openDialog;
+    ISaveFileDialog& saveDialog;
+    IBusyIndicator& busy;
+    IClock& clock;
+};
+
+// Where the builder's own tables and file come from: the running program's
+// in the real builder, a test's fixtures otherwise.
+struct BuilderOrigin {
+    std::function<bool(IMessenger&)> checkBrandTable; // false after its message
+    std::function<CompilerTable()> readCompilerTable;
+    std::string ownPath; // the builder file holding the stub; "" when unknown
+};
+
+class CBuilderDlg : public QDialog, private ICloseRequest {
+    Q_OBJECT
+public:
+    CBuilderDlg(DialogServices services, BuilderOrigin origin, QWidget* parent = nullptr);
+    ~CBuilderDlg() override;
+
+    // The start-up sequence: brand check, CompilerTable, icon, button faces,
+    // white backgrounds, settings from section "LU", the stub image. False
+    // after its message: the program then ends with exit code 1.
+    bool InitDialog();
+
+    // Controls to state (save) or state to controls.
+    void UpdateData(bool save);
+
+    BuilderState& State() { return m_core.State(); }
+    const CBuilderCore& Core() const { return m_core; }
+
+public slots:
+    void OnSelectFile();
+    void OnBrowseAdvertImage2();
+    void OnBrowseAdvertImage();
+    void OnCreate();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct TextBinding {
+        std::string BuilderState::*field;
+        QWidget* control;
+        // What was last put into the control, so that a value the author did
+        // not touch goes back byte for byte (a line edit drops line breaks,
+        // an editor turns CR LF into LF).
+        std::string shown;
+        QString shownText;
+    };
+    struct CheckBinding {
+        int BuilderState::*field;
+        QCheckBox* control;
+    };
+
+    void BuildControls();
+    void RequestClose() override;
+
+    DialogServices m_services;
+    BuilderOrigin m_origin;
+    CBuilderCore m_core;
+    CompilerTable m_compilerTable;
+    SelectionHooks m_hooks;
+
+    std::vector<TextBinding> m_textBindings;
+    std::vector<CheckBinding> m_checkBindings;
+    std::vector<ImageButton*> m_buttons;
+    ImageButton* m_pSelectFile = nullptr;
+    ImageButton* m_pCreate = nullptr;
+    ImageButton* m_pBrowse2 = nullptr;
+    ImageButton* m_pBrowse1 = nullptr;
+    bool m_bCloseRequested = false;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// File dialog filters are written in the "Description|patterns|...||" form;
+// Qt wants "Description (patterns);;...". Plain C++ so it is tested without a
+// window.
+
+#include <string>
+#include <string_view>
+
+// "All Files (*.*)|*.*||" -> "All Files (*)";
+// "Image Files (*.jpg, *.gif)|*.jpg;*.gif||" -> "Image Files (*.jpg *.gif)".
+// The description's own bracketed pattern list is replaced by the patterns
+// (Qt reads the patterns from the brackets, and "*.jpg," would match nothing);
+// "*.*" becomes "*" because files here need not have an extension.
+std::string ConvertFileFilter(std::string_view filter);

@@ -1,0 +1,39 @@
+// Coursewright: the course author's dialog. Ends with exit code 1 when its own
+// tables are damaged or the viewer stub cannot be taken out of its file.
+
+#include "builder/app/core/builder_tables.h"
+#include "builder/app/core/stub_image.h"
+#include "builder/app/dialog/builder_dialog.h"
+#include "builder/app/dialog/qt_file_dialogs.h"
+#include "builder/app/dialog/qt_messenger.h"
+#include "builder/app/dialog/qt_profile_store.h"
+#include "common/clock.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QString::fromLatin1(kBuilderOrganisation));
+    QApplication::setApplicationName(QString::fromLatin1(kBuilderTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/coursewright/coursewright.png")));
+
+    QtMessenger messenger(QString::fromLatin1(kBuilderTitle));
+    QtProfileStore profile(QString::fromLatin1(kBuilderOrganisation), QString::fromLatin1(kBuilderTitle));
+    QtOpenFileDialog openDialog;
+    QtSaveFileDialog saveDialog;
+    QtBusyCursor busy;
+    SystemClock clock;
+
+    CBuilderDlg dialog(DialogServices{messenger, profile, openDialog, saveDialog, busy, clock},
+                       BuilderOrigin{CheckOwnBrandTable, ReadOwnCompilerTable, OwnExecutablePath()});
+    messenger.SetParent(&dialog);
+    openDialog.SetParent(&dialog);
+    saveDialog.SetParent(&dialog);
+
+    if (!dialog.InitDialog())
+        return 1;
+    dialog.exec();
+    return 0;
+}

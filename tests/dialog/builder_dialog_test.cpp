@@ -1,0 +1,668 @@
+// The builder dialog in a real window: file dialogs, save dialog and message
+// boxes scripted, the store in memory, the builder file a fixture.
+
+#include "builder/app/core/settings_file.h"
+#include "builder/app/dialog/builder_dialog.h"
+#include "builder/app/dialog/image_button.h"
+#include "builder/app/dialog/qt_messenger.h"
+#include "builder/app/dialog/qt_profile_store.h"
+#include "common/clock.h"
+#include "common/embedded_table.h"
+#include "common/package_table.h"
+#include "memory_profile_store.h"
+#include "recording_messenger.h"
+#include "stub/runtime/package_loader.h"
+#include "temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptedOpenDialog : public IOpenFileDialog {
+public:
+    std::optional<std::string> AskOpenFile(const OpenFileRequest& request) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<std::string>> answers; // nullopt = Cancel
+    std::vector<OpenFileRequest> requests;
+};
+
+class ScriptedSaveDialog : public ISaveFileDialog {
+public:
+    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<std::string>> answers;
+    std::vector<SaveFileRequest> requests;
+};
+
+class CountingBusy : public IBusyIndicator {
+public:
+    void BeginBusy() override { ++begun; }
+    void EndBusy() override { ++ended; }
+    int begun = 0;
+    int ended = 0;
+};
+
+class FixedClock : public IClock {
+public:
+    std::int64_t Now() override { return 1700000000; }
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A viewer stub as the builder expects it: some program bytes around a
+// BrandTable and a PackageTable, each between its two markers.
+std::string MakeFakeStub()
+{
+    const std::string field = std::string(PlaceholderDigits()) + '\0';
+    std::string fields10;
+    for (int i = 0; i < 10; ++i)
+        fields10 += field;
+    std::string stub = "\x7f" "ELF fake viewer stub";
+    stub += std::string(64, 'S');
+    stub += BrandTableMarker() + fields10 + BrandTableMarker() + field;
+    stub += std::string(32, 'S');
+    stub += PackageTableMarker();
+    for (int i = 0; i < 208; ++i)
+        stub += field;
+    stub += PackageTableMarker();
+    stub += std::string(48, 'T');
+    return stub;
+}
+
+// Everything one dialog needs, in a temporary folder of its own.
+struct Harness {
+    TempDir dir;
+    RecordingMessenger messenger;
+    MemoryProfileStore profile;
+    ScriptedOpenDialog openDialog;
+    ScriptedSaveDialog saveDialog;
+    CountingBusy busy;
+    FixedClock clock;
+    CompilerTable table;
+    std::string builderPath;
+    bool brandOk = true;
+    std::unique_ptr<CBuilderDlg> dialog;
+
+    Harness()
+    {
+        const std::string head = "fake builder program";
+        const std::string stub = MakeFakeStub();
+        builderPath = dir.Write("coursewright", head + stub);
+        table.merged = true;
+        table.stubOffset = static_cast<std::uint32_t>(head.size());
+        table.stubLength = static_cast<std::uint32_t>(stub.size());
+    }
+
+    CBuilderDlg& Open()
+    {
+        dialog = std::make_unique<CBuilderDlg>(
+            DialogServices{messenger, profile, openDialog, saveDialog, busy, clock},
+            BuilderOrigin{[this](IMessenger& m) {
+                              if (!brandOk)
+                                  m.ShowError("Branding check failure (software corrupted)");
+                              return brandOk;
+                          },
+                          [this] { return table; }, builderPath});
+        return *dialog;
+    }
+
+    // Opens, initialises and shows the dialog.
+    CBuilderDlg& Start()
+    {
+        auto& dlg = Open();
+        if (!dlg.InitDialog())
+            qFatal("start-up failed");
+        dlg.show();
+        dlg.activateWindow();
+        if (!QTest::qWaitForWindowExposed(&dlg))
+            qWarning("dialog not exposed");
+        return dlg;
+    }
+
+    template <class T> T* Control(const char* name) const
+    {
+        auto* control = dialog->findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    QLineEdit* Line(const char* name) const { return Control<QLineEdit>(name); }
+    void Click(const char* name) const { QTest::mouseClick(Control<ImageButton>(name), Qt::LeftButton); }
+
+    // A course folder with one article.
+    std::string MakeCourse()
+    {
+        return dir.Write("course/my_first-article.txt", "Welcome to the course.\r\n\r\nThis is the first part.\r\n");
+    }
+    bool Stored(const std::string& section, const std::string& key) const
+    {
+        return profile.values.count({section, key}) != 0;
+    }
+    std::string StoredString(const std::string& section, const std::string& key)
+    {
+        return profile.GetProfileString(section, key, "<missing>");
+    }
+};
+
+// Runs action once the next modal box is up; the box is then answered with
+// button.
+void AnswerNextBox(QMessageBox::StandardButton button, QMessageBox::Icon* icon, QString* title, QString* text)
+{
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *icon = box->icon();
+        *title = box->windowTitle();
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+} // namespace
+
+class BuilderDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunShowsDefaults();
+    void controlsCarryTheirLabelsAndKinds();
+    void createBeforeSelectingKeepsTypedValues();
+    void fullCreateWritesPackageTheViewerLoads();
+    void closingCommandsSaveNothing_data();
+    void closingCommandsSaveNothing();
+    void hiddenValuesSurviveCreate();
+    void adImageShowsFileNameStoreKeepsPath();
+    void selectFileRemembersFolderAndOffersSettings();
+    void failedWriteClosesDialog();
+    void startUpFailures_data();
+    void startUpFailures();
+    void daysFieldTakesDigitsOnly();
+    void adTextEnterInsertsLine();
+    void messengerBoxes_data();
+    void messengerBoxes();
+    void nativeStoreKeepsValuesInConfigFolder();
+    void screenshot();
+};
+
+void BuilderDialogTest::firstRunShowsDefaults()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Coursewright"));
+    QCOMPARE(h.Line("edit1023")->text(), QStringLiteral("Show Me The Details"));
+    QCOMPARE(h.Line("edit1022")->text(), QStringLiteral("Show Me The Details"));
+    QCOMPARE(h.Line("edit1025")->text(), QStringLiteral("1"));
+    QCOMPARE(h.Line("edit1010")->text(), QString());
+    QCOMPARE(h.Control<QCheckBox>("check1032")->isChecked(), true);
+    QCOMPARE(h.Control<QCheckBox>("check1031")->isChecked(), false);
+    QCOMPARE(h.Control<QCheckBox>("check1033")->isChecked(), true);
+    QVERIFY(h.messenger.shown.empty());
+    QVERIFY(!dlg.windowIcon().isNull());
+    QVERIFY(!h.Control<ImageButton>("button1028")->Face().isNull());
+}
+
+void BuilderDialogTest::controlsCarryTheirLabelsAndKinds()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    const struct {
+        const char* id;
+        const char* label;
+    } visible[] = {
+        {"1010", "Ecourse name"}, {"1012", "Site name"},    {"1008", "Site link"},
+        {"1018", "Ad title"},     {"1021", "Ad image"},     {"1019", "Ad text"},
+        {"1023", "Ad link text"}, {"1020", "Ad link"},      {"1025", "Days between parts"},
+        {"1024", "Your name"},
+    };
+    int lastTop = -1;
+    for (const auto& row : visible) {
+        auto* field = dlg.findChild<QWidget*>(QStringLiteral("edit%1").arg(QLatin1String(row.id)));
+        auto* label = dlg.findChild<QLabel*>(QStringLiteral("label%1").arg(QLatin1String(row.id)));
+        QVERIFY2(field && label, row.id);
+        QCOMPARE(label->text(), QString::fromLatin1(row.label));
+        QVERIFY2(field->isVisible(), row.id);
+        QVERIFY2(label->geometry().right() < field->geometry().left(), row.id);
+        QVERIFY2(field->geometry().top() > lastTop, row.id); // top to bottom in table order
+        lastTop = field->geometry().top();
+    }
+    QVERIFY(h.Line("edit1021")->isReadOnly());
+    QVERIFY(dlg.findChild<QPlainTextEdit*>(QStringLiteral("edit1019")));
+    for (const char* hidden : {"edit1014", "edit1017", "button1060", "edit1015", "edit1022", "edit1016",
+                               "edit1013", "edit1011", "check1032", "check1031", "check1033"}) {
+        auto* control = dlg.findChild<QWidget*>(QString::fromLatin1(hidden));
+        QVERIFY2(control && !control->isVisible(), hidden);
+    }
+    // Fixed size, buttons beside their fields.
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(h.Control<ImageButton>("button1061")->geometry().left() > h.Line("edit1021")->geometry().right());
+    QVERIFY(h.Control<ImageButton>("button1028")->geometry().left() > h.Line("edit1024")->geometry().right());
+    QCOMPARE(dlg.palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+void BuilderDialogTest::createBeforeSelectingKeepsTypedValues()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    const struct {
+        const char* name;
+        const char* text;
+    } typed[] = {
+        {"edit1010", "My Course"},   {"edit1012", "My Site"},   {"edit1008", "example.com"},
+        {"edit1018", "Buy now"},     {"edit1020", "shop.test"}, {"edit1025", "7"},
+        {"edit1024", "Ann Author"},
+    };
+    for (const auto& field : typed) {
+        h.Line(field.name)->clear();
+        QTest::keyClicks(h.Line(field.name), QString::fromLatin1(field.text));
+    }
+    h.Click("button1028");
+
+    QCOMPARE(h.messenger.Errors(),
+             std::vector<std::string>{"Please select the files to be included in the package"});
+    QVERIFY(dlg.isVisible());
+    for (const auto& field : typed)
+        QCOMPARE(h.Line(field.name)->text(), QString::fromLatin1(field.text));
+    QVERIFY(!h.Stored("LU", "ProductName"));
+    QCOMPARE(h.busy.begun, 0);
+}
+
+void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
+{
+    Harness h;
+    const std::string article = h.MakeCourse();
+    const std::string package = h.dir.file("out/ecourse.exe");
+    fs::create_directories(h.dir.path() / "out");
+    h.openDialog.answers = {article};
+    h.saveDialog.answers = {package};
+    auto& dlg = h.Start();
+    QSignalSpy finished(&dlg, &QDialog::finished);
+
+    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Demo Course"));
+    h.Click("button1009");
+    QCOMPARE(h.Control<QLabel>("static1029")->text(),
+             QString::fromStdString(h.dir.folder() + "course/*.*"));
+    h.Click("button1028");
+
+    QCOMPARE(h.messenger.shown.size(), std::size_t{1});
+    QCOMPARE(h.messenger.shown[0].kind, ShownMessage::Kind::Information);
+    QCOMPARE(h.messenger.shown[0].text, std::string("Package created successfully"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(h.busy.begun >= 1);
+    QCOMPARE(h.busy.begun, h.busy.ended);
+    QCOMPARE(h.saveDialog.requests.size(), std::size_t{1});
+    QCOMPARE(h.saveDialog.requests[0].title, std::string("Select where to save new package"));
+    QCOMPARE(h.StoredString("LU", "ProductName"), std::string("Demo Course"));
+    QVERIFY(fs::exists(h.dir.file("course/BrackenloomSettings.dat")));
+
+    // The viewer's loader accepts the package and extracts the article page.
+    const std::string bytes = ReadFile(package);
+    const std::span<const unsigned char> image(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               bytes.size());
+    const auto table = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
+    QVERIFY(table.has_value());
+    fs::create_directories(h.dir.path() / "extract");
+    RecordingMessenger viewerMessages;
+    PackageLoadSettings settings;
+    settings.extractFolder = h.dir.folder() + "extract/";
+    settings.affiliateId = "AAAA";
+    settings.acceptance = h.clock.Now();
+    settings.now = h.clock.Now();
+    const auto pages = LoadPackageFiles(viewerMessages, image.subspan(*table + kMarkerLength, pkg::kDataSize),
+                                        package, settings);
+    QVERIFY2(pages.has_value(), viewerMessages.Texts().empty() ? "" : viewerMessages.Texts()[0].c_str());
+    QVERIFY(fs::exists(h.dir.file("extract/My First Article.html")));
+    QVERIFY(ReadFile(pages->contentsPage).find("My First Article") != std::string::npos);
+}
+
+void BuilderDialogTest::closingCommandsSaveNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter in the course name") << QStringLiteral("edit1010") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the site link") << QStringLiteral("edit1008") << int(Qt::Key_Enter);
+    QTest::newRow("Enter in the read-only image name") << QStringLiteral("edit1021") << int(Qt::Key_Return);
+    QTest::newRow("Escape in the course name") << QStringLiteral("edit1010") << int(Qt::Key_Escape);
+}
+
+void BuilderDialogTest::closingCommandsSaveNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    Harness h;
+    h.openDialog.answers = {h.MakeCourse()};
+    auto& dlg = h.Start();
+    h.Click("button1009"); // a course is picked: Create would now build
+    const auto storedBefore = h.profile.values;
+    QSignalSpy finished(&dlg, &QDialog::finished);
+
+    auto* edit = h.Line(field.toLatin1().constData());
+    edit->setFocus();
+    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Course"));
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(edit, Qt::Key(key), modifiers);
+
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(h.profile.values, storedBefore);
+    QVERIFY(!fs::exists(h.dir.file("course/BrackenloomSettings.dat")));
+    QVERIFY(h.saveDialog.requests.empty());
+    QVERIFY(h.messenger.shown.empty());
+}
+
+void BuilderDialogTest::hiddenValuesSurviveCreate()
+{
+    Harness h;
+    const std::string image1 = h.dir.Write("images/first.gif", "GIF89a first");
+    const struct {
+        const char* key;
+        const char* value;
+    } hidden[] = {
+        {"AdvertTitle", "First advert"},
+        {"AdvertText", "line one\r\nline two"},
+        {"AdvertLinkText", "Click here"},
+        {"AdvertLink", "https://first.example/offer"},
+        {"AffilSignupPage", "https://affiliates.example/join"},
+        {"WebAdvert", "A <b>web</b> advert"},
+    };
+    for (const auto& value : hidden)
+        h.profile.WriteProfileString("LU", value.key, value.value);
+    h.profile.WriteProfileString("LU", "AdvertImage", image1);
+    h.profile.WriteProfileInt("LU", "UseFrontPage", 0);
+    h.profile.WriteProfileInt("LU", "AllowExtract", 1);
+    h.profile.WriteProfileInt("LU", "ShowDisclaimer", 0);
+    fs::create_directories(h.dir.path() / "out");
+    h.openDialog.answers = {h.MakeCourse()};
+    h.saveDialog.answers = {h.dir.file("out/course.exe")};
+    h.Start();
+    QCOMPARE(h.Line("edit1017")->text(), QStringLiteral("first.gif"));
+
+    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Hidden Values"));
+    h.Click("button1009");
+    h.Click("button1028");
+
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    for (const auto& value : hidden)
+        QCOMPARE(h.StoredString("LU", value.key), std::string(value.value));
+    QCOMPARE(h.StoredString("LU", "AdvertImage"), image1);
+    QCOMPARE(h.profile.GetProfileInt("LU", "UseFrontPage", -1), std::int64_t{0});
+    QCOMPARE(h.profile.GetProfileInt("LU", "AllowExtract", -1), std::int64_t{1});
+    QCOMPARE(h.profile.GetProfileInt("LU", "ShowDisclaimer", -1), std::int64_t{0});
+
+    // The folder's settings file holds them too.
+    const std::string file = ReadFile(h.dir.file("course/BrackenloomSettings.dat"));
+    BuilderState fromFile;
+    QVERIFY(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, fromFile));
+    QCOMPARE(fromFile.AdvertText, std::string("line one\r\nline two"));
+    QCOMPARE(fromFile.AffilSignupPage, std::string("https://affiliates.example/join"));
+    QCOMPARE(fromFile.AllowExtract, 1);
+}
+
+void BuilderDialogTest::adImageShowsFileNameStoreKeepsPath()
+{
+    Harness h;
+    const std::string banner = h.dir.Write("images/banner.gif", "GIF89a banner");
+    fs::create_directories(h.dir.path() / "out");
+    h.openDialog.answers = {banner, h.MakeCourse()};
+    h.saveDialog.answers = {h.dir.file("out/course.exe")};
+    auto& dlg = h.Start();
+
+    h.Click("button1061");
+    QCOMPARE(h.Line("edit1021")->text(), QStringLiteral("banner.gif"));
+    QCOMPARE(dlg.State().AdvertImagePath2, banner);
+    QCOMPARE(h.openDialog.requests[0].title, std::string("Select Ad Image"));
+    QCOMPARE(h.openDialog.requests[0].filter, std::string("Image Files (*.jpg, *.gif)|*.jpg;*.gif||"));
+
+    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Advert Course"));
+    h.Click("button1009");
+    h.Click("button1028");
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    QCOMPARE(h.StoredString("LU", "AdvertImage2"), banner);
+}
+
+void BuilderDialogTest::selectFileRemembersFolderAndOffersSettings()
+{
+    Harness h;
+    const std::string article = h.MakeCourse();
+    BuilderState saved;
+    saved.ProductName = "Saved Course";
+    saved.AdvertTitle2 = "Saved advert";
+    saved.DaysApart = "3";
+    saved.AdvertImagePath2 = "/somewhere/else/pic.jpg";
+    h.dir.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(saved));
+    h.profile.WriteProfileString("Brander", "InitDir", h.dir.folder() + "start");
+    h.openDialog.answers = {std::nullopt, article, h.dir.file("images/new.jpg"), std::nullopt};
+    h.messenger.answers = {true};
+    h.Start();
+
+    // Cancel changes nothing.
+    h.Click("button1009");
+    QCOMPARE(h.openDialog.requests[0].title, std::string("Select any one of the package files"));
+    QCOMPARE(h.openDialog.requests[0].filter, std::string("All Files (*.*)|*.*||"));
+    QCOMPARE(h.openDialog.requests[0].initialFolder, h.dir.folder() + "start");
+    QCOMPARE(h.Control<QLabel>("static1029")->text(), QString());
+    QCOMPARE(h.StoredString("Brander", "InitDir"), h.dir.folder() + "start");
+
+    // A pick remembers the folder and offers the folder's settings.
+    h.Click("button1009");
+    QCOMPARE(h.StoredString("Brander", "InitDir"), h.dir.folder() + "course");
+    QCOMPARE(h.messenger.shown.size(), std::size_t{1});
+    QCOMPARE(h.messenger.shown[0].kind, ShownMessage::Kind::Question);
+    QCOMPARE(h.Line("edit1010")->text(), QStringLiteral("Saved Course"));
+    QCOMPARE(h.Line("edit1018")->text(), QStringLiteral("Saved advert"));
+    QCOMPARE(h.Line("edit1025")->text(), QStringLiteral("3"));
+    QCOMPARE(h.Line("edit1021")->text(), QStringLiteral("pic.jpg"));
+
+    // Browse offers the current image, then Cancel removes it.
+    h.Click("button1061");
+    h.Click("button1061");
+    QCOMPARE(h.openDialog.requests[2].title, std::string("Select Ad Image (click Cancel for no image)"));
+    QCOMPARE(h.openDialog.requests[2].initialFileName, std::string("pic.jpg"));
+    QCOMPARE(h.openDialog.requests[2].initialFolder, std::string("/somewhere/else"));
+    QCOMPARE(h.openDialog.requests[3].initialFileName, std::string("new.jpg"));
+    QCOMPARE(h.Line("edit1021")->text(), QString());
+    QCOMPARE(h.dialog->State().AdvertImagePath2, std::string());
+}
+
+void BuilderDialogTest::failedWriteClosesDialog()
+{
+    Harness h;
+    h.openDialog.answers = {h.MakeCourse()};
+    const std::string target = h.dir.file("missing/ecourse.exe");
+    h.saveDialog.answers = {target};
+    auto& dlg = h.Start();
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Course"));
+    h.Click("button1009");
+    h.Click("button1028");
+
+    QCOMPARE(h.messenger.Errors(), std::vector<std::string>{"Failed to write file " + target});
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(h.Stored("LU", "ProductName")); // saved before the build
+}
+
+void BuilderDialogTest::startUpFailures_data()
+{
+    QTest::addColumn<bool>("brandOk");
+    QTest::addColumn<bool>("merged");
+    QTest::addColumn<bool>("builderFileExists");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("brand table altered") << false << true << true
+                                         << QStringLiteral("Branding check failure (software corrupted)");
+    QTest::newRow("builder not merged") << true << false << true
+                                        << QStringLiteral("Loader has not been merged with stub");
+    QTest::newRow("builder file gone") << true << true << false << QStringLiteral("Unable to read file: ");
+}
+
+void BuilderDialogTest::startUpFailures()
+{
+    QFETCH(bool, brandOk);
+    QFETCH(bool, merged);
+    QFETCH(bool, builderFileExists);
+    QFETCH(QString, message);
+    Harness h;
+    h.brandOk = brandOk;
+    h.table.merged = merged;
+    if (!builderFileExists)
+        fs::remove(h.builderPath);
+    auto& dlg = h.Open();
+    QVERIFY(!dlg.InitDialog());
+    QCOMPARE(h.messenger.shown.size(), std::size_t{1});
+    QCOMPARE(h.messenger.shown[0].kind, ShownMessage::Kind::Error);
+    QVERIFY2(QString::fromStdString(h.messenger.shown[0].text).startsWith(message),
+             h.messenger.shown[0].text.c_str());
+}
+
+void BuilderDialogTest::daysFieldTakesDigitsOnly()
+{
+    Harness h;
+    h.Start();
+    auto* days = h.Line("edit1025");
+    days->clear();
+    QTest::keyClicks(days, QStringLiteral("1a2-3 "));
+    QCOMPARE(days->text(), QStringLiteral("123"));
+}
+
+void BuilderDialogTest::adTextEnterInsertsLine()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    auto* text = h.Control<QPlainTextEdit>("edit1019");
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("one"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("two"));
+    QTest::keyClick(text, Qt::Key_F1);
+    QCOMPARE(text->toPlainText(), QStringLiteral("one\ntwo"));
+    QVERIFY(dlg.isVisible());
+    dlg.UpdateData(true);
+    QCOMPARE(dlg.State().AdvertText2, std::string("one\ntwo"));
+}
+
+void BuilderDialogTest::messengerBoxes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("error") << 0 << int(QMessageBox::Critical) << int(QMessageBox::Ok) << false;
+    QTest::newRow("information") << 1 << int(QMessageBox::Information) << int(QMessageBox::Ok) << false;
+    QTest::newRow("question, Yes") << 2 << int(QMessageBox::Question) << int(QMessageBox::Yes) << true;
+    QTest::newRow("question, No") << 2 << int(QMessageBox::Question) << int(QMessageBox::No) << false;
+}
+
+void BuilderDialogTest::messengerBoxes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, icon);
+    QFETCH(int, button);
+    QFETCH(bool, result);
+    QtMessenger messenger(QStringLiteral("Coursewright"));
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    AnswerNextBox(QMessageBox::StandardButton(button), &shownIcon, &title, &text);
+    bool answer = false;
+    if (kind == 0)
+        messenger.ShowError("Line one\nline two");
+    else if (kind == 1)
+        messenger.ShowInformation("Line one\nline two");
+    else
+        answer = messenger.AskYesNo("Line one\nline two", true);
+    QCOMPARE(int(shownIcon), icon);
+    QCOMPARE(title, QStringLiteral("Coursewright"));
+    QCOMPARE(text, QStringLiteral("Line one\nline two"));
+    QCOMPARE(answer, result);
+}
+
+void BuilderDialogTest::nativeStoreKeepsValuesInConfigFolder()
+{
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QVERIFY(!config.isEmpty());
+    {
+        QtProfileStore store(QStringLiteral("Kestravale"), QStringLiteral("Coursewright"));
+        QVERIFY(store.WriteProfileString("LU", "AdvertImage2", "/courses/images/banner.gif"));
+        QVERIFY(store.WriteProfileInt("LU", "UseFrontPage", 1));
+        QVERIFY(store.WriteProfileString("Brander", "InitDir", "/courses/one"));
+    }
+    QVERIFY(QFile::exists(config + QStringLiteral("/Kestravale/Coursewright.conf")));
+    QtProfileStore store(QStringLiteral("Kestravale"), QStringLiteral("Coursewright"));
+    QCOMPARE(store.GetProfileString("LU", "AdvertImage2", ""), std::string("/courses/images/banner.gif"));
+    QCOMPARE(store.GetProfileInt("LU", "UseFrontPage", 7), std::int64_t{1});
+    QCOMPARE(store.GetProfileInt("LU", "Missing", 7), std::int64_t{7});
+    QCOMPARE(store.GetProfileString("Brander", "InitDir", ""), std::string("/courses/one"));
+    QCOMPARE(store.GetProfileString("Brander", "SaveDir", "none"), std::string("none"));
+}
+
+void BuilderDialogTest::screenshot()
+{
+    Harness h;
+    h.profile.WriteProfileString("LU", "ProductName", "Growing Tomatoes in Ten Lessons");
+    h.profile.WriteProfileString("LU", "WebName", "Kestravale Gardens");
+    h.profile.WriteProfileString("LU", "WebLink", "http://gardens.example/");
+    h.profile.WriteProfileString("LU", "AdvertTitle2", "Free seed catalogue");
+    h.profile.WriteProfileString("LU", "AdvertImage2", "/home/ann/images/seeds.jpg");
+    h.profile.WriteProfileString("LU", "AdvertText2", "Order this week and get\na second packet free.");
+    h.profile.WriteProfileString("LU", "AdvertLink2", "http://gardens.example/seeds");
+    h.profile.WriteProfileString("LU", "DaysApart", "7");
+    h.profile.WriteProfileString("LU", "YourName", "Ann Author");
+    h.openDialog.answers = {h.MakeCourse()};
+    auto& dlg = h.Start();
+    h.Click("button1009");
+    QTest::qWait(50);
+    QDir().mkpath(QStringLiteral(KV_ARTEFACTS_DIR));
+    const QString path = QStringLiteral(KV_ARTEFACTS_DIR "/builder.png");
+    QVERIFY(dlg.grab().save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+int main(int argc, char** argv)
+{
+    // Never the real user's settings: the store lands in a folder of our own.
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    QApplication app(argc, argv);
+    BuilderDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "builder_dialog_test.moc"

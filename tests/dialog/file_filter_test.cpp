@@ -1,0 +1,34 @@
+#include "builder/app/dialog/file_filter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FilterCase {
+    const char* name;
+    const char* filter;
+    const char* expected;
+};
+
+const FilterCase kCases[] = {
+    {"AllFiles", "All Files (*.*)|*.*||", "All Files (*)"},
+    {"Images", "Image Files (*.jpg, *.gif)|*.jpg;*.gif||", "Image Files (*.jpg *.gif)"},
+    {"Executables", "Executable files (*.exe)|*.exe||", "Executable files (*.exe)"},
+    {"TwoPairs", "Pages (*.htm)|*.htm;*.html|All Files (*.*)|*.*||", "Pages (*.htm *.html);;All Files (*)"},
+    {"NoBracketsInDescription", "Text|*.txt||", "Text (*.txt)"},
+    {"NoClosingBars", "Text (*.txt)|*.txt", "Text (*.txt)"},
+    {"EmptyPatterns", "Anything||", "Anything (*)"},
+    {"Empty", "", "All Files (*)"},
+};
+
+class FileFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FileFilterTest, ConvertsToQtForm)
+{
+    EXPECT_EQ(ConvertFileFilter(GetParam().filter), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FileFilterTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
