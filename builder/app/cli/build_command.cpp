@@ -1,0 +1,154 @@
+#include "builder/app/cli/build_command.h"
+
+#include "builder/app/cli/cli_messenger.h"
+#include "builder/app/cli/cli_platform.h"
+#include "builder/app/core/builder_core.h"
+#include "builder/app/core/settings_file.h"
+#include "builder/convert/source_scan.h"
+#include "common/file_io.h"
+#include "common/messenger.h"
+#include "common/path_utils.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUnableToScanFolder = "Unable to scan folder \n\n%s";
+
+// Absolute, with "." and ".." and symbolic links resolved as far as the
+// path exists, so that two spellings of one folder compare equal.
+std::string ResolvePath(const std::string& base, const std::string& path)
+{
+    fs::path p = fs::path(path);
+    if (p.is_relative())
+        p = fs::path(base) / p;
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    if (ec)
+        resolved = p.lexically_normal();
+    std::string text = resolved.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+void ApplyOptions(const BuildOptions& options, const std::string& currentFolder, BuilderState& state)
+{
+    auto set = [](const std::optional<std::string>& value, std::string& field) {
+        if (value)
+            field = *value;
+    };
+    set(options.name, state.ProductName);
+    set(options.siteName, state.WebName);
+    set(options.siteLink, state.WebLink);
+    set(options.adTitle, state.AdvertTitle2);
+    set(options.adText, state.AdvertText2);
+    set(options.adLinkText, state.AdvertLinkText2);
+    set(options.adLink, state.AdvertLink2);
+    set(options.days, state.DaysApart);
+    set(options.yourName, state.YourName);
+    if (options.adImage) {
+        // Stored in the settings file and read at build time: keep it absolute.
+        state.AdvertImagePath2 = options.adImage->empty() ? std::string()
+                                                          : ResolvePath(currentFolder, *options.adImage);
+        state.AdvertImageName2 = GetFileNameOfPath(state.AdvertImagePath2);
+    }
+}
+
+// Where the package goes: -o, or "ecourse.exe" in the current folder; an
+// existing folder named by -o gets "ecourse.exe" inside it.
+std::string PackagePath(const BuildOptions& options, const std::string& currentFolder)
+{
+    if (!options.output)
+        return ResolvePath(currentFolder, std::string(kDefaultPackageName));
+    const std::string path = ResolvePath(currentFolder, *options.output);
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return ResolvePath(path, std::string(kDefaultPackageName));
+    return path;
+}
+
+void TellGathering(std::ostream& progress, const std::string& sourcePath)
+{
+    SilentMessenger silent;
+    SourceFileTable table;
+    if (!ScanSourceFolder(silent, sourcePath, table))
+        return; // the build reports it
+    progress << "Gathering " << table.entries.size() << (table.entries.size() == 1 ? " file" : " files")
+             << "..." << std::endl;
+}
+
+} // namespace
+
+std::string PickSourceFile(const std::string& folder)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return {};
+    std::string first;
+    for (const fs::directory_entry& entry : it) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (first.empty() || SourceNameLess(name, first))
+            first = name;
+    }
+    return first.empty() ? std::string() : folder + "/" + first;
+}
+
+int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub)
+{
+    IMessenger& messenger = environment.messenger;
+    NullProfileStore profile;
+    FixedSaveFileDialog saveDialog(PackagePath(options, environment.currentFolder));
+    NoBusyIndicator busy;
+    NoCloseRequest close;
+    CBuilderCore core(BuilderServices{messenger, profile, saveDialog, busy, close, environment.clock});
+
+    // The dialog's start-up: the stub first, then the (default) values.
+    if (!loadStub(core))
+        return 1;
+    core.LoadSettingsFromProfile();
+    BuilderState& state = core.State();
+
+    // "Select File": the folder named, or the file named and its folder.
+    const std::string source = ResolvePath(environment.currentFolder, options.folder);
+    std::error_code ec;
+    const fs::file_status status = fs::status(source, ec);
+    if (fs::is_regular_file(status)) {
+        state.SourcePath = source;
+    } else if (fs::is_directory(status)) {
+        state.SourcePath = PickSourceFile(source);
+        if (state.SourcePath.empty()) {
+            fs::directory_iterator probe(source, ec);
+            if (ec) {
+                ShowFormattedError(messenger, kUnableToScanFolder, source + "/");
+                return 1;
+            }
+        }
+    } else {
+        ShowFormattedError(messenger, kUnableToScanFolder, source + "/");
+        return 1;
+    }
+    if (!state.SourcePath.empty()) {
+        state.SourcePattern = GetFolderOfPath(state.SourcePath) + "*.*";
+        AcceptingMessenger accepting(messenger);
+        LoadSettings(state, accepting);
+    }
+    ApplyOptions(options, environment.currentFolder, state);
+
+    if (environment.progress != nullptr && !state.SourcePath.empty())
+        TellGathering(*environment.progress, state.SourcePath);
+
+    const auto written = core.Create();
+    if (!written)
+        return 1;
+    environment.out << *written << std::endl;
+    return 0;
+}

@@ -1,0 +1,167 @@
+#include "builder/app/cli/command_line.h"
+
+#include <array>
+
+namespace {
+
+struct ValueOption {
+    std::string_view name;
+    std::optional<std::string> BuildOptions::*field;
+    std::string_view valueName;
+    std::string_view help;
+};
+
+// One row per value option of "build"; the usage text is made from the same table.
+const std::array<ValueOption, 11> kBuildOptions = {{
+    {"-o", &BuildOptions::output, "PACKAGE", "where to write the package (default: ecourse.exe here)"},
+    {"--name", &BuildOptions::name, "TEXT", "course name, up to 59 bytes"},
+    {"--site-name", &BuildOptions::siteName, "TEXT", "site name shown under the course name"},
+    {"--site-link", &BuildOptions::siteLink, "URL", "site link (http:// is added when missing)"},
+    {"--ad-title", &BuildOptions::adTitle, "TEXT", "advert title"},
+    {"--ad-image", &BuildOptions::adImage, "PATH", "advert image (.jpg or .gif); \"\" for none"},
+    {"--ad-text", &BuildOptions::adText, "TEXT", "advert text, plain text or HTML"},
+    {"--ad-link-text", &BuildOptions::adLinkText, "TEXT", "text of the advert's link"},
+    {"--ad-link", &BuildOptions::adLink, "URL", "target of the advert's image and link"},
+    {"--days", &BuildOptions::days, "N", "days between parts, 0 to 999"},
+    {"--your-name", &BuildOptions::yourName, "TEXT", "your name, put into a single-file course"},
+}};
+
+const ValueOption* FindBuildOption(std::string_view name)
+{
+    for (const auto& option : kBuildOptions)
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+bool IsDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+ParseResult Refuse(std::string error)
+{
+    return ParseResult{std::nullopt, std::move(error)};
+}
+
+ParseResult ParseBuild(std::span<const std::string> args)
+{
+    CommandLine line;
+    line.command = CliCommand::Build;
+    bool haveFolder = false;
+    bool onlyOperands = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!onlyOperands && arg == "--") {
+            onlyOperands = true;
+            continue;
+        }
+        if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+            // "--name=TEXT" and "--name TEXT" both work; "-o" takes the next argument.
+            std::string_view name = arg;
+            std::optional<std::string> value;
+            if (const auto eq = name.find('='); eq != std::string_view::npos && name.starts_with("--")) {
+                value = std::string(name.substr(eq + 1));
+                name = name.substr(0, eq);
+            }
+            const ValueOption* option = FindBuildOption(name);
+            if (option == nullptr)
+                return Refuse("unknown option " + std::string(name) + " for build");
+            if (!value) {
+                if (i + 1 >= args.size())
+                    return Refuse("option " + std::string(name) + " needs a value");
+                value = args[++i];
+            }
+            if (option->field == &BuildOptions::days && !IsDigits(*value))
+                return Refuse("--days takes a whole number of days, 0 to 999");
+            line.build.*(option->field) = std::move(*value);
+            continue;
+        }
+        if (haveFolder)
+            return Refuse("build takes one course folder; unexpected " + arg);
+        line.build.folder = arg;
+        haveFolder = true;
+    }
+    if (!haveFolder || line.build.folder.empty())
+        return Refuse("build needs the course folder");
+    return ParseResult{std::move(line), {}};
+}
+
+} // namespace
+
+ParseResult ParseCommandLine(std::span<const std::string> args)
+{
+    if (args.empty())
+        return Refuse("no command given");
+    const std::string& command = args[0];
+    const auto rest = args.subspan(1);
+    CommandLine line;
+    if (command == "--help" || command == "-h" || command == "help") {
+        line.command = CliCommand::Help;
+        return ParseResult{std::move(line), {}};
+    }
+    if (command == "--version" || command == "-V") {
+        line.command = CliCommand::Version;
+        return ParseResult{std::move(line), {}};
+    }
+    for (const auto& arg : rest)
+        if (arg == "--help" || arg == "-h") {
+            line.command = CliCommand::Help;
+            return ParseResult{std::move(line), {}};
+        }
+    if (command == "build")
+        return ParseBuild(rest);
+    if (command == "inspect") {
+        if (rest.size() != 1 || rest[0].empty())
+            return Refuse("inspect takes one package file");
+        line.command = CliCommand::Inspect;
+        line.package = rest[0];
+        return ParseResult{std::move(line), {}};
+    }
+    if (command == "extract") {
+        if (rest.size() != 2 || rest[0].empty() || rest[1].empty())
+            return Refuse("extract takes a package file and a folder");
+        line.command = CliCommand::Extract;
+        line.package = rest[0];
+        line.folder = rest[1];
+        return ParseResult{std::move(line), {}};
+    }
+    return Refuse("unknown command " + command);
+}
+
+std::string UsageText()
+{
+    std::string text =
+        "Usage: coursewright-cli build FOLDER [options]\n"
+        "       coursewright-cli inspect PACKAGE\n"
+        "       coursewright-cli extract PACKAGE DIR\n"
+        "       coursewright-cli --help | --version\n"
+        "\n"
+        "build    turns the course folder into one package program, as the\n"
+        "         Coursewright dialog's Create does. Values come from the\n"
+        "         defaults, then the folder's BrackenloomSettings.dat (loaded\n"
+        "         without asking), then the options below. The values used are\n"
+        "         saved into the folder's settings file. The package path is\n"
+        "         printed on standard output; every message goes to standard\n"
+        "         error. The exit code is 0 only when the package was written.\n"
+        "inspect  shows a package's title, build time, days between parts,\n"
+        "         checks and stored files; exit code 0 only for a sound package.\n"
+        "extract  writes the files stored in a package, unchanged, into DIR\n"
+        "         (created when missing; it must be empty).\n"
+        "\n"
+        "Options of build (--opt=VALUE works too):\n";
+    for (const auto& option : kBuildOptions) {
+        std::string left = "  " + std::string(option.name) + " " + std::string(option.valueName);
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "  ";
+        text += left + std::string(option.help) + "\n";
+    }
+    return text;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The command line of coursewright-cli: one subcommand and its operands.
+// Parsing only; nothing here touches a file.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class CliCommand {
+    Help,
+    Version,
+    Build,
+    Inspect,
+    Extract,
+};
+
+// The options of "build". Each set option overrides the value from the
+// defaults and the folder's settings file; an unset one leaves it alone.
+struct BuildOptions {
+    std::string folder;                 // the course folder (or any file in it)
+    std::optional<std::string> output;  // -o; "ecourse.exe" in the current directory when unset
+    std::optional<std::string> name;          // ProductName
+    std::optional<std::string> siteName;      // WebName
+    std::optional<std::string> siteLink;      // WebLink
+    std::optional<std::string> adTitle;       // AdvertTitle2
+    std::optional<std::string> adImage;       // AdvertImagePath2
+    std::optional<std::string> adText;        // AdvertText2
+    std::optional<std::string> adLinkText;    // AdvertLinkText2
+    std::optional<std::string> adLink;        // AdvertLink2
+    std::optional<std::string> days;          // DaysApart, digits only
+    std::optional<std::string> yourName;      // YourName
+};
+
+struct CommandLine {
+    CliCommand command = CliCommand::Help;
+    BuildOptions build;
+    std::string package; // inspect, extract
+    std::string folder;  // extract: the target folder
+};
+
+struct ParseResult {
+    std::optional<CommandLine> commandLine;
+    std::string error; // why the command line was refused, when commandLine is empty
+};
+
+inline constexpr std::string_view kDefaultPackageName = "ecourse.exe";
+
+// args: the arguments after the program name.
+ParseResult ParseCommandLine(std::span<const std::string> args);
+
+// The text of --help.
+std::string UsageText();

@@ -1,0 +1,239 @@
+#include "builder/app/cli/package_inspection.h"
+
+#include "stub/runtime/package_loader.h"
+
+#include "common/embedded_table.h"
+#include "common/file_io.h"
+#include "common/messenger.h"
+
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FormatLocalTime(std::uint32_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr)
+        return "?";
+    char text[64];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local) == 0)
+        return "?";
+    return text;
+}
+
+std::string Hex32(std::uint32_t value)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = "0x00000000";
+    for (int i = 9; i >= 2; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+std::string PadLeft(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+void ReadBrand(std::span<const unsigned char> file, PackageReport& report)
+{
+    const auto at = FindMarkerPair(file, BrandTableMarker(), brand::kMarkerDistance);
+    if (!at || file.size() - *at < brand::kImageSize) {
+        report.problems.emplace_back(kNoBrandTableFound);
+        return;
+    }
+    report.hasBrandTable = true;
+    const BrandReading reading = CheckBrandTableImage(file.subspan(*at, brand::kImageSize));
+    report.brandStatus = reading.status;
+    report.title = reading.title;
+    if (reading.status == BrandStatus::CheckFailed)
+        report.problems.emplace_back(kBrandingCheckFailure);
+}
+
+// The viewer's checks, in its order; the first failure ends them.
+void ReadPackageTable(std::span<const unsigned char> file, PackageReport& report)
+{
+    const auto at = FindMarkerPair(file, PackageTableMarker(), pkg::kMarkerDistance);
+    if (!at) {
+        report.problems.emplace_back(kNoPackageTableFound);
+        return;
+    }
+    report.hasPackageTable = true;
+    const auto data = file.subspan(*at + pkg::kDataOffset, pkg::kDataSize);
+    if (IsNotMerged(data)) {
+        report.problems.emplace_back(kStubNotMerged);
+        return;
+    }
+    report.merged = true;
+    report.entryCount = ReadHeaderWord(data, pkg::kEntryCountWord);
+    report.packageId = ReadHeaderWord(data, pkg::kPackageIdWord);
+    report.daysBetweenParts = ReadHeaderWord(data, pkg::kDaysBetweenPartsWord);
+    report.allowExtract = ReadHeaderWord(data, pkg::kAllowExtractWord);
+    report.storedChecksum = ReadHeaderWord(data, pkg::kChecksumWord);
+    report.computedChecksum = PackageChecksum(data);
+    report.entries = ReadDirectory(data);
+    if (report.entryCount == 0) {
+        report.problems.emplace_back(kNoProductFiles);
+        return;
+    }
+    if (report.computedChecksum != report.storedChecksum) {
+        report.problems.emplace_back(kChecksumMismatch);
+        return;
+    }
+    if (report.entryCount > pkg::kSlotCount) {
+        report.problems.emplace_back(kTooManyEntries);
+        return;
+    }
+    for (const auto& entry : report.entries)
+        if (!IsSafeEntryName(entry)) {
+            report.problems.emplace_back(kBadEntryName);
+            return;
+        }
+    for (const auto& entry : report.entries)
+        if (entry.offset > file.size() || entry.size > file.size() - entry.offset) {
+            report.problems.emplace_back(kEntryOutsideFile);
+            return;
+        }
+}
+
+std::string FormatMessage(std::string_view format, std::string_view text)
+{
+    std::string message(format);
+    if (const auto at = message.find("%s"); at != std::string::npos)
+        message.replace(at, 2, text);
+    return message;
+}
+
+} // namespace
+
+PackageReport InspectPackage(std::span<const unsigned char> file)
+{
+    PackageReport report;
+    report.fileSize = file.size();
+    ReadBrand(file, report);
+    ReadPackageTable(file, report);
+    return report;
+}
+
+std::string PrintableName(std::string_view name)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '\\') {
+            text += "\\x";
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string FormatPackageReport(const PackageReport& report, const std::string& path)
+{
+    std::string text;
+    auto line = [&text](std::string_view label, const std::string& value) {
+        text += label;
+        text += value;
+        text += '\n';
+    };
+    line("Package:            ", PrintableName(path));
+    line("Size:               ", std::to_string(report.fileSize) + " bytes");
+    if (!report.hasBrandTable)
+        line("Brand check:        ", "no brand table");
+    else if (report.brandStatus == BrandStatus::CheckFailed)
+        line("Brand check:        ", "FAILED (the table was changed after it was filled)");
+    else if (report.brandStatus == BrandStatus::NotFilled)
+        line("Brand check:        ", "not filled (the viewer shows the title \"Ebook\")");
+    else
+        line("Brand check:        ", "passed");
+    if (report.hasBrandTable && report.brandStatus == BrandStatus::Filled)
+        line("Title:              ", PrintableName(report.title));
+    if (!report.hasPackageTable) {
+        line("Package table:      ", "none");
+    } else if (!report.merged) {
+        line("Package table:      ", "not filled (a bare viewer, not a package)");
+    } else {
+        line("Built:              ", FormatLocalTime(report.packageId));
+        line("Package id:         ", std::to_string(report.packageId));
+        line("Days between parts: ", std::to_string(report.daysBetweenParts));
+        line("Checksum:           ", report.computedChecksum == report.storedChecksum
+                                         ? "passed (" + Hex32(report.storedChecksum) + ")"
+                                         : "FAILED (stored " + Hex32(report.storedChecksum) + ", computed " +
+                                               Hex32(report.computedChecksum) + ")");
+        line("Entries:            ", std::to_string(report.entryCount));
+        if (!report.entries.empty()) {
+            text += "      offset        size  name\n";
+            for (const auto& entry : report.entries)
+                text += PadLeft(std::to_string(entry.offset), 12) + PadLeft(std::to_string(entry.size), 12) +
+                        "  " + PrintableName(entry.name) + (entry.terminated ? "" : " (unterminated)") + '\n';
+        }
+    }
+    line("Result:             ", report.Sound() ? "sound package" : "NOT a sound package");
+    return text;
+}
+
+int RunInspectCommand(const std::string& path, std::ostream& out, IMessenger& messenger)
+{
+    const auto file = ReadWholeFile(messenger, path);
+    if (!file)
+        return 1;
+    const PackageReport report = InspectPackage(file->bytes());
+    out << FormatPackageReport(report, path) << std::flush;
+    for (const auto& problem : report.problems)
+        messenger.ShowError(problem);
+    return report.Sound() ? 0 : 1;
+}
+
+int RunExtractCommand(const std::string& path, const std::string& folder, IMessenger& messenger)
+{
+    const auto file = ReadWholeFile(messenger, path);
+    if (!file)
+        return 1;
+    const PackageReport report = InspectPackage(file->bytes());
+    if (!report.Sound()) {
+        messenger.ShowError(report.problems.front());
+        return 1;
+    }
+
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(folder, ec));
+    if (existed) {
+        if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec) || ec) {
+            messenger.ShowError(FormatMessage(kExtractFolderNotEmpty, folder));
+            return 1;
+        }
+    } else if (!fs::create_directories(folder, ec) || ec) {
+        messenger.ShowError(FormatMessage(kCannotCreateFolder, folder));
+        return 1;
+    }
+
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    std::vector<std::string> written;
+    for (const auto& entry : report.entries) {
+        const std::string target = prefix + entry.name;
+        const auto bytes = file->bytes().subspan(entry.offset, entry.size);
+        // A link planted in the folder must not carry a write elsewhere.
+        if (!WriteWholeFile(messenger, target, bytes, WriteOptions{0666, true})) {
+            for (const auto& done : written)
+                fs::remove(done, ec);
+            if (!existed)
+                fs::remove(folder, ec);
+            return 1;
+        }
+        written.push_back(target);
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Reading a package file from outside: its tables found by their markers,
+// the same checks the viewer makes before it extracts anything (brand check,
+// not-merged test, entry count, checksum, then the directory's bounds and
+// names), and the stored files written out unchanged.
+
+#include "common/brand_table.h"
+#include "common/package_table.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IMessenger;
+
+inline constexpr std::string_view kNoBrandTableFound = "This file is not a course package (no brand table found)";
+inline constexpr std::string_view kNoPackageTableFound = "This file is not a course package (no package table found)";
+inline constexpr std::string_view kExtractFolderNotEmpty = "The folder %s exists and is not empty";
+inline constexpr std::string_view kCannotCreateFolder = "Unable to create the folder %s";
+
+struct PackageReport {
+    std::size_t fileSize = 0;
+    bool hasBrandTable = false;
+    BrandStatus brandStatus = BrandStatus::NotFilled;
+    std::string title;          // as the viewer takes it; "" when not filled
+    bool hasPackageTable = false;
+    bool merged = false;        // false: the stub's placeholder digits are still there
+    std::uint32_t entryCount = 0;
+    std::uint32_t packageId = 0;
+    std::uint32_t daysBetweenParts = 0;
+    std::uint32_t allowExtract = 0;
+    std::uint32_t storedChecksum = 0;
+    std::uint32_t computedChecksum = 0;
+    std::vector<PackageEntry> entries; // at most 207, whatever EntryCount says
+    // The failed checks in the order the viewer makes them; the package table
+    // contributes only its first failure (later checks would read bad data).
+    std::vector<std::string> problems;
+
+    bool Sound() const { return problems.empty(); }
+};
+
+PackageReport InspectPackage(std::span<const unsigned char> file);
+
+// The report as "inspect" prints it; the build time in local time.
+std::string FormatPackageReport(const PackageReport& report, const std::string& path);
+
+// A name as it may be printed on a terminal: bytes below 32, 127 and "\"
+// are written as \xNN, everything else as it is.
+std::string PrintableName(std::string_view name);
+
+// "inspect PACKAGE": the report on out, each failed check through messenger.
+// Exit code 0 only for a sound package.
+int RunInspectCommand(const std::string& path, std::ostream& out, IMessenger& messenger);
+
+// "extract PACKAGE DIR": a sound package's stored files, byte for byte, into
+// folder (created with its parents; an existing one must be empty). An
+// unsound package is refused before anything is written; a failed write
+// removes what this run wrote. Exit code 0 only when every file was written.
+int RunExtractCommand(const std::string& path, const std::string& folder, IMessenger& messenger);

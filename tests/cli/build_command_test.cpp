@@ -1,0 +1,292 @@
+#include "builder/app/cli/build_command.h"
+#include "builder/app/cli/package_inspection.h"
+#include "builder/app/core/settings_file.h"
+#include "builder/convert/builder_state.h"
+#include "cli_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BuildCommand : public testing::Test {
+protected:
+    void SetUp() override { stubFile = work.Write("stub.bin", FakeStubBytes()); }
+
+    std::string Stored(const std::string& package, const std::string& name)
+    {
+        const std::string bytes = ReadFileBytes(package);
+        const auto report = InspectPackage({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+        for (const auto& entry : report.entries)
+            if (entry.name == name)
+                return bytes.substr(entry.offset, entry.size);
+        ADD_FAILURE() << "no entry " << name;
+        return {};
+    }
+
+    static std::vector<std::string> Names(const PackageReport& report)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : report.entries)
+            names.push_back(entry.name);
+        return names;
+    }
+
+    static PackageReport Inspect(const std::string& package)
+    {
+        const std::string bytes = ReadFileBytes(package);
+        return InspectPackage({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+    }
+
+    TempDir work;
+    TempDir out;
+    std::string stubFile;
+};
+
+TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
+{
+    const std::string course = CopyExample(work, "article-course");
+    BuildOptions options;
+    options.folder = course;
+    options.output = out.file("basics.exe");
+    options.name = "Coursewright Basics";
+    options.days = "1";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, out.file("basics.exe") + "\n");
+    EXPECT_EQ(run.err, "Package created successfully\n");
+    const PackageReport report = Inspect(out.file("basics.exe"));
+    EXPECT_TRUE(report.Sound());
+    EXPECT_EQ(report.title, "Coursewright Basics");
+    EXPECT_EQ(report.daysBetweenParts, 1u);
+    EXPECT_EQ(report.packageId, 1780000000u);
+    EXPECT_EQ(Names(report), (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
+                                                       "zvzbgimage.gif", "01 Getting Started.html",
+                                                       "02 Writing Articles.html", "03 Hard Wrapped Text.html",
+                                                       "04 Pages And Pictures.htm", "05 Building And Sharing.html",
+                                                       "course-road.gif"}));
+    EXPECT_EQ(Stored(out.file("basics.exe"), "course-road.gif"), ReadFileBytes(course + "/course-road.gif"));
+    EXPECT_EQ(Stored(out.file("basics.exe"), "04 Pages And Pictures.htm"),
+              ReadFileBytes(course + "/04 Pages And Pictures.htm"));
+    // The link became a marked link; the hand-wrapped lines were joined.
+    EXPECT_NE(Stored(out.file("basics.exe"), "02 Writing Articles.html")
+                  .find("<a href=\"http://linkzxfrwpkf.example.com/\">http://example.com/</a>"),
+              std::string::npos);
+    EXPECT_NE(Stored(out.file("basics.exe"), "03 Hard Wrapped Text.html")
+                  .find("every line ends after about seventy characters, and an empty line"),
+              std::string::npos);
+    // The values used are kept in the folder, as the dialog keeps them.
+    EXPECT_TRUE(fs::exists(course + "/BrackenloomSettings.dat"));
+}
+
+TEST_F(BuildCommand, SplitsTheSingleFileCourseAndFillsTheName)
+{
+    const std::string course = CopyExample(work, "single-file-course");
+    BuildOptions options;
+    options.folder = course;
+    options.output = out.file("single.exe");
+    options.name = "Single File Course";
+    options.yourName = "Jane Author";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const PackageReport report = Inspect(out.file("single.exe"));
+    EXPECT_TRUE(report.Sound());
+    EXPECT_EQ(Names(report), (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
+                                                       "zvzbgimage.gif", "Part 1.html", "Part 2.html",
+                                                       "Part 3.html", "Part 4.html", "Part 5.html"}));
+    for (const char* part : {"Part 1.html", "Part 2.html", "Part 3.html", "Part 4.html", "Part 5.html"}) {
+        const std::string page = Stored(out.file("single.exe"), part);
+        EXPECT_NE(page.find("Best wishes, Jane Author"), std::string::npos) << part;
+        EXPECT_EQ(page.find("\"autoresponder code here\""), std::string::npos) << part; // the greeting
+        EXPECT_EQ(page.find("\"your name here\""), std::string::npos) << part;
+        EXPECT_EQ(page.find("You receive this course"), std::string::npos) << part; // the footer
+        EXPECT_EQ(page.find("This was the last part"), std::string::npos) << part;
+    }
+    EXPECT_NE(Stored(out.file("single.exe"), "Part 3.html").find("This part was written by Jane Author"),
+              std::string::npos);
+}
+
+TEST_F(BuildCommand, OptionsOverrideTheFolderSettingsWhichLoadWithoutAQuestion)
+{
+    const std::string course = CopyExample(work, "single-file-course");
+    BuilderState saved;
+    saved.ProductName = "Name From The File";
+    saved.YourName = "File Author";
+    saved.AdvertTitle = "hidden first advert";
+    saved.DaysApart = "3";
+    saved.AdvertLinkText2 = "Read More";
+    const std::string settings = EncodeSettingsFile(saved);
+    work.Write("single-file-course/BrackenloomSettings.dat", settings);
+
+    BuildOptions options;
+    options.folder = course + "/course.txt"; // a file of the folder works like the folder
+    options.output = out.file("x.exe");
+    options.name = "Name From The Options";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("previously built"), std::string::npos); // nobody was asked
+    const PackageReport report = Inspect(out.file("x.exe"));
+    EXPECT_EQ(report.title, "Name From The Options");
+    EXPECT_EQ(report.daysBetweenParts, 3u);
+    EXPECT_NE(Stored(out.file("x.exe"), "Part 1.html").find("File Author"), std::string::npos);
+
+    // The file now holds what was built with, the hidden advert unchanged.
+    BuilderState reread;
+    const std::string bytes = ReadFileBytes(course + "/BrackenloomSettings.dat");
+    ASSERT_TRUE(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, reread));
+    EXPECT_EQ(reread.ProductName, "Name From The Options");
+    EXPECT_EQ(reread.AdvertTitle, "hidden first advert");
+    EXPECT_EQ(reread.AdvertLinkText2, "Read More");
+}
+
+TEST_F(BuildCommand, WritesEcourseExeInTheCurrentFolderByDefault)
+{
+    CopyExample(work, "single-file-course");
+    BuildOptions options;
+    options.folder = "single-file-course"; // relative to the current folder
+    options.name = "Default Output";
+    const BuildRun second = RunBuild(options, stubFile, work.path().string());
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, work.file("ecourse.exe") + "\n");
+    EXPECT_TRUE(fs::exists(work.file("ecourse.exe")));
+}
+
+TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
+{
+    const std::string course = CopyExample(work, "single-file-course");
+    work.Write("ad.gif", "GIF89a pretend");
+    BuildOptions options;
+    options.folder = course;
+    options.output = out.file("ad.exe");
+    options.name = "With Advert";
+    options.adImage = "ad.gif";
+    options.adLink = "example.com/offer";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Stored(out.file("ad.exe"), "ad.gif"), "GIF89a pretend");
+    EXPECT_NE(Stored(out.file("ad.exe"), "Part 1.html")
+                  .find("<a href='http://linkzxfrwpkf.example.com/offer'><IMG SRC='ad.gif' border=0></a>"),
+              std::string::npos);
+    BuilderState reread;
+    const std::string bytes = ReadFileBytes(course + "/BrackenloomSettings.dat");
+    ASSERT_TRUE(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, reread));
+    EXPECT_EQ(reread.AdvertImagePath2, work.file("ad.gif"));
+}
+
+// Folders the build must refuse: the message on the error stream, exit code
+// 1, and no package.
+struct RefusalCase {
+    const char* name;
+    std::function<void(const TempDir& work, std::string& folder, BuildOptions& options)> setUp;
+    std::string message; // the whole message, or its start
+    bool settingsSaved;  // stage A passed, so the folder's settings file was written
+};
+
+class BuildRefusals : public BuildCommand, public testing::WithParamInterface<RefusalCase> {};
+
+const std::string kLongName = std::string(87, 'n') + ".txt"; // 91 characters
+
+TEST_P(BuildRefusals, ShowsTheMessageAndWritesNoPackage)
+{
+    const RefusalCase& c = GetParam();
+    std::string folder = work.file("course");
+    fs::create_directory(folder);
+    BuildOptions options;
+    options.name = "Refused";
+    options.output = out.file("refused.exe");
+    c.setUp(work, folder, options);
+    options.folder = folder;
+
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("coursewright-cli: " + c.message)) << run.err;
+    EXPECT_EQ(run.err.find("Package created"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(out.path())) << "a package was written";
+    EXPECT_EQ(fs::exists(folder + "/BrackenloomSettings.dat"), c.settingsSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BuildRefusals,
+    testing::Values(
+        RefusalCase{"folder_without_a_file",
+                    [](const TempDir& w, std::string&, BuildOptions&) { fs::create_directory(w.file("course/sub")); },
+                    "Please select the files to be included in the package", false},
+        RefusalCase{"unsupported_pdf",
+                    [](const TempDir& w, std::string&, BuildOptions&) {
+                        w.Write("course/a.txt", "An article.");
+                        w.Write("course/notes.pdf", "%PDF");
+                    },
+                    "The folder should only contain text/HTML files and optionally image files\n\nFile "
+                    "\"notes.pdf\" is not a supported file type",
+                    true},
+        RefusalCase{"name_over_90_characters",
+                    [](const TempDir& w, std::string&, BuildOptions&) {
+                        w.Write("course/a.txt", "An article.");
+                        w.Write("course/" + kLongName, "Another.");
+                    },
+                    "The name of file \"" + kLongName + "\" is too long (max 90 characters)", true},
+        RefusalCase{"package_inside_the_course_folder",
+                    [](const TempDir& w, std::string&, BuildOptions& o) {
+                        w.Write("course/a.txt", "An article.");
+                        o.output = w.file("course/../course/inside.exe");
+                    },
+                    "You cannot save the package .exe file in the folder that holds the original package "
+                    "files\n\nPlease save the package .exe file somewhere else",
+                    true},
+        RefusalCase{"missing_folder",
+                    [](const TempDir& w, std::string& folder, BuildOptions&) { folder = w.file("no-such-folder"); },
+                    "Unable to scan folder \n\n", false},
+        RefusalCase{"no_course_name",
+                    [](const TempDir& w, std::string&, BuildOptions& o) {
+                        w.Write("course/a.txt", "An article.");
+                        o.name = "   ";
+                    },
+                    "Please enter a name for the package", false},
+        RefusalCase{"days_over_999",
+                    [](const TempDir& w, std::string&, BuildOptions& o) {
+                        w.Write("course/a.txt", "An article.");
+                        o.days = "1000";
+                    },
+                    "Days Between Parts value cannot exceed 999", true}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommand, TheSourceFolderIsRefusedOnceNotAskedForever)
+{
+    work.Write("course/a.txt", "An article.");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.name = "Refused";
+    const BuildRun run = RunBuild(options, stubFile, work.file("course")); // default output lands in the folder
+    EXPECT_EQ(run.exitCode, 1);
+    std::size_t count = 0;
+    for (std::size_t at = run.err.find("You cannot save"); at != std::string::npos;
+         at = run.err.find("You cannot save", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
+    EXPECT_FALSE(fs::exists(work.file("course/ecourse.exe")));
+}
+
+TEST(PickSourceFile, TakesTheFirstPlainFileInCourseOrder)
+{
+    TempDir dir;
+    dir.Write("b.txt", "b");
+    dir.Write("Apple.txt", "a");
+    dir.Write("_intro.txt", "i");
+    fs::create_directory(dir.file("0-folder"));
+    EXPECT_EQ(PickSourceFile(dir.path().string()), dir.file("_intro.txt"));
+    TempDir empty;
+    EXPECT_EQ(PickSourceFile(empty.path().string()), "");
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "builder/app/cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ParseResult Parse(std::vector<std::string> args)
+{
+    return ParseCommandLine(args);
+}
+
+TEST(CommandLine, BuildTakesEveryOptionInEitherSpelling)
+{
+    const auto parsed = Parse({"build", "--name", "My Course", "course", "-o", "out.exe", "--site-name=Site",
+                               "--site-link", "example.com", "--ad-title", "T", "--ad-image", "ad.gif",
+                               "--ad-text", "-dash text", "--ad-link-text=Go", "--ad-link", "x.com", "--days",
+                               "7", "--your-name", ""});
+    ASSERT_TRUE(parsed.commandLine) << parsed.error;
+    const BuildOptions& b = parsed.commandLine->build;
+    EXPECT_EQ(parsed.commandLine->command, CliCommand::Build);
+    EXPECT_EQ(b.folder, "course");
+    EXPECT_EQ(b.output, "out.exe");
+    EXPECT_EQ(b.name, "My Course");
+    EXPECT_EQ(b.siteName, "Site");
+    EXPECT_EQ(b.siteLink, "example.com");
+    EXPECT_EQ(b.adTitle, "T");
+    EXPECT_EQ(b.adImage, "ad.gif");
+    EXPECT_EQ(b.adText, "-dash text"); // a value may start with a dash
+    EXPECT_EQ(b.adLinkText, "Go");
+    EXPECT_EQ(b.adLink, "x.com");
+    EXPECT_EQ(b.days, "7");
+    EXPECT_EQ(b.yourName, ""); // set, to nothing
+}
+
+TEST(CommandLine, UnsetBuildOptionsStayUnset)
+{
+    const auto parsed = Parse({"build", "course"});
+    ASSERT_TRUE(parsed.commandLine);
+    EXPECT_FALSE(parsed.commandLine->build.output);
+    EXPECT_FALSE(parsed.commandLine->build.name);
+    EXPECT_FALSE(parsed.commandLine->build.days);
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool accepted;
+    CliCommand command;
+    const char* errorPart; // refused lines only
+};
+
+class CommandLineCases : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineCases, AcceptsOrRefusesWithReason)
+{
+    const CommandCase& c = GetParam();
+    const auto parsed = Parse(c.args);
+    ASSERT_EQ(parsed.commandLine.has_value(), c.accepted) << parsed.error;
+    if (c.accepted)
+        EXPECT_EQ(parsed.commandLine->command, c.command);
+    else
+        EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineCases,
+    testing::Values(
+        CommandCase{"help", {"--help"}, true, CliCommand::Help, ""},
+        CommandCase{"help_after_command", {"build", "x", "--help"}, true, CliCommand::Help, ""},
+        CommandCase{"version", {"--version"}, true, CliCommand::Version, ""},
+        CommandCase{"inspect", {"inspect", "p.exe"}, true, CliCommand::Inspect, ""},
+        CommandCase{"extract", {"extract", "p.exe", "dir"}, true, CliCommand::Extract, ""},
+        CommandCase{"folder_after_double_dash", {"build", "--", "-odd-name"}, true, CliCommand::Build, ""},
+        CommandCase{"nothing", {}, false, CliCommand::Help, "no command"},
+        CommandCase{"unknown_command", {"make"}, false, CliCommand::Help, "unknown command make"},
+        CommandCase{"build_without_folder", {"build", "--name", "x"}, false, CliCommand::Help, "needs the course folder"},
+        CommandCase{"two_folders", {"build", "a", "b"}, false, CliCommand::Help, "unexpected b"},
+        CommandCase{"unknown_option", {"build", "a", "--colour", "red"}, false, CliCommand::Help, "unknown option --colour"},
+        CommandCase{"option_without_value", {"build", "a", "-o"}, false, CliCommand::Help, "-o needs a value"},
+        CommandCase{"days_not_digits", {"build", "a", "--days", "7x"}, false, CliCommand::Help, "whole number"},
+        CommandCase{"days_negative", {"build", "a", "--days=-1"}, false, CliCommand::Help, "whole number"},
+        CommandCase{"inspect_without_file", {"inspect"}, false, CliCommand::Help, "one package file"},
+        CommandCase{"extract_without_folder", {"extract", "p.exe"}, false, CliCommand::Help, "a package file and a folder"}),
+    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, UsageNamesEveryBuildOption)
+{
+    const std::string usage = UsageText();
+    for (const char* option : {"-o PACKAGE", "--name TEXT", "--site-name TEXT", "--site-link URL", "--ad-title TEXT",
+                               "--ad-image PATH", "--ad-text TEXT", "--ad-link-text TEXT", "--ad-link URL", "--days N",
+                               "--your-name TEXT", "inspect PACKAGE", "extract PACKAGE DIR"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace

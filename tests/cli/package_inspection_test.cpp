@@ -1,0 +1,203 @@
+#include "builder/app/cli/cli_messenger.h"
+#include "builder/app/cli/package_inspection.h"
+#include "cli_fixtures.h"
+#include "common/brand_table.h"
+#include "common/embedded_table.h"
+#include "common/package_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::span<unsigned char> Bytes(std::string& s) { return {reinterpret_cast<unsigned char*>(s.data()), s.size()}; }
+
+std::span<unsigned char> TableData(std::string& file)
+{
+    const auto at = FindMarkerPair(Bytes(file), PackageTableMarker(), pkg::kMarkerDistance);
+    EXPECT_TRUE(at);
+    return Bytes(file).subspan(*at + pkg::kDataOffset, pkg::kDataSize);
+}
+
+void Reseal(std::string& file)
+{
+    auto data = TableData(file);
+    WriteHeaderWord(data, pkg::kChecksumWord, PackageChecksum(data));
+}
+
+class PackageInspection : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        stubFile = work.Write("stub.bin", FakeStubBytes());
+        course = CopyExample(work, "article-course");
+        BuildOptions options;
+        options.folder = course;
+        options.output = work.file("basics.exe");
+        options.name = "Coursewright Basics";
+        options.days = "1";
+        const BuildRun run = RunBuild(options, stubFile, work.path().string());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        package = ReadFileBytes(work.file("basics.exe"));
+    }
+
+    int Inspect(const std::string& bytes, std::string& out, std::string& err)
+    {
+        const std::string path = work.Write("inspected.exe", bytes);
+        std::ostringstream o, e;
+        StreamMessenger messenger(e);
+        const int code = RunInspectCommand(path, o, messenger);
+        out = o.str();
+        err = e.str();
+        return code;
+    }
+
+    int Extract(const std::string& bytes, const std::string& folder, std::string& err)
+    {
+        const std::string path = work.Write("extracted.exe", bytes);
+        std::ostringstream e;
+        StreamMessenger messenger(e);
+        const int code = RunExtractCommand(path, folder, messenger);
+        err = e.str();
+        return code;
+    }
+
+    TempDir work;
+    std::string stubFile;
+    std::string course;
+    std::string package;
+};
+
+TEST_F(PackageInspection, ShowsTitleScheduleChecksAndEntriesOfASoundPackage)
+{
+    std::string out, err;
+    EXPECT_EQ(Inspect(package, out, err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find("Title:              Coursewright Basics\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Package id:         1780000000\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Built:              20"), std::string::npos) << out; // a local date
+    EXPECT_NE(out.find("Days between parts: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Brand check:        passed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Checksum:           passed (0x"), std::string::npos) << out;
+    EXPECT_NE(out.find("Entries:            10\n"), std::string::npos) << out;
+    const PackageReport report = InspectPackage(Bytes(package));
+    const auto& first = report.entries.front();
+    EXPECT_NE(out.find(std::to_string(first.offset) + "           9  PackageIndex3.html\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  course-road.gif\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Result:             sound package\n"), std::string::npos) << out;
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(std::string& file)> damage;
+    std::string message;
+};
+
+class DamagedPackages : public PackageInspection, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedPackages, AreReportedAndNeverExtracted)
+{
+    const DamageCase& c = GetParam();
+    std::string file = package;
+    c.damage(file);
+
+    std::string out, err;
+    EXPECT_EQ(Inspect(file, out, err), 1);
+    EXPECT_NE(err.find("coursewright-cli: " + c.message + "\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("NOT a sound package"), std::string::npos) << out;
+
+    const std::string target = work.file("out/deeper");
+    EXPECT_EQ(Extract(file, target, err), 1);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(work.file("out")));
+    EXPECT_FALSE(fs::exists(work.file("escape.html")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedPackages,
+    testing::Values(
+        DamageCase{"bare_viewer", [](std::string& f) { f = FakeStubBytes(); }, std::string(kStubNotMerged)},
+        DamageCase{"no_tables", [](std::string& f) { f = Filler(30000, 'b'); }, std::string(kNoBrandTableFound)},
+        DamageCase{"no_entries",
+                   [](std::string& f) {
+                       WriteHeaderWord(TableData(f), pkg::kEntryCountWord, 0);
+                       Reseal(f);
+                   },
+                   std::string(kNoProductFiles)},
+        DamageCase{"unused_directory_byte_changed",
+                   [](std::string& f) { TableData(f)[pkg::kDirectoryOffset + 150 * pkg::kSlotSize + 20] ^= 1; },
+                   std::string(kChecksumMismatch)},
+        DamageCase{"title_changed",
+                   [](std::string& f) {
+                       const auto at = FindMarkerPair(Bytes(f), BrandTableMarker(), brand::kMarkerDistance);
+                       Bytes(f)[*at + brand::kDataOffset + brand::kTitleOffset] ^= 0x20;
+                   },
+                   std::string(kBrandingCheckFailure)},
+        DamageCase{"too_many_entries",
+                   [](std::string& f) {
+                       WriteHeaderWord(TableData(f), pkg::kEntryCountWord, 300);
+                       Reseal(f);
+                   },
+                   "Package data is corrupted - too many entries"},
+        DamageCase{"name_leaving_the_folder",
+                   [](std::string& f) {
+                       const auto data = TableData(f);
+                       const PackageEntry e = ReadPackageEntry(data, 4);
+                       WritePackageEntry(data, 4, e.offset, e.size, "../escape.html");
+                       Reseal(f);
+                   },
+                   "Package data is corrupted - invalid file name"},
+        DamageCase{"data_past_the_end",
+                   [](std::string& f) {
+                       const auto data = TableData(f);
+                       const PackageEntry e = ReadPackageEntry(data, 2);
+                       WritePackageEntry(data, 2, static_cast<std::uint32_t>(f.size() - 4), 100, e.name);
+                       Reseal(f);
+                   },
+                   "Package data is corrupted - file data outside the package"}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackageInspection, ExtractWritesEveryStoredFileUnchanged)
+{
+    std::string err;
+    const std::string target = work.file("made/here");
+    ASSERT_EQ(Extract(package, target, err), 0) << err;
+    const PackageReport report = InspectPackage(Bytes(package));
+    std::size_t files = 0;
+    for (const auto& entry : report.entries) {
+        EXPECT_EQ(ReadFileBytes(target + "/" + entry.name), package.substr(entry.offset, entry.size)) << entry.name;
+        ++files;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(target), fs::directory_iterator())), files);
+    EXPECT_EQ(ReadFileBytes(target + "/course-road.gif"), ReadFileBytes(course + "/course-road.gif"));
+    EXPECT_EQ(ReadFileBytes(target + "/PackageIndex3.html"), "DummyFile");
+    // The contents page is stored with its placeholder: the viewer fills it.
+    EXPECT_NE(ReadFileBytes(target + "/PackageIndex2.html").find("REPLACEPRODUCTS"), std::string::npos);
+}
+
+TEST_F(PackageInspection, ExtractUsesAnEmptyFolderButRefusesAFullOne)
+{
+    std::string err;
+    fs::create_directory(work.file("empty"));
+    EXPECT_EQ(Extract(package, work.file("empty"), err), 0) << err;
+
+    work.Write("full/keep.txt", "mine");
+    EXPECT_EQ(Extract(package, work.file("full"), err), 1);
+    EXPECT_EQ(err, "coursewright-cli: The folder " + work.file("full") + " exists and is not empty\n");
+    EXPECT_EQ(ReadFileBytes(work.file("full/keep.txt")), "mine");
+    EXPECT_FALSE(fs::exists(work.file("full/help.html")));
+}
+
+TEST(PrintableName, EscapesBytesATerminalWouldObey)
+{
+    EXPECT_EQ(PrintableName("Part 1.html"), "Part 1.html");
+    EXPECT_EQ(PrintableName(std::string("a\x1b[2Jb\\c\x7f", 9)), "a\\x1B[2Jb\\x5Cc\\x7F");
+}
+
+} // namespace
