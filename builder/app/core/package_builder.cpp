@@ -1,6 +1,7 @@
 #include "builder/app/core/package_builder.h"
 
 #include "builder/app/core/input_validation.h"
+#include "builder/app/core/package_writer.h"
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr std::string_view kInsufficientMemoryToBuild = "Insufficient memory to build package";
-constexpr std::string_view kInsufficientMemoryToCreate = "Insufficient memory to create package";
 constexpr std::string_view kNoExtension = "File \"%s\" does not have a file extension";
 constexpr std::string_view kNameTooLong = "The name of file \"%s\" is too long (max 90 characters)";
 constexpr std::string_view kTooManyFiles = "There are too many files (maximum is %d)";
@@ -53,8 +53,8 @@ std::string WithNumber(std::string_view format, int number)
 }
 
 // The stored files' bytes in directory order, kept as they were read or
-// made, and the directory slots they were given. The package is assembled
-// only once its size is known, so the bytes are never copied twice.
+// made, and the directory slots they were given. They go to the file straight
+// from where they lie, so the package is never in memory twice.
 class Assembly {
 public:
     Assembly(StubImage& stub, int& entryCount, IMessenger& messenger)
@@ -66,34 +66,20 @@ public:
     bool Add(std::string_view name, std::string content) { return Add(name, Chunk(std::move(content))); }
     bool Add(std::string_view name, FileBuffer content) { return Add(name, Chunk(std::move(content))); }
 
-    // One buffer of stub and stored files; the stub image becomes it.
-    bool Assemble()
+    // Writes stub and stored files back to back. The stub image and the
+    // stored bytes are used up: a second attempt needs a new build.
+    bool Write(const std::string& path)
     {
-        const std::size_t total = m_stub.length + m_appended;
-        auto package = FileBuffer::Allocate(total + kStubImageSlack);
-        if (!package) {
-            m_chunks.clear();
-            m_messenger.ShowError(std::string(kInsufficientMemoryToCreate));
-            return false;
-        }
-        unsigned char* out = package->data();
-        std::memcpy(out, m_stub.buffer.data(), m_stub.length);
-        out += m_stub.length;
-        for (auto& chunk : m_chunks) {
-            const auto bytes = Bytes(chunk);
-            if (!bytes.empty())
-                std::memcpy(out, bytes.data(), bytes.size());
-            out += bytes.size();
-            chunk = Chunk(); // release as we go: the peak stays near one package
-        }
+        std::vector<std::span<const unsigned char>> pieces;
+        pieces.reserve(m_chunks.size() + 1);
+        pieces.push_back(m_stub.Bytes());
+        for (const auto& chunk : m_chunks)
+            pieces.push_back(Bytes(chunk));
+        const bool ok = WritePiecesAtomically(path, pieces, kPackageMode);
         m_chunks.clear();
-        const std::size_t brandData = m_stub.brandData;
-        const std::size_t packageData = m_stub.packageData;
-        m_stub.buffer = std::move(*package);
-        m_stub.length = total;
-        m_stub.brandData = brandData;
-        m_stub.packageData = packageData;
-        return true;
+        if (!ok)
+            ShowFormattedError(m_messenger, kFailedToWriteFile, path);
+        return ok;
     }
 
 private:
@@ -333,10 +319,7 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
     if (!path)
         return std::nullopt;
 
-    if (!assembly.Assemble())
-        return std::nullopt;
-    const std::string_view bytes(reinterpret_cast<const char*>(stub.buffer.data()), stub.length);
-    if (!WriteWholeFileAtomically(messenger, *path, bytes, kPackageMode)) {
+    if (!assembly.Write(*path)) {
         services.close.RequestClose();
         return std::nullopt;
     }

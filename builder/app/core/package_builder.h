@@ -38,8 +38,7 @@ inline constexpr std::string_view kPackageCreated = "Package created successfull
 // Builds from state into stub and writes the package where the author
 // chooses; returns the path written. nullopt after a message, or silently
 // when the save dialog was cancelled. entryCount is the build's directory
-// count (reset to 0 first). A failed write also calls services.close: the
-// stub has been used up and the builder must end. A successful write leaves
-// the whole package in stub.
+// count (reset to 0 first). A failed write also calls services.close: one
+// run of the builder writes at most one package, so it ends after a write.
 std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
                                         BuilderServices& services);
