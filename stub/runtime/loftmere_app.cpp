@@ -55,11 +55,6 @@ std::string CLoftmereApp::AcceptanceKey() const
     return "Terms" + std::to_string(static_cast<std::int32_t>(packageId));
 }
 
-void CLoftmereApp::SetProfileStoreForTest(std::unique_ptr<IProfileStore> store)
-{
-    m_pProfile = std::move(store);
-}
-
 StartOutcome CLoftmereApp::InitInstance()
 {
     // 1. The brand check comes before any window, store or folder.
@@ -127,7 +122,7 @@ StartOutcome CLoftmereApp::InitInstance()
         Messenger().ShowError(std::string(kNoCleanupThread));
         return StartOutcome::Failed;
     }
-    m_bCleanupThreadStarted = true;
+    m_bCleanupThreadStarted = true; // detached: nothing to join or free at exit
 
     // 14.
     m_pMainWindow->Navigate(m_strFrontPage);

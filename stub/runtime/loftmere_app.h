@@ -81,11 +81,6 @@ public:
     // "Terms<PackageId>".
     std::string AcceptanceKey() const;
 
-    // For tests of LoadPackage and BuildProductList without a start-up.
-    void SetExtractFolderForTest(std::string folder) { m_strExtractFolder = std::move(folder); }
-    void SetProfileStoreForTest(std::unique_ptr<IProfileStore> store);
-    void SetAffiliateIdForTest(std::string id) { m_strAffiliateId = std::move(id); }
-
 private:
     IMessenger& Messenger();
     bool CreateExtractFolder(const std::string& tempPath);

@@ -270,6 +270,9 @@ TEST_F(StartupTest, LaterStartAsksNothingAndFollowsTheSchedule)
     EXPECT_EQ(ReadFileBytes(app->m_strContentsPage),
               "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
               "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR></p></body></html>");
+    EXPECT_EQ(app->BuildProductList(14), "<a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+                                         "<font style='color:#808080'>Two</font> - will be available in 7 days "
+                                         "time<BR><BR>");
     app->ExitInstance(0);
 }
 
