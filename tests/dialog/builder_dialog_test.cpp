@@ -4,6 +4,7 @@
 #include "builder/app/core/settings_file.h"
 #include "builder/app/dialog/builder_dialog.h"
 #include "builder/app/dialog/image_button.h"
+#include "builder/app/dialog/qt_file_dialogs.h"
 #include "builder/app/dialog/qt_messenger.h"
 #include "builder/app/dialog/qt_profile_store.h"
 #include "common/clock.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,6 +31,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -195,6 +198,53 @@ void AnswerNextBox(QMessageBox::StandardButton button, QMessageBox::Icon* icon, 
     });
 }
 
+// Plays the author at modal windows: each step waits for a modal window of
+// its kind, then acts on it. Steps left over mean a window never came.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+    template <class Window> void Then(std::function<void(Window*)> act)
+    {
+        m_steps.push_back([act](QWidget* modal) -> bool {
+            auto* window = qobject_cast<Window*>(modal);
+            if (!window)
+                return false;
+            act(window);
+            return true;
+        });
+    }
+    void Start()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (m_steps.empty() || !modal || modal == m_lastActedOn)
+                return;
+            if (m_steps.front()(modal)) {
+                m_lastActedOn = modal;
+                m_steps.pop_front();
+            }
+        });
+        m_timer.start(10);
+    }
+    // A window acted on may stay up (a save dialog after No to overwrite).
+    void AllowSameWindowAgain() { m_lastActedOn = nullptr; }
+    bool Finished() const { return m_steps.empty(); }
+
+private:
+    std::deque<std::function<bool(QWidget*)>> m_steps;
+    QTimer m_timer;
+    QWidget* m_lastActedOn = nullptr;
+};
+
+void TypeFileNameAndAccept(QFileDialog* dialog, const QString& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit)
+        qFatal("file dialog without its name field");
+    edit->setText(name);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+}
+
 } // namespace
 
 class BuilderDialogTest : public QObject {
@@ -216,6 +266,10 @@ private slots:
     void adTextEnterInsertsLine();
     void messengerBoxes_data();
     void messengerBoxes();
+    void enterOnFocusedButtonClicksIt();
+    void saveDialogAddsExtensionAndAsksBeforeOverwriting_data();
+    void saveDialogAddsExtensionAndAsksBeforeOverwriting();
+    void openDialogShowsRequest();
     void nativeStoreKeepsValuesInConfigFolder();
     void screenshot();
 };
@@ -613,6 +667,110 @@ void BuilderDialogTest::messengerBoxes()
     QCOMPARE(answer, result);
 }
 
+void BuilderDialogTest::enterOnFocusedButtonClicksIt()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    auto* browse = h.Control<ImageButton>("button1061");
+    browse->setFocus();
+    QTest::keyClick(browse, Qt::Key_Return);
+    QCOMPARE(h.openDialog.requests.size(), std::size_t{1});
+    QCOMPARE(h.openDialog.requests[0].title, std::string("Select Ad Image"));
+    QVERIFY(dlg.isVisible());
+}
+
+void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("overwriteAnswer");
+    QTest::addColumn<QString>("expected"); // "" for cancelled
+    QTest::newRow("no extension gets .exe") << "mypackage" << false << 0 << "mypackage.exe";
+    QTest::newRow("own extension kept") << "mypackage.bin" << false << 0 << "mypackage.bin";
+    QTest::newRow("existing file, Yes") << "old.exe" << true << int(QMessageBox::Yes) << "old.exe";
+    QTest::newRow("existing file, No, then Cancel") << "old.exe" << true << int(QMessageBox::No) << "";
+}
+
+void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    QFETCH(int, overwriteAnswer);
+    QFETCH(QString, expected);
+    TempDir dir;
+    if (exists)
+        dir.Write(typed.toStdString(), "earlier package");
+    const QString folder = QString::fromStdString(dir.path().string());
+
+    QString title, filter, preset, shownFolder;
+    ModalScript script;
+    script.Then<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filter = dialog->nameFilters().join(QStringLiteral(";;"));
+        shownFolder = dialog->directory().absolutePath();
+        preset = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        TypeFileNameAndAccept(dialog, typed);
+    });
+    if (exists) {
+        script.Then<QMessageBox>([&](QMessageBox* box) {
+            box->button(QMessageBox::StandardButton(overwriteAnswer))->click();
+            if (overwriteAnswer == QMessageBox::No)
+                script.AllowSameWindowAgain();
+        });
+        if (overwriteAnswer == QMessageBox::No)
+            script.Then<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    }
+    script.Start();
+
+    QtSaveFileDialog saveDialog;
+    SaveFileRequest request;
+    request.title = "Select where to save new package";
+    request.presetName = "ecourse";
+    request.defaultExtension = ".exe";
+    request.filter = "Executable files (*.exe)|*.exe||";
+    request.startFolder = folder.toStdString();
+    const auto chosen = saveDialog.AskSaveFile(request);
+
+    QVERIFY(script.Finished());
+    QCOMPARE(title, QStringLiteral("Select where to save new package"));
+    QCOMPARE(filter, QStringLiteral("Executable files (*.exe)"));
+    QCOMPARE(preset, QStringLiteral("ecourse"));
+    QCOMPARE(shownFolder, folder);
+    if (expected.isEmpty())
+        QVERIFY(!chosen.has_value());
+    else
+        QCOMPARE(QString::fromStdString(chosen.value_or("")), folder + QLatin1Char('/') + expected);
+    if (exists)
+        QCOMPARE(ReadFile(dir.file(typed.toStdString())), std::string("earlier package"));
+}
+
+void BuilderDialogTest::openDialogShowsRequest()
+{
+    TempDir dir;
+    const std::string picked = dir.Write("pictures/Photo.JPG", "jpeg");
+    dir.Write("pictures/notes.txt", "text");
+    const QString folder = QString::fromStdString((dir.path() / "pictures").string());
+
+    QString title, filter, shownFolder;
+    ModalScript script;
+    script.Then<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filter = dialog->nameFilters().join(QStringLiteral(";;"));
+        shownFolder = dialog->directory().absolutePath();
+        TypeFileNameAndAccept(dialog, QStringLiteral("Photo.JPG"));
+    });
+    script.Start();
+
+    QtOpenFileDialog openDialog;
+    const auto chosen = openDialog.AskOpenFile(
+        {"Select Ad Image", "Image Files (*.jpg, *.gif)|*.jpg;*.gif||", folder.toStdString(), "Photo.JPG"});
+    QVERIFY(script.Finished());
+    QCOMPARE(title, QStringLiteral("Select Ad Image"));
+    QCOMPARE(filter, QStringLiteral("Image Files (*.jpg *.gif)"));
+    QCOMPARE(shownFolder, folder);
+    QCOMPARE(chosen.value_or(""), picked);
+}
+
 void BuilderDialogTest::nativeStoreKeepsValuesInConfigFolder()
 {
     const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
@@ -660,6 +818,9 @@ int main(int argc, char** argv)
     TempDir home;
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    fs::create_directories(home.path() / "runtime");
+    fs::permissions(home.path() / "runtime", fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (home.path() / "runtime").c_str(), 1);
     QApplication app(argc, argv);
     BuilderDialogTest test;
     return QTest::qExec(&test, argc, argv);
