@@ -77,6 +77,19 @@ std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size)
     return buffer;
 }
 
+std::optional<FileBuffer> FileBuffer::AllocateForFill(std::size_t size)
+{
+    if (size > std::numeric_limits<std::size_t>::max() - kPadding)
+        return std::nullopt;
+    FileBuffer buffer;
+    buffer.m_pData.reset(new (std::nothrow) unsigned char[size + kPadding]);
+    if (!buffer.m_pData)
+        return std::nullopt;
+    std::memset(buffer.m_pData.get() + size, 0, kPadding);
+    buffer.m_nSize = size;
+    return buffer;
+}
+
 std::string_view FileBuffer::text() const
 {
     if (!m_pData)
@@ -110,7 +123,9 @@ std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string
         return fail();
 
     const auto size = static_cast<std::size_t>(st.st_size);
-    auto buffer = FileBuffer::Allocate(size);
+    // Every data byte is read below or the read fails, so only the padding
+    // needs zeroing.
+    auto buffer = FileBuffer::AllocateForFill(size);
     if (!buffer)
         return fail();
 

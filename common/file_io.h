@@ -22,6 +22,9 @@ public:
     // A zero-filled buffer of size bytes plus the padding; nullopt when the
     // memory cannot be had.
     static std::optional<FileBuffer> Allocate(std::size_t size);
+    // The same with only the padding zeroed, for a caller that fills every
+    // byte of the data itself.
+    static std::optional<FileBuffer> AllocateForFill(std::size_t size);
 
     unsigned char* data() { return m_pData.get(); }
     const unsigned char* data() const { return m_pData.get(); }
