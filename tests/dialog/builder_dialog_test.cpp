@@ -1,6 +1,7 @@
 // The builder dialog in a real window: file dialogs, save dialog and message
 // boxes scripted, the store in memory, the builder file a fixture.
 
+#include "builder/app/core/compiler_table.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/dialog/builder_dialog.h"
 #include "builder/app/dialog/image_button.h"
@@ -253,6 +254,7 @@ private slots:
     void firstRunShowsDefaults();
     void controlsCarryTheirLabelsAndKinds();
     void createBeforeSelectingKeepsTypedValues();
+    void fullCreateWritesPackageTheViewerLoads_data();
     void fullCreateWritesPackageTheViewerLoads();
     void closingCommandsSaveNothing_data();
     void closingCommandsSaveNothing();
@@ -356,9 +358,30 @@ void BuilderDialogTest::createBeforeSelectingKeepsTypedValues()
     QCOMPARE(h.busy.begun, 0);
 }
 
+void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads_data()
+{
+    QTest::addColumn<bool>("mergedBuilder");
+    QTest::newRow("fake builder file") << false;
+    QTest::newRow("the merged coursewright program") << true;
+}
+
 void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
 {
+    QFETCH(bool, mergedBuilder);
     Harness h;
+    if (mergedBuilder) {
+        // The real program file with the real viewer stub appended.
+        h.builderPath = KV_BIN_DIR "/coursewright";
+        if (!fs::exists(h.builderPath))
+            QSKIP("the merged coursewright program has not been built");
+        const std::string file = ReadFile(h.builderPath);
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()),
+                                                   file.size());
+        const auto table = FindMarkerPair(bytes, CompilerTableMarker(), compiler::kMarkerDistance);
+        QVERIFY(table.has_value());
+        h.table = ReadCompilerTable(bytes.subspan(*table + compiler::kDataOffset, compiler::kDataSize));
+        QVERIFY(h.table.merged);
+    }
     const std::string article = h.MakeCourse();
     const std::string package = h.dir.file("out/ecourse.exe");
     fs::create_directories(h.dir.path() / "out");
@@ -788,6 +811,17 @@ void BuilderDialogTest::nativeStoreKeepsValuesInConfigFolder()
     QCOMPARE(store.GetProfileInt("LU", "Missing", 7), std::int64_t{7});
     QCOMPARE(store.GetProfileString("Brander", "InitDir", ""), std::string("/courses/one"));
     QCOMPARE(store.GetProfileString("Brander", "SaveDir", "none"), std::string("none"));
+
+    // Whatever the author typed comes back as typed.
+    const char* const awkward[] = {
+        "one, two, three", "  spaces around  ", "line one\r\nline two\n", "@Variant(not one)",
+        "\"quoted\" and \\ back", "caf\xc3\xa9 na\xc3\xafve", "", "a=b;c#d [e]", "007",
+    };
+    for (const char* value : awkward) {
+        QVERIFY(store.WriteProfileString("LU", "AdvertText2", value));
+        QtProfileStore again(QStringLiteral("Kestravale"), QStringLiteral("Coursewright"));
+        QCOMPARE(again.GetProfileString("LU", "AdvertText2", "<missing>"), std::string(value));
+    }
 }
 
 void BuilderDialogTest::screenshot()

@@ -170,6 +170,7 @@ void CBuilderDlg::BuildControls()
 
     // Visible controls, in tab order.
     m_pSelectFile = makeButton(1009, kSelectButtonWidth);
+    // "Filename" until the controls are first filled from the (empty) state.
     auto* filename = new QLabel(QStringLiteral("Filename"), this);
     filename->setObjectName(QStringLiteral("static1029"));
     filename->setFixedSize(du.Size(kFilenameWidth, kFilenameHeight + 2));
