@@ -4,9 +4,11 @@
 #include "stub/viewer/loftmere_view.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff)
     : m_pages(std::move(pages)), m_pView(new CLoftmereView(std::move(handOff), this))
@@ -34,6 +36,10 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::ShowMaximized()
 {
+    // Without a window manager (a bare X server) maximizing does nothing, so
+    // the window first takes the screen's whole work area itself.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
 }
 
