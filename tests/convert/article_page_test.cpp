@@ -1,9 +1,15 @@
+#include "builder/convert/advert_block.h"
 #include "builder/convert/article_page.h"
+#include "builder/convert/page_templates.h"
 #include "builder/convert/builder_state.h"
 #include "golden.h"
 
+#include "common/text_encoding.h"
+#include "common/text_ops.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -122,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"AddressBeforeTag", "a.txt", "http://a.com<b>", "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a><b>"},
         BodyCase{"TwoAddresses", "a.txt", "http://a.com http://b.com",
                  "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a> <a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>"},
+        BodyCase{"AddressInsideWord", "a.txt", "xhttp://a.b", "x<a href=\"http://linkzxfrwpkf.a.b\">http://a.b</a>"},
+        BodyCase{"SchemeOnly", "a.txt", "go http://", "go <a href=\"http://linkzxfrwpkf.\">http://</a>"},
         BodyCase{"OtherSchemesNotLinked", "a.txt", "https://a.com HTTP://b.com ftp://c", "https://a.com HTTP://b.com ftp://c"},
         BodyCase{"MarkerTextWithUnixLineEnds", "a.txt", "one(DSJZJKSH)two\nthree",
                  "one<br><br>\r\ntwo<br><br>\r\nthree"},
@@ -238,6 +246,100 @@ TEST(MakeArticlePage, WholePage)
     const std::string page = MakeArticlePage(state, text, entryName);
     EXPECT_EQ(entryName, "First Steps.html");
     ExpectMatchesGolden(page, "article_page.html");
+}
+
+// The article rules written as the plain chain of whole-text replacements
+// they are defined by; the page generator does them in fewer passes.
+std::string ReferenceBody(std::string text, const std::string& title)
+{
+    const std::string marker = "(DSJZJKSH)";
+    text = ToUtf8FromUtf8OrWindows1252(text);
+    if (std::count(text.begin(), text.end(), '\r') != std::count(text.begin(), text.end(), '\n')) {
+        text = ReplaceAll(text, "\r\n", marker);
+        text = ReplaceAll(text, "\r", marker);
+        text = ReplaceAll(text, "\n", marker);
+        text = ReplaceAll(text, marker, "\r\n");
+    }
+    text = ReplaceAll(text, "\r\n \r\n", "\r\n\r\n");
+    text = ReplaceAll(text, "\r\n  \r\n", "\r\n\r\n");
+    text = TrimLeft(text);
+    const std::size_t lineEnd = text.find("\r\n");
+    if (lineEnd != std::string::npos && ToLowerAscii(Trim(text.substr(0, lineEnd))) == ToLowerAscii(Trim(title)))
+        text = TrimLeft(text.substr(lineEnd + 2));
+    const std::size_t blank = CountOccurrences(text, "\r\n\r\n");
+    const std::size_t others = CountOccurrences(ReplaceAll(text, "\r\n\r\n", ""), "\r\n");
+    if (blank >= 3 && others >= text.size() / 100) {
+        text = ReplaceAll(text, "\r\n\r\n", marker);
+        text = ReplaceAll(text, "\r\n", " ");
+        text = ReplaceAll(text, marker, "\r\n\r\n");
+    }
+    const std::size_t first = text.find("\r\n\r\n");
+    const bool paragraphs = first != std::string::npos && static_cast<long long>(first) <= static_cast<long long>(text.size()) - 30;
+    text = ReplaceAll(text, "\r\n", paragraphs ? "<br>\r\n" : "<br><br>\r\n");
+    std::string linked;
+    std::size_t at = 0;
+    for (std::size_t hit = text.find("http://"); hit != std::string::npos; hit = text.find("http://", at)) {
+        std::size_t end = hit;
+        while (end < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[end]);
+            if (c <= 32 || c >= 128 || c == '<' || c == ',')
+                break;
+            ++end;
+        }
+        const std::string address = text.substr(hit, end - hit);
+        linked += text.substr(at, hit - at) + "<a href=\"http://linkzxfrwpkf." + address.substr(7) + "\">" + address + "</a>";
+        at = end;
+    }
+    linked += text.substr(at);
+    return Trim(linked);
+}
+
+TEST(MakeArticlePage, AgreesWithThePlainChainOfReplacements)
+{
+    // Short random texts over the characters the rules look at, so that
+    // every rule and its corner cases are met many times.
+    const std::vector<std::string> pieces = {"\r",        "\n",      "\r\n",         " ",      "  ",  "a",
+                                             "Title",     "(DSJZJKSH)", "(DSJZ",      "http://", "x.y", ",",
+                                             "<",         "\x93",     "\xC3\xA9",      "\t",     "\r\n\r\n", "\r\n \r\n",
+                                             "\r\n  \r\n", std::string(30, 'w')};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(BodyOf(text, "title.txt"), ReferenceBody(text, "Title")) << "text: " << ::testing::PrintToString(text);
+    }
+}
+
+TEST(MakeArticlePage, PlaceholdersAnywhereAreFilledAsOnTheWholePage)
+{
+    BuilderState state;
+    state.ProductName = "P%%WEBLINK%%";
+    state.WebName = "N";
+    state.WebLink = "L";
+    state.AdvertText2 = "ad IPB_REPLACE_BRNAME";
+    const std::vector<std::string> pieces = {"REPLACEPACKAGENAME", "%%WEBLINK%%", "IPB_REPLACE_BRNAME",
+                                             "IPB_REPLACE_BRLINK", "ARTICLE", "TEXT", " ", "\r\n"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0, count = static_cast<int>(random() % 12); i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        for (const std::string entry : {"a.txt", "ARTICLETEXT.txt"}) {
+            std::string page(ArticlePageTemplate);
+            page = ReplaceAll(page, "%%ADVERT%%", MakeAdvertBlock(state));
+            const std::string title = CapitaliseWords(entry.substr(0, entry.size() - 4));
+            page = ReplaceAll(page, "ARTICLETITLE", title);
+            page = ReplaceAll(page, "ARTICLETEXT", ReferenceBody(text, title));
+            page = ReplaceAll(page, "REPLACEPACKAGENAME", state.ProductName);
+            page = ReplaceAll(page, "%%WEBLINK%%", SiteLineFragment);
+            page = ReplaceAll(page, "IPB_REPLACE_BRNAME", state.WebName);
+            page = ReplaceAll(page, "IPB_REPLACE_BRLINK", "http://linkzxfrwpkf.L");
+            std::string entryName = entry;
+            ASSERT_EQ(MakeArticlePage(state, text, entryName), page) << "text: " << ::testing::PrintToString(text);
+        }
+    }
 }
 
 } // namespace
