@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,8 @@ struct RefusalCase {
     std::string message; // the whole message, or its start
     bool settingsSaved;  // stage A passed, so the folder's settings file was written
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildRefusals : public BuildCommand, public testing::WithParamInterface<RefusalCase> {};
 

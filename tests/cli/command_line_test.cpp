@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct CommandCase {
     CliCommand command;
     const char* errorPart; // refused lines only
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineCases : public testing::TestWithParam<CommandCase> {};
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -98,6 +99,8 @@ struct DamageCase {
     std::function<void(std::string& file)> damage;
     std::string message;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedPackages : public PackageInspection, public testing::WithParamInterface<DamageCase> {};
 
