@@ -1,63 +1,8 @@
 // Loftmere: the course viewer inside every package.
 
-#include "common/clock.h"
-#include "stub/runtime/loftmere_app.h"
-#include "stub/runtime/posix_file_system.h"
-#include "stub/runtime/stub_tables.h"
-#include "stub/viewer/qt_stub_shell.h"
-#include "stub/viewer/termination_signals.h"
-
-#include <QApplication>
-#include <QIcon>
-#include <QSocketNotifier>
-
-#include <climits>
-#include <string>
-#include <unistd.h>
-
-namespace {
-
-// The package's own file: the stored pages are read from it.
-std::string OwnExecutablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(n))
-                                                                : std::string();
-}
-
-} // namespace
+#include "stub/viewer/loftmere_program.h"
 
 int main(int argc, char** argv)
 {
-    // Chromium will not start as root with its sandbox on; anyone else keeps it.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-
-    // The package reads no command-line option: neither Qt nor the browser
-    // engine sees the arguments it was started with.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication application(qtArgc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/loftmere/loftmere.png")));
-
-    // SIGTERM, SIGINT and SIGHUP end the event loop, so the normal exit
-    // deletes the extracted files.
-    bool terminationRequested = false;
-    QSocketNotifier* notifier = nullptr;
-    if (const int readEnd = InstallTerminationSignals(); readEnd >= 0) {
-        notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &application, [&terminationRequested, readEnd] {
-            if (TakeTerminationRequest(readEnd)) {
-                terminationRequested = true;
-                QCoreApplication::exit(0);
-            }
-        });
-    }
-
-    QtStubShell shell;
-    PosixFileSystem fileSystem;
-    SystemClock clock;
-    CLoftmereApp app(shell, fileSystem, clock, ReadStubTables(), OwnExecutablePath());
-    return RunLoftmere(app, [&] { return terminationRequested ? 0 : QApplication::exec(); });
+    return RunLoftmereProgram(argc, argv);
 }

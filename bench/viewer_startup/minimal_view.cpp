@@ -1,0 +1,33 @@
+// The baseline: a browser view that only loads one local page, printing the
+// wall-clock time (nanoseconds since 1970) when the load has finished.
+//
+//   kv_minimal_view PAGE
+
+#include <QApplication>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QWebEngineView view;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [](bool) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("loaded %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    view.showMaximized();
+    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    return QApplication::exec();
+}
