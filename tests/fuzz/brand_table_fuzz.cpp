@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::vector<unsigned char> image(brand::kImageSize, 0);
-    std::memcpy(image.data(), data, size < image.size() ? size : image.size());
+    if (size > 0)
+        std::memcpy(image.data(), data, size < image.size() ? size : image.size());
     const BrandReading reading = CheckBrandTableImage(image);
     if (reading.title.size() >= brand::kFallbackSize)
         __builtin_trap();
