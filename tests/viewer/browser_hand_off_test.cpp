@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ const std::vector<HandOffCase> kCases = {
      {"Unable to activate your Internet browser\n\nPlease activate your browser and enter the address:\n\n" +
       kTarget}},
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const HandOffCase& c, std::ostream* os) { *os << c.name; }
 
 class HandOffOrderTest : public testing::TestWithParam<HandOffCase> {};
 

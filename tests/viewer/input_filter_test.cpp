@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace {
@@ -35,6 +37,9 @@ const FilterCase kCases[] = {
     {"OtherEventsPassWhileCtrlHeld", {kCtrlDown, kOther, kKeyUp}, {true, false, false}, true},
     {"RightButtonDroppedWhileCtrlHeld", {kCtrlDown, kRightPress}, {true, true}, true},
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 class InputFilterTest : public testing::TestWithParam<FilterCase> {};
 

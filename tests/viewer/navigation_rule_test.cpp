@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -37,6 +39,9 @@ const NavigationCase kCases[] = {
     {"OtherScheme", "mailto:someone@example.com", std::nullopt},
     {"Empty", "", std::nullopt},
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.name; }
 
 class NavigationRuleTest : public testing::TestWithParam<NavigationCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -69,6 +71,9 @@ const PrivateFileCase kCases[] = {
      },
      false},
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const PrivateFileCase& c, std::ostream* os) { *os << c.name; }
 
 class PrivateFileTest : public testing::TestWithParam<PrivateFileCase> {};
 

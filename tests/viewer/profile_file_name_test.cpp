@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -25,6 +27,9 @@ const NameCase kCases[] = {
     {"Delete", "a\x7F", "a%7F"},
     {"PercentEncodedWhenTheTitleIsMapped", "50% / 50", "50%25 %2F 50"},
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileFileNameTest : public testing::TestWithParam<NameCase> {};
 
