@@ -1,0 +1,64 @@
+// The single-text splitter driven as the build drives it, part after part
+// until "END" or "": every call must move the read position on or end, so
+// the loop always stops, and a refusal shows one message.
+//
+// Input: the author's name up to the first zero byte (none: no name), then
+// the course file's text.
+#include "builder/convert/single_text_splitter.h"
+
+#include "common/messenger.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+class CountingMessenger : public IMessenger {
+public:
+    void ShowError(const std::string&) override { ++errors; }
+    void ShowInformation(const std::string&) override { ++others; }
+    bool AskYesNo(const std::string&, bool) override
+    {
+        ++others;
+        return false;
+    }
+    int errors = 0;
+    int others = 0;
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t zero = input.find('\0');
+    const std::string_view yourName = zero == std::string_view::npos ? std::string_view() : input.substr(0, zero);
+    const std::string_view fileText = zero == std::string_view::npos ? input : input.substr(zero + 1);
+
+    const std::string text = PrepareSingleTextCourse(fileText);
+    CountingMessenger messenger;
+    std::size_t position = 0;
+    for (int part = 1;; ++part) {
+        const std::size_t before = position;
+        const int shown = messenger.errors;
+        const std::string result = SplitNextPart(messenger, text, position, part, yourName);
+        Check(messenger.others == 0);
+        Check(messenger.errors - shown <= 1);
+        if (result.empty() || result == "END")
+            break;
+        // Nothing is shown for a part that was found.
+        Check(messenger.errors == shown);
+        // Every part consumes text; no more parts than bytes.
+        Check(position > before && position <= text.size());
+        Check(static_cast<std::size_t>(part) <= text.size());
+    }
+    return 0;
+}
