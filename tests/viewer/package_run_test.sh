@@ -96,4 +96,16 @@ wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on SIGTERM
 wait "$pid" || true; pid=""
 [ ! -e "$extracted" ] || fail "extraction folder left behind after SIGTERM"
 [ -z "$(folder)" ] || fail "a folder is left: $(folder)"
+
+echo "== SIGTERM while the disclaimer waits: ends, nothing made, nothing stored"
+rm -f "$conf"
+"$package" > "$work/third.log" 2>&1 &
+pid=$!
+wait_for '[ "$(window_count)" -ge 2 ]' 60 || fail "no disclaimer on a start without a record"
+kill -TERM "$pid"
+wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on SIGTERM during the disclaimer"
+rc=0; wait "$pid" || rc=$?; pid=""
+[ "$rc" -eq 1 ] || fail "exit code $rc for an unanswered disclaimer"
+[ -z "$(folder)" ] || fail "a folder was made: $(folder)"
+[ ! -e "$conf" ] || ! grep -q Terms "$conf" || fail "acceptance stored without a Yes"
 echo "PASS"
