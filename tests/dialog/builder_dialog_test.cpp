@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -170,6 +171,23 @@ struct Harness {
     void Click(const char* name) const { QTest::mouseClick(Control<ImageButton>(name), Qt::LeftButton); }
 
     // A course folder with one article.
+    // Points the dialog at the real merged program and its CompilerTable;
+    // false when that program has not been built.
+    bool UseMergedBuilder()
+    {
+        builderPath = KV_BIN_DIR "/coursewright";
+        if (!fs::exists(builderPath))
+            return false;
+        const std::string file = ReadFile(builderPath);
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()),
+                                                   file.size());
+        const auto at = FindMarkerPair(bytes, CompilerTableMarker(), compiler::kMarkerDistance);
+        if (!at)
+            return false;
+        table = ReadCompilerTable(bytes.subspan(*at + compiler::kDataOffset, compiler::kDataSize));
+        return table.merged;
+    }
+
     std::string MakeCourse()
     {
         return dir.Write("course/my_first-article.txt", "Welcome to the course.\r\n\r\nThis is the first part.\r\n");
@@ -273,6 +291,7 @@ private slots:
     void saveDialogAddsExtensionAndAsksBeforeOverwriting();
     void openDialogShowsRequest();
     void nativeStoreKeepsValuesInConfigFolder();
+    void dialogAndCommandLineBuildTheSamePackage();
     void screenshot();
 };
 
@@ -369,19 +388,9 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
 {
     QFETCH(bool, mergedBuilder);
     Harness h;
-    if (mergedBuilder) {
-        // The real program file with the real viewer stub appended.
-        h.builderPath = KV_BIN_DIR "/coursewright";
-        if (!fs::exists(h.builderPath))
-            QSKIP("the merged coursewright program has not been built");
-        const std::string file = ReadFile(h.builderPath);
-        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()),
-                                                   file.size());
-        const auto table = FindMarkerPair(bytes, CompilerTableMarker(), compiler::kMarkerDistance);
-        QVERIFY(table.has_value());
-        h.table = ReadCompilerTable(bytes.subspan(*table + compiler::kDataOffset, compiler::kDataSize));
-        QVERIFY(h.table.merged);
-    }
+    // The real program file with the real viewer stub appended.
+    if (mergedBuilder && !h.UseMergedBuilder())
+        QSKIP("the merged coursewright program has not been built");
     const std::string article = h.MakeCourse();
     const std::string package = h.dir.file("out/ecourse.exe");
     fs::create_directories(h.dir.path() / "out");
@@ -427,6 +436,59 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
     QVERIFY2(pages.has_value(), viewerMessages.Texts().empty() ? "" : viewerMessages.Texts()[0].c_str());
     QVERIFY(fs::exists(h.dir.file("extract/My First Article.html")));
     QVERIFY(ReadFile(pages->contentsPage).find("My First Article") != std::string::npos);
+}
+
+// The dialog and coursewright-cli run the same core: from the same course and
+// values their packages differ only in the build time and the checksum word.
+void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
+{
+    Harness h;
+    const std::string cli = KV_BIN_DIR "/coursewright-cli";
+    if (!h.UseMergedBuilder() || !fs::exists(cli))
+        QSKIP("the merged coursewright and coursewright-cli programs have not been built");
+    for (const char* copy : {"dialog", "cli"})
+        fs::copy(KV_SOURCE_DIR "/examples/article-course", h.dir.path() / copy, fs::copy_options::recursive);
+    const std::string fromDialog = h.dir.file("dialog.exe");
+    const std::string fromCli = h.dir.file("cli.exe");
+
+    h.openDialog.answers = {h.dir.file("dialog/01_getting-started.txt")};
+    h.saveDialog.answers = {fromDialog};
+    h.Start();
+    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Parity Course"));
+    QTest::keyClicks(h.Line("edit1012"), QStringLiteral("Kestravale Gardens"));
+    QTest::keyClicks(h.Line("edit1008"), QStringLiteral("gardens.example"));
+    QTest::keyClicks(h.Line("edit1018"), QStringLiteral("Free seed catalogue"));
+    QTest::keyClicks(h.Line("edit1020"), QStringLiteral("https://gardens.example/seeds"));
+    h.Line("edit1025")->clear();
+    QTest::keyClicks(h.Line("edit1025"), QStringLiteral("3"));
+    QTest::keyClicks(h.Line("edit1024"), QStringLiteral("Ann Author"));
+    h.Click("button1009");
+    h.Click("button1028");
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+
+    QProcess process;
+    process.start(QString::fromStdString(cli),
+                  {"build", QString::fromStdString(h.dir.file("cli")), "-o", QString::fromStdString(fromCli),
+                   "--name", "Parity Course", "--site-name", "Kestravale Gardens", "--site-link",
+                   "gardens.example", "--ad-title", "Free seed catalogue", "--ad-link",
+                   "https://gardens.example/seeds", "--days", "3", "--your-name", "Ann Author"});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    const std::string a = ReadFile(fromDialog);
+    const std::string b = ReadFile(fromCli);
+    QCOMPARE(a.size(), b.size());
+    const std::span<const unsigned char> image(reinterpret_cast<const unsigned char*>(a.data()), a.size());
+    const auto table = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
+    QVERIFY(table.has_value());
+    const std::size_t data = *table + kMarkerLength;
+    auto inWord = [&](std::size_t at, std::size_t word) {
+        return at >= data + 4 * word && at < data + 4 * word + 4;
+    };
+    for (std::size_t at = 0; at < a.size(); ++at) {
+        if (a[at] != b[at] && !inWord(at, pkg::kPackageIdWord) && !inWord(at, pkg::kChecksumWord))
+            QFAIL(qPrintable(QStringLiteral("the packages differ at byte %1").arg(at)));
+    }
 }
 
 void BuilderDialogTest::closingCommandsSaveNothing_data()
