@@ -1,0 +1,130 @@
+// A disk that fills up part-way through a write. The user sees the message
+// of the failed write, what was there before stays as it was, and nothing
+// half-written is left behind.
+#include "fault_fixtures.h"
+
+#include "builder/app/core/builder_core.h"
+#include "builder/app/core/settings_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr rlim_t kDiskRoom = 64 * 1024;
+
+// ---- The viewer extracting a package ---------------------------------------
+
+struct ExtractionCase {
+    const char* name;
+    std::string bigFile; // a course file larger than the room left
+    std::string message; // after the extraction folder's path
+    std::string prefix;  // "" when the message names no path
+};
+
+class FullDiskWhileExtracting : public testing::TestWithParam<ExtractionCase> {};
+
+TEST_P(FullDiskWhileExtracting, ShowsTheMessageAndLeavesNothingAfterExit)
+{
+    TempDir dir;
+    fs::create_directories(dir.path() / "tmp");
+    FakeWorld world;
+    BuilderState state;
+    state.ProductName = "Pond Life";
+    state.DaysApart = "0";
+    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    dir.Write("course/" + GetParam().bigFile, std::string(3 * kDiskRoom, 'b'));
+    const std::string package = BuildWithBuilder(world, state, dir.file("package.exe"));
+    ASSERT_FALSE(package.empty()) << testing::PrintToString(world.messenger.Texts());
+
+    ViewerShell shell;
+    TempRootedFileSystem files(dir.folder() + "tmp/");
+    FixedClock clock;
+    CLoftmereApp app(shell, files, clock, TablesOfPackageFile(package), dir.file("package.exe"));
+    const std::string folder = dir.folder() + "tmp/Package" + std::to_string(clock.now) + "/";
+    int exitCode = 0;
+    {
+        FileSizeLimit limit(kDiskRoom);
+        ASSERT_TRUE(limit.ok());
+        exitCode = RunLoftmere(app, [] { return 0; });
+    }
+    EXPECT_EQ(exitCode, 1);
+    const std::string expected =
+        GetParam().prefix.empty() ? GetParam().message : GetParam().prefix + folder + GetParam().bigFile;
+    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{expected});
+    // The half-written file went with the folder.
+    EXPECT_TRUE(NamesIn(dir.path() / "tmp").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FullDiskWhileExtracting,
+    testing::Values(ExtractionCase{"Page", "big.htm", "", "Failed to write file "},
+                    ExtractionCase{"Image", "big.gif", "Unable to create temp files for package", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The builder saving settings and writing the package --------------------
+
+BuilderState CourseState(const TempDir& dir)
+{
+    BuilderState state;
+    LoadSettings(state, *std::make_unique<MemoryProfileStore>());
+    state.ProductName = "Pond Life";
+    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    return state;
+}
+
+TEST(FullDiskWhileSavingSettings, KeepsTheEarlierFileAndStillWritesTheStore)
+{
+    TempDir dir;
+    BuilderState state = CourseState(dir);
+    MemoryProfileStore profile;
+    SaveSettings(state, profile);
+    const std::string earlier = ReadFileBytes(dir.file("course/BrackenloomSettings.dat"));
+    ASSERT_FALSE(earlier.empty());
+
+    state.ProductName = "Pond Life, second edition";
+    state.AdvertText2 = std::string(3 * kDiskRoom, 't');
+    {
+        FileSizeLimit limit(kDiskRoom);
+        ASSERT_TRUE(limit.ok());
+        SaveSettings(state, profile);
+    }
+    EXPECT_EQ(ReadFileBytes(dir.file("course/BrackenloomSettings.dat")), earlier);
+    EXPECT_EQ(NamesIn(dir.path() / "course"), (std::set<std::string>{"BrackenloomSettings.dat", "lesson.txt"}));
+    EXPECT_EQ(std::get<std::string>(profile.values.at({"LU", "ProductName"})), "Pond Life, second edition");
+}
+
+TEST(FullDiskDuringCreate, OneMessageAndBothEarlierFilesUnchanged)
+{
+    TempDir dir;
+    FakeWorld world;
+    CBuilderCore core(world.Services());
+    const std::string stub = FakeStub();
+    const std::string builderPath = dir.Write("coursewright", FakeMergedBuilder(stub));
+    ASSERT_TRUE(core.TakeStubImage(
+        CompilerTable{true, static_cast<std::uint32_t>(fs::file_size(builderPath) - stub.size()),
+                      static_cast<std::uint32_t>(stub.size())},
+        builderPath));
+    core.State() = CourseState(dir);
+    core.State().AdvertText2 = std::string(3 * kDiskRoom, 't'); // the settings file outgrows the room too
+    const std::string settingsPath = dir.Write("course/BrackenloomSettings.dat", "earlier settings");
+    const std::string packagePath = dir.Write("out/ecourse.exe", "earlier package");
+    world.saveDialog.answers.push_back(packagePath);
+
+    std::optional<std::string> created;
+    {
+        FileSizeLimit limit(kDiskRoom);
+        ASSERT_TRUE(limit.ok());
+        created = core.Create();
+    }
+    EXPECT_FALSE(created.has_value());
+    EXPECT_EQ(world.messenger.Texts(), std::vector<std::string>{"Failed to write file " + packagePath});
+    EXPECT_EQ(world.close.requests, 1);
+    EXPECT_EQ(ReadFileBytes(packagePath), "earlier package");
+    EXPECT_EQ(ReadFileBytes(settingsPath), "earlier settings");
+    EXPECT_EQ(NamesIn(dir.path() / "out"), std::set<std::string>{"ecourse.exe"});
+    EXPECT_EQ(NamesIn(dir.path() / "course"), (std::set<std::string>{"BrackenloomSettings.dat", "lesson.txt"}));
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// A package made by the builder whose directory was then changed and
+// re-signed, so the checksum matches: the viewer refuses it with its
+// message, and nothing outside the extraction folder is written, changed or
+// deleted, before or after the viewer's exit.
+#include "fault_fixtures.h"
+
+#include "common/byte_order.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The PackageTable's data area inside a package file, and its last slot.
+struct Directory {
+    std::span<unsigned char> data;
+    std::size_t lastSlot;
+    std::size_t fileSize;
+    std::string victim; // a file outside the extraction folder
+
+    void Set(std::size_t slot, std::uint32_t offset, std::uint32_t size, const std::string& name)
+    {
+        WritePackageEntry(data, slot, offset, size, name);
+    }
+    PackageEntry Entry(std::size_t slot) const { return ReadPackageEntry(data, slot); }
+};
+
+struct TamperCase {
+    const char* name;
+    std::function<void(Directory&)> tamper;
+    std::string message;
+};
+
+const std::string kBadName = "Package data is corrupted - invalid file name";
+const std::string kOutside = "Package data is corrupted - file data outside the package";
+const std::string kTooMany = "Package data is corrupted - too many entries";
+
+class TamperedPackage : public testing::TestWithParam<TamperCase> {};
+
+TEST_P(TamperedPackage, IsRefusedAndNothingOutsideTheFolderChanges)
+{
+    TempDir dir;
+    fs::create_directories(dir.path() / "tmp");
+    const std::string victim = dir.Write("victim/keep.html", "keep");
+    FakeWorld world;
+    BuilderState state;
+    state.ProductName = "Pond Life";
+    state.DaysApart = "0";
+    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    dir.Write("course/notes.htm", "<p>notes</p>");
+    dir.Write("course/pond.gif", "GIF89a pond");
+    std::string package = BuildWithBuilder(world, state, dir.file("built.exe"));
+    ASSERT_FALSE(package.empty()) << testing::PrintToString(world.messenger.Texts());
+
+    auto bytes = std::span(reinterpret_cast<unsigned char*>(package.data()), package.size());
+    const auto at = FindMarkerPair(bytes, PackageTableMarker(), pkg::kMarkerDistance);
+    ASSERT_TRUE(at.has_value());
+    Directory directory{bytes.subspan(*at + pkg::kDataOffset, pkg::kDataSize), 0, package.size(), victim};
+    directory.lastSlot = ReadHeaderWord(directory.data, pkg::kEntryCountWord) - 1;
+    GetParam().tamper(directory);
+    WriteHeaderWord(directory.data, pkg::kChecksumWord, PackageChecksum(directory.data));
+    const std::string exe = dir.Write("package.exe", package);
+
+    const auto before = TreeOf(dir.path());
+    ViewerShell shell;
+    TempRootedFileSystem files(dir.folder() + "tmp/");
+    FixedClock clock;
+    CLoftmereApp app(shell, files, clock, TablesOfPackageFile(package), exe);
+    EXPECT_EQ(RunLoftmere(app, [] { return 0; }), 1);
+    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(TreeOf(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tampering, TamperedPackage,
+    testing::Values(
+        TamperCase{"NameWithASlash",
+                   [](Directory& d) {
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, e.offset, e.size, "victim/keep.html");
+                   },
+                   kBadName},
+        TamperCase{"NameClimbingOut",
+                   [](Directory& d) {
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, e.offset, e.size, "../../victim/keep.html");
+                   },
+                   kBadName},
+        TamperCase{"NameDotDot",
+                   [](Directory& d) {
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, e.offset, e.size, "..");
+                   },
+                   kBadName},
+        TamperCase{"AbsoluteName",
+                   [](Directory& d) {
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, e.offset, e.size, d.victim);
+                   },
+                   kBadName},
+        TamperCase{"OffsetPastTheEnd",
+                   [](Directory& d) {
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, static_cast<std::uint32_t>(d.fileSize + 1), 1, e.name);
+                   },
+                   kOutside},
+        TamperCase{"SizePastTheEnd",
+                   [](Directory& d) {
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, e.offset, static_cast<std::uint32_t>(d.fileSize - e.offset + 1), e.name);
+                   },
+                   kOutside},
+        TamperCase{"SizeThatWraps",
+                   [](Directory& d) {
+                       // offset + size overflows 32 bits and lands inside the file.
+                       const auto e = d.Entry(d.lastSlot);
+                       d.Set(d.lastSlot, e.offset, 0xFFFFFFFFu - e.offset + 17, e.name);
+                   },
+                   kOutside},
+        TamperCase{"EntryCountAbove207",
+                   [](Directory& d) { WriteHeaderWord(d.data, pkg::kEntryCountWord, 208); }, kTooMany},
+        TamperCase{"EntryCountAtItsLargest",
+                   [](Directory& d) { WriteHeaderWord(d.data, pkg::kEntryCountWord, 0xFFFFFFFFu); }, kTooMany}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
