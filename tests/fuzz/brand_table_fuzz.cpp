@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0)
         std::memcpy(image.data(), data, size < image.size() ? size : image.size());
     const BrandReading reading = CheckBrandTableImage(image);
-    if (reading.title.size() >= brand::kFallbackSize)
+    // A field without its terminator is read to the field's end, no further.
+    if (reading.title.size() > brand::kFallbackSize)
         __builtin_trap();
     // Refill from what was read and check that the round trip holds.
     if (reading.status == BrandStatus::Filled) {
