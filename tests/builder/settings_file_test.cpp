@@ -97,21 +97,49 @@ TEST(SettingsFile, EveryFieldRoundTrips)
     EXPECT_EQ(back.DaysApart, "4");
 }
 
-TEST(SettingsFile, VersionOneLeavesLaterFieldsAsTheyWere)
+// The version decides which fields follow the first 18; the rest keep
+// their values. Fields 2 to 18 are read whatever the version says.
+struct VersionCase {
+    const char* name;
+    std::uint32_t version;
+    std::string affilSignupPage; // afterwards
+    std::string yourName;
+    std::string daysApart;
+};
+
+class SettingsVersion : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(SettingsVersion, ReadsTheFieldsItsVersionHolds)
 {
-    std::string file = Le32(1) + Le32(1) + Le32(0) + Le32(1) + Str("Old Course");
+    const auto& c = GetParam();
+    std::string file = Le32(c.version) + Le32(1) + Le32(0) + Le32(1) + Str("Old Course");
     for (int i = 0; i < 13; ++i)
         file += Str("");
+    if (c.version > 1)
+        file += Str("new aff");
+    if (c.version > 2)
+        file += Str("New Name") + Str("r1") + Str("r2") + Str("r3") + Str("5");
     BuilderState state;
     state.AffilSignupPage = "keep aff";
     state.YourName = "keep name";
     state.DaysApart = "9";
     ASSERT_TRUE(DecodeSettingsFile(Bytes(file), state));
     EXPECT_EQ(state.ProductName, "Old Course");
-    EXPECT_EQ(state.AffilSignupPage, "keep aff");
-    EXPECT_EQ(state.YourName, "keep name");
-    EXPECT_EQ(state.DaysApart, "9");
+    EXPECT_EQ(state.UseFrontPage, 1);
+    EXPECT_EQ(state.ShowDisclaimer, 1);
+    EXPECT_EQ(state.AffilSignupPage, c.affilSignupPage);
+    EXPECT_EQ(state.YourName, c.yourName);
+    EXPECT_EQ(state.DaysApart, c.daysApart);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsVersion,
+    ::testing::Values(VersionCase{"Version0", 0, "keep aff", "keep name", "9"},
+                      VersionCase{"Version1", 1, "keep aff", "keep name", "9"},
+                      VersionCase{"Version2", 2, "new aff", "keep name", "9"},
+                      VersionCase{"Version3", 3, "new aff", "New Name", "5"},
+                      VersionCase{"LaterVersion", 7, "new aff", "New Name", "5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, Windows1252StringsAreConverted)
 {

@@ -31,24 +31,25 @@ struct StringField {
     const char* key;                      // nullptr: reserved, written empty
     std::string BuilderState::*member;    // nullptr for reserved
     const char* defaultValue;
-    std::uint32_t sinceVersion;
+    std::uint32_t sinceVersion; // read when the file's version is at least this
 };
 
+// Fields 5 to 18 are read whatever the version says, even 0.
 constexpr std::array<StringField, 20> kStringFields{{
-    {"ProductName", &BuilderState::ProductName, "", 1},
-    {"WebAdvert", &BuilderState::WebAdvert, "", 1},
-    {"WebLink", &BuilderState::WebLink, "", 1},
-    {"WebName", &BuilderState::WebName, "", 1},
-    {"AdvertLink", &BuilderState::AdvertLink, "", 1},
-    {"AdvertLinkText", &BuilderState::AdvertLinkText, "Show Me The Details", 1},
-    {"AdvertText", &BuilderState::AdvertText, "", 1},
-    {"AdvertTitle", &BuilderState::AdvertTitle, "", 1},
-    {"AdvertImage", &BuilderState::AdvertImagePath, "", 1},
-    {"AdvertLink2", &BuilderState::AdvertLink2, "", 1},
-    {"AdvertLinkText2", &BuilderState::AdvertLinkText2, "Show Me The Details", 1},
-    {"AdvertText2", &BuilderState::AdvertText2, "", 1},
-    {"AdvertTitle2", &BuilderState::AdvertTitle2, "", 1},
-    {"AdvertImage2", &BuilderState::AdvertImagePath2, "", 1},
+    {"ProductName", &BuilderState::ProductName, "", 0},
+    {"WebAdvert", &BuilderState::WebAdvert, "", 0},
+    {"WebLink", &BuilderState::WebLink, "", 0},
+    {"WebName", &BuilderState::WebName, "", 0},
+    {"AdvertLink", &BuilderState::AdvertLink, "", 0},
+    {"AdvertLinkText", &BuilderState::AdvertLinkText, "Show Me The Details", 0},
+    {"AdvertText", &BuilderState::AdvertText, "", 0},
+    {"AdvertTitle", &BuilderState::AdvertTitle, "", 0},
+    {"AdvertImage", &BuilderState::AdvertImagePath, "", 0},
+    {"AdvertLink2", &BuilderState::AdvertLink2, "", 0},
+    {"AdvertLinkText2", &BuilderState::AdvertLinkText2, "Show Me The Details", 0},
+    {"AdvertText2", &BuilderState::AdvertText2, "", 0},
+    {"AdvertTitle2", &BuilderState::AdvertTitle2, "", 0},
+    {"AdvertImage2", &BuilderState::AdvertImagePath2, "", 0},
     {"AffilSignupPage", &BuilderState::AffilSignupPage, "", 2},
     {"YourName", &BuilderState::YourName, "", 3},
     {nullptr, nullptr, "", 3},
