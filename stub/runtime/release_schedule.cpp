@@ -28,8 +28,9 @@ std::int64_t LocalMidnight(std::int64_t t)
 
 // The link target of a part. The file lies beside the contents page under
 // its own name, so the name goes in as written, with only the bytes that
-// would end the attribute, start a query or fragment, read as an escape or
-// be dropped by the browser percent-encoded ("+" is an ordinary path byte).
+// would end the attribute, start a query or fragment, read as an escape,
+// make the name before them read as a scheme (":") or be dropped by the
+// browser percent-encoded ("+" is an ordinary path byte).
 std::string LinkTarget(std::string_view name)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -40,7 +41,7 @@ std::string LinkTarget(std::string_view name)
         const bool edgeSpace = c == ' ' && (i == 0 || i + 1 == name.size());
         const bool encode = c < 0x20 || c == 0x7F || c >= 0x80 || edgeSpace || c == '\'' ||
                             c == '"' || c == '&' || c == '<' || c == '>' || c == '%' ||
-                            c == '#' || c == '?' || c == '\\';
+                            c == '#' || c == '?' || c == '\\' || c == ':';
         if (encode) {
             target += '%';
             target += kHex[c >> 4];

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Ampersand", "Q&A.html", Link("Q%26A.html", "Q&amp;A")},
         NameCase{"PercentHashQuery", "100% #1?.html", Link("100%25 %231%3F.html", "100% #1?")},
         NameCase{"AngleBrackets", "<b>.html", Link("%3Cb%3E.html", "&lt;b&gt;")},
+        // Before a colon the browser would read a scheme, not a file name.
+        NameCase{"ColonWouldStartAScheme", "Part1:Intro.html", Link("Part1%3AIntro.html", "Part1:Intro")},
         NameCase{"EdgeSpaces", " a .html", Link("%20a .html", " a ")},
         NameCase{"NonAscii", "Caf\xe9.html", Link("Caf%E9.html", "Caf\xe9")},
         NameCase{"NoDot", "README", Link("README", "README")},
