@@ -30,6 +30,11 @@ constexpr std::string_view kMissingStartMarker =
     "of all the articles:\n\nHello \"autoresponder code here\",\n\nThis text is missing from part %d of the "
     "course\n\nPlease correct the problem with the text file\n\nAlternatively, you can manually convert "
     "the single ecourse text file into a set of individual article text files";
+// An empty result means "stop, the message is shown", so an article with
+// nothing after its greeting is reported rather than ending the build mutely.
+constexpr std::string_view kEmptyArticle =
+    "The ecourse is in a single text file, but part %d of the course has no text after the required text "
+    "at its start\n\nPlease correct the problem with the text file";
 
 bool IsIntroduction(std::string_view segment)
 {
@@ -106,6 +111,9 @@ std::string SplitNextPart(IMessenger& messenger, std::string_view text, std::siz
         const std::size_t end = article.find(kEndMarker);
         if (end != std::string::npos)
             article.resize(end);
-        return Trim(FillNamePlaceholders(std::move(article), yourName));
+        article = Trim(FillNamePlaceholders(std::move(article), yourName));
+        if (article.empty())
+            messenger.ShowError(ReplaceAll(kEmptyArticle, "%d", std::to_string(part)));
+        return article;
     }
 }

@@ -30,6 +30,13 @@ std::string MissingStart(int part)
            "manually convert the single ecourse text file into a set of individual article text files";
 }
 
+std::string EmptyArticle(int part)
+{
+    return "The ecourse is in a single text file, but part " + std::to_string(part) +
+           " of the course has no text after the required text at its start\n\nPlease correct the problem "
+           "with the text file";
+}
+
 struct SplitResult {
     std::vector<std::string> parts;
     std::vector<std::string> errors;
@@ -125,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kHello + "Bye \"your name here\" a \"add your name here\" b \"your first name here\" c "
                            "\"your email address\" d \"your URL here\" e\r\n" + kSep + "\r\n" + kHello + "Two.",
                   "Ann", {"Bye \r\nAnn a Ann b Ann c  d  e", "Two."}, ""},
+        // An article of nothing but its greeting (and placeholders that
+        // vanish) must not end the build without a word.
+        SplitCase{"EmptyArticleIsReported",
+                  kHello + "One.\r\n" + kSep + "\r\n" + kHello + " \"your email address\" \r\n" + kSep + "\r\n" +
+                      kHello + "Three.",
+                  "", {"One."}, EmptyArticle(2)},
+        SplitCase{"FooterOnlyArticleIsReported",
+                  kHello + std::string(31, '=') + "\r\nUnsubscribe here\r\n" + kSep + "\r\n" + kHello + "Two.", "",
+                  {}, EmptyArticle(1)},
         SplitCase{"SeparatorInsideALine", kHello + "One " + kSep + " two\r\n" + kHello + "Two.", "",
                   {"One", "Two."}, ""},
         SplitCase{"Windows1252TextBecomesUtf8",
