@@ -374,18 +374,22 @@ TEST_F(Build, StageBFailureStopsBeforeTheScan)
     EXPECT_EQ(world.busy.begun, 0);
 }
 
+// The dialog's start-up step: the fake stub out of a fake builder file.
+bool TakeFakeStubFromFile(CBuilderCore& core, const TempDir& dir)
+{
+    const std::string stub = FakeStub();
+    const std::string builderPath = dir.Write("coursewright", FakeMergedBuilder(stub));
+    const auto stubOffset = static_cast<std::uint32_t>(std::filesystem::file_size(builderPath) - stub.size());
+    return core.TakeStubImage(CompilerTable{true, stubOffset, static_cast<std::uint32_t>(stub.size())}, builderPath);
+}
+
 // The Create button over the core object: stage A, settings, build, message.
 TEST(CreateHandler, SavesSettingsThenBuildsAndReports)
 {
     TempDir dir;
     FakeWorld world;
     CBuilderCore core(world.Services());
-    const std::string stub = FakeStub();
-    const std::string builderPath = dir.Write("coursewright", FakeMergedBuilder(stub));
-    ASSERT_TRUE(core.TakeStubImage(CompilerTable{true, static_cast<std::uint32_t>(
-                                                              std::filesystem::file_size(builderPath) - stub.size()),
-                                                 static_cast<std::uint32_t>(stub.size())},
-                                   builderPath));
+    ASSERT_TRUE(TakeFakeStubFromFile(core, dir));
     core.LoadSettingsFromProfile();
     core.State().SourcePath = dir.Write("course/lesson.txt", "Lesson text");
     core.State().ProductName = "  Course  ";
@@ -399,6 +403,27 @@ TEST(CreateHandler, SavesSettingsThenBuildsAndReports)
     EXPECT_EQ(std::get<std::string>(world.profile.values.at({"LU", "WebLink"})), "http://site.example");
     EXPECT_TRUE(std::filesystem::exists(dir.file("course/BrackenloomSettings.dat")));
     EXPECT_EQ(core.EntryCount(), 5);
+}
+
+// Create writes the folder's settings file before the build scans the
+// folder, so that file must not pass for a course part.
+TEST(CreateHandler, FolderWithoutCoursePartsIsRefusedAfterTheSettingsSave)
+{
+    TempDir dir;
+    FakeWorld world;
+    CBuilderCore core(world.Services());
+    ASSERT_TRUE(TakeFakeStubFromFile(core, dir));
+    core.LoadSettingsFromProfile();
+    core.State().SourcePath = dir.Write("course/logo.jpg", "JPEG");
+    dir.Write("course/help.html", "<p>help</p>");
+    core.State().ProductName = "Course";
+    world.saveDialog.answers.push_back(dir.file("ecourse.exe"));
+
+    EXPECT_FALSE(core.Create().has_value());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("course/BrackenloomSettings.dat")));
+    EXPECT_EQ(world.messenger.Texts(), std::vector<std::string>{"Cannot find any products to add to package"});
+    EXPECT_TRUE(world.saveDialog.requests.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ecourse.exe")));
 }
 
 TEST(CreateHandler, StageAFailureSavesNothing)

@@ -2,6 +2,7 @@
 
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/package_writer.h"
+#include "builder/app/core/settings_file.h"
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
@@ -43,7 +44,7 @@ constexpr std::string_view kPartNameFormat = "Part %d.txt";
 // The line of dashes between the articles of a single-text course.
 constexpr std::size_t kPartSeparatorLength = 47;
 
-constexpr std::array<std::string_view, 3> kSkippedNames{"BrackenloomSettings.dat", "help.html", "help.htm"};
+constexpr std::array<std::string_view, 3> kSkippedNames{kSettingsFileName, "help.html", "help.htm"};
 constexpr std::array<std::string_view, 5> kAcceptedExtensions{".txt", ".htm", ".html", ".jpg", ".gif"};
 constexpr mode_t kPackageMode = 0755; // the reader runs the package
 
@@ -140,6 +141,21 @@ bool RefuseReservedName(IMessenger& messenger, const std::string& folder, std::s
         return false;
     messenger.ShowError("Packages cannot contain a file called " + std::string(name));
     return true;
+}
+
+// The names the contents page counts as course parts. Create has written the
+// settings file into the folder just before the scan, and the build skips
+// it, so it must not count: else no folder could be refused for holding no
+// course part.
+SourceFileTable WithoutSettingsFile(const SourceFileTable& table)
+{
+    SourceFileTable candidates;
+    candidates.SourceFolder = table.SourceFolder;
+    candidates.entries.reserve(table.entries.size());
+    for (const std::string& name : table.entries)
+        if (name != kSettingsFileName)
+            candidates.entries.push_back(name);
+    return candidates;
 }
 
 // Rows 5 and 6: an advert image under its own file name.
@@ -291,7 +307,8 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
 
     if (RefuseReservedName(messenger, folder, kContentsPageName))
         return std::nullopt;
-    std::string contents = FillContentsPage(messenger, state, std::string(ContentsPageTemplate), table);
+    std::string contents =
+        FillContentsPage(messenger, state, std::string(ContentsPageTemplate), WithoutSettingsFile(table));
     if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
         return std::nullopt;
 
