@@ -1,6 +1,6 @@
 // The single-text splitter driven as the build drives it, part after part
 // until "END" or "": every call must move the read position on or end, so
-// the loop always stops, and a refusal shows one message.
+// the loop always stops, and every refusal shows exactly one message.
 //
 // Input: the author's name up to the first zero byte (none: no name), then
 // the course file's text.
@@ -51,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int shown = messenger.errors;
         const std::string result = SplitNextPart(messenger, text, position, part, yourName);
         Check(messenger.others == 0);
-        Check(messenger.errors - shown <= 1);
-        if (result.empty() || result == "END")
+        // "" means stop with the message shown: exactly one, never none.
+        if (result.empty()) {
+            Check(messenger.errors == shown + 1);
+            break;
+        }
+        if (result == "END")
             break;
         // Nothing is shown for a part that was found.
         Check(messenger.errors == shown);
