@@ -4,6 +4,7 @@
 #include "builder/app/cli/cli_platform.h"
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/settings_file.h"
+#include "builder/app/core/silent_messenger.h"
 #include "builder/convert/source_scan.h"
 #include "common/file_io.h"
 #include "common/messenger.h"

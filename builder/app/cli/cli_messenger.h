@@ -32,11 +32,3 @@ public:
 private:
     IMessenger& m_inner;
 };
-
-// Swallows everything; used where only a result is wanted (counting files).
-class SilentMessenger final : public IMessenger {
-public:
-    void ShowError(const std::string&) override {}
-    void ShowInformation(const std::string&) override {}
-    bool AskYesNo(const std::string&, bool) override { return false; }
-};

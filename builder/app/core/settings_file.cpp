@@ -1,5 +1,6 @@
 #include "builder/app/core/settings_file.h"
 
+#include "builder/app/core/silent_messenger.h"
 #include "builder/convert/builder_state.h"
 #include "common/byte_order.h"
 #include "common/file_io.h"
@@ -160,14 +161,6 @@ void SetImageNames(BuilderState& state)
     state.AdvertImageName2 = GetFileNameOfPath(state.AdvertImagePath2);
 }
 
-// ReadWholeFile reports its own failure; this load reports one of its own.
-class SilentMessenger final : public IMessenger {
-public:
-    void ShowError(const std::string&) override {}
-    void ShowInformation(const std::string&) override {}
-    bool AskYesNo(const std::string&, bool) override { return false; }
-};
-
 } // namespace
 
 std::string SettingsFilePath(const BuilderState& state)
@@ -245,6 +238,7 @@ SettingsLoad LoadSettings(BuilderState& state, IMessenger& messenger)
     if (!messenger.AskYesNo(std::string(kLoadSettingsQuestion), true))
         return SettingsLoad::Declined;
 
+    // ReadWholeFile would report its own failure; this load has its own message.
     SilentMessenger silent;
     const auto file = ReadWholeFile(silent, path);
     if (!file || !DecodeSettingsFile(file->bytes(), state)) {
