@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -363,6 +365,57 @@ TEST_F(Build, AdvertImageWithTooLongANameIsRefused)
     EXPECT_FALSE(Run().has_value());
     EXPECT_EQ(world.messenger.Errors(),
               std::vector<std::string>{"The name of file \"" + std::string(91, 'i') + "\" is too long (max 90 characters)"});
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifndef KV_ADDRESS_SANITIZER
+// The process's address space in use now, in bytes.
+std::size_t AddressSpaceInUse()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// Memory running out while an article is made into a page ends the build
+// with its message, not the program.
+TEST_F(Build, MemoryRunningOutWhileGatheringIsReported)
+{
+#ifdef KV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory leaves no address-space limit to test with";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr std::size_t kArticleBytes = 24u << 20;
+    std::string article;
+    article.reserve(kArticleBytes);
+    while (article.size() < kArticleBytes)
+        article += "A line of the article that goes on http://example.com/page and on.\r\n";
+    Course("huge.txt", article);
+    article = std::string();
+    const auto buildWithinLimit = [&] {
+        // Room to read the article, not to make several pages of its size.
+        const rlim_t limit = AddressSpaceInUse() + 2 * kArticleBytes;
+        const rlimit space{limit, limit};
+        ::setrlimit(RLIMIT_AS, &space);
+        const bool built = Run().has_value();
+        const bool told = world.messenger.Errors() == std::vector<std::string>{"Insufficient memory to build package"};
+        std::_Exit(!built && told && world.busy.depth == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(buildWithinLimit(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Build, StageBFailureStopsBeforeTheScan)

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -280,6 +281,48 @@ std::optional<std::string> ChooseSavePath(const BuilderState& state, BuilderServ
     }
 }
 
+// Steps 4 to 7 of a build: the scan, the fixed entries, the advert images,
+// the folder's files and the parts of a single-text course.
+bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int& entryCount, IMessenger& messenger)
+{
+    SourceFileTable table;
+    if (!ScanSourceFolder(messenger, state.SourcePath, table))
+        return false;
+    const bool singleTextMode = IsSingleTextCourse(table);
+    const std::string& folder = table.SourceFolder;
+
+    if (RefuseReservedName(messenger, folder, "PackageIndex1.html") ||
+        RefuseReservedName(messenger, folder, kPlaceholderPageName))
+        return false;
+    if (!assembly.Add(kPlaceholderPageName, std::string(kPlaceholderPageContent)))
+        return false;
+
+    if (RefuseReservedName(messenger, folder, kContentsPageName))
+        return false;
+    std::string contents =
+        FillContentsPage(messenger, state, std::string(ContentsPageTemplate), WithoutSettingsFile(table));
+    if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
+        return false;
+
+    auto help = MakeHelpPage(messenger, folder, days);
+    if (!help || !assembly.Add(kHelpPageName, std::move(*help)))
+        return false;
+
+    if (!assembly.Add(kBackgroundImageName, std::string(BackgroundImage.begin(), BackgroundImage.end())))
+        return false;
+    if (!AddAdvertImage(assembly, messenger, state.AdvertImagePath) ||
+        !AddAdvertImage(assembly, messenger, state.AdvertImagePath2))
+        return false;
+
+    std::string courseText;
+    bool splitCourse = false;
+    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText, splitCourse))
+        return false;
+    if (splitCourse && !AddCourseParts(assembly, state, courseText, entryCount, messenger))
+        return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
@@ -293,40 +336,15 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
         return std::nullopt;
     BusyScope busy(services.busy);
 
-    SourceFileTable table;
-    if (!ScanSourceFolder(messenger, state.SourcePath, table))
-        return std::nullopt;
-    const bool singleTextMode = IsSingleTextCourse(table);
-    const std::string& folder = table.SourceFolder;
-
-    if (RefuseReservedName(messenger, folder, "PackageIndex1.html") ||
-        RefuseReservedName(messenger, folder, kPlaceholderPageName))
-        return std::nullopt;
-    if (!assembly.Add(kPlaceholderPageName, std::string(kPlaceholderPageContent)))
-        return std::nullopt;
-
-    if (RefuseReservedName(messenger, folder, kContentsPageName))
-        return std::nullopt;
-    std::string contents =
-        FillContentsPage(messenger, state, std::string(ContentsPageTemplate), WithoutSettingsFile(table));
-    if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
-        return std::nullopt;
-
-    auto help = MakeHelpPage(messenger, folder, *days);
-    if (!help || !assembly.Add(kHelpPageName, std::move(*help)))
-        return std::nullopt;
-
-    if (!assembly.Add(kBackgroundImageName, std::string(BackgroundImage.begin(), BackgroundImage.end())))
-        return std::nullopt;
-    if (!AddAdvertImage(assembly, messenger, state.AdvertImagePath) ||
-        !AddAdvertImage(assembly, messenger, state.AdvertImagePath2))
-        return std::nullopt;
-
-    std::string courseText;
-    bool splitCourse = false;
-    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText, splitCourse))
-        return std::nullopt;
-    if (splitCourse && !AddCourseParts(assembly, state, courseText, entryCount, messenger))
+    // Pages and files are gathered in memory; running out of it ends the
+    // build with its message, not the program.
+    bool gathered = false;
+    try {
+        gathered = GatherEntries(assembly, state, *days, entryCount, messenger);
+    } catch (const std::bad_alloc&) {
+        messenger.ShowError(std::string(kInsufficientMemoryToBuild));
+    }
+    if (!gathered)
         return std::nullopt;
 
     FillPackageHeader(stub, entryCount, state, *days, services.clock);
