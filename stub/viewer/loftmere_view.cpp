@@ -55,7 +55,8 @@ CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, QWidget* par
       m_pPage(new CLoftmerePage(m_pProfile, *m_pHandOff, this))
 {
     setPage(m_pPage);
-    setContextMenuPolicy(Qt::PreventContextMenu);
+    // The browser keeps its menu for the keyboard's menu key; the filter
+    // below keeps every right-button event, and so the mouse's menu, away.
     installEventFilter(this);
     for (QObject* child : children())
         if (child->isWidgetType())

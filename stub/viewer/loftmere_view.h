@@ -1,7 +1,7 @@
 #pragma once
 // The browser view: shows the extracted course pages, keeps the browser's
-// context menu and Ctrl shortcuts away from the reader, and owns the
-// hand-off (and so the redirect page, deleted when the view goes).
+// context menu for the mouse and its Ctrl shortcuts away from the reader,
+// and owns the hand-off (and so the redirect page, deleted when the view goes).
 
 #include <QWebEngineView>
 

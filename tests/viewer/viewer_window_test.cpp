@@ -53,6 +53,7 @@ private slots:
     void homeBackForwardAndHelp();
     void helpWithoutAHelpPageDoesNothing();
     void rightClickAndCtrlShortcutsReachNothing();
+    void menuKeyStillOpensTheBrowsersMenu();
     void pageTitleNeverChangesTheCaption();
 
 private:
@@ -240,6 +241,23 @@ void ViewerWindowTest::rightClickAndCtrlShortcutsReachNothing()
     QVERIFY(QApplication::activePopupWidget() == nullptr);
     QCOMPARE(printRequests.count(), 0);
     QCOMPARE(Eval("window.getSelection().toString()").toString(), QString());
+}
+
+void ViewerWindowTest::menuKeyStillOpensTheBrowsersMenu()
+{
+    // The keyboard's menu key is no right-button event: the filter lets it
+    // through and the browser shows its menu as it would for any key.
+    QWidget* input = m_pFrame->View()->focusProxy();
+    QVERIFY(input);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Menu);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 10000);
+    QApplication::activePopupWidget()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr, 5000);
+    // The mouse still raises nothing.
+    QTest::mouseClick(input, Qt::RightButton, {}, QPoint(40, 40));
+    QTest::qWait(500);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
 }
 
 void ViewerWindowTest::pageTitleNeverChangesTheCaption()
