@@ -11,14 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -412,7 +413,11 @@ TEST_F(Build, MemoryRunningOutWhileGatheringIsReported)
         ::setrlimit(RLIMIT_AS, &space);
         const bool built = Run().has_value();
         const bool told = world.messenger.Errors() == std::vector<std::string>{"Insufficient memory to build package"};
-        std::_Exit(!built && told && world.busy.depth == 0 ? 0 : 1);
+        const bool passed = !built && told && world.busy.depth == 0;
+        // _Exit runs no destructor: the child's own course folder goes here.
+        std::error_code ec;
+        std::filesystem::remove_all(dir.path(), ec);
+        std::_Exit(passed ? 0 : 1);
     };
     EXPECT_EXIT(buildWithinLimit(), ::testing::ExitedWithCode(0), "");
 #endif
