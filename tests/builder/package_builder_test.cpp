@@ -347,6 +347,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ContentsName", {"PackageIndex2.html"}, "Packages cannot contain a file called PackageIndex2.html"},
         RefusalCase{"NoExtension", {"README"}, "File \"README\" does not have a file extension"},
         RefusalCase{"Name91", {k91}, "The name of file \"" + k91 + "\" is too long (max 90 characters)"},
+        RefusalCase{"ArticleNamedLikeTheContentsPage", {"PackageIndex2.txt"},
+                    "The package would hold two pages called \"PackageIndex2.html\"\n\n"
+                    "Please rename the file that becomes this page"},
+        RefusalCase{"TwoArticlesOneTitle", {"a_b.txt", "a-b.txt"},
+                    "The package would hold two pages called \"A B.html\"\n\n"
+                    "Please rename the file that becomes this page"},
+        RefusalCase{"ArticleAndReadyMadePage", {"Intro.html", "intro.txt"},
+                    "The package would hold two pages called \"Intro.html\"\n\n"
+                    "Please rename the file that becomes this page"},
         RefusalCase{"Unsupported", {"notes.doc"},
                     "The folder should only contain text/HTML files and optionally image files\n\nFile \"notes.doc\" "
                     "is not a supported file type"}),

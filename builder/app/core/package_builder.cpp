@@ -25,6 +25,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,10 @@ constexpr std::string_view kSaveInSourceFolder =
     "You cannot save the package .exe file in the folder that holds the original package files\n\n"
     "Please save the package .exe file somewhere else";
 constexpr std::string_view kPartNameFormat = "Part %d.txt";
+// Two pages of one name would overwrite each other when the package is
+// opened, and one article would be lost from the contents list.
+constexpr std::string_view kDuplicatePage =
+    "The package would hold two pages called \"%s\"\n\nPlease rename the file that becomes this page";
 // The line of dashes between the articles of a single-text course.
 constexpr std::size_t kPartSeparatorLength = 47;
 
@@ -106,6 +111,11 @@ private:
             m_messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
             return false;
         }
+        const std::string extension = GetExtensionOfPath(name);
+        if ((extension == ".html" || extension == ".htm") && !m_pageNames.emplace(name).second) {
+            ShowFormattedError(m_messenger, kDuplicatePage, name);
+            return false;
+        }
         const std::size_t size = Bytes(content).size();
         const std::uint64_t offset = std::uint64_t{m_stub.length} + m_appended;
         // Offsets and sizes are 32-bit words in the directory.
@@ -126,6 +136,7 @@ private:
     IMessenger& m_messenger;
     std::vector<Chunk> m_chunks;
     std::size_t m_appended = 0;
+    std::unordered_set<std::string> m_pageNames; // images may repeat: an advert image is stored twice
 };
 
 bool HasFreeSlot(int entryCount) { return entryCount < static_cast<int>(pkg::kSlotCount); }
