@@ -40,21 +40,6 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 mode_t CurrentUmask()
 {
     // umask can only be read by setting it; set it straight back.
@@ -148,14 +133,31 @@ bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_
     if (options.noFollow)
         flags |= O_NOFOLLOW;
     FileDescriptor fd(::open(path.c_str(), flags, options.mode));
-    if (!fd.valid() || !WriteAll(fd.get(), bytes.data(), bytes.size()) || !fd.Close()) {
+    if (!fd.valid() || !WriteAllBytes(fd.get(), bytes.data(), bytes.size()) || !fd.Close()) {
         ShowFormattedError(messenger, kFailedToWriteFile, path);
         return false;
     }
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode)
+bool WriteAllBytes(int fd, const void* data, std::size_t length)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WritePiecesAtomically(const std::string& path,
+                           const std::vector<std::span<const unsigned char>>& pieces, mode_t mode)
 {
     std::string folder = GetFolderOfPath(path);
     std::string name = folder + "." + GetFileNameOfPath(path) + ".XXXXXX";
@@ -163,11 +165,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (raw < 0)
         return false;
     FileDescriptor fd(raw);
-    const bool ok = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 &&
-                    WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0 &&
-                    fd.Close() && ::rename(name.c_str(), path.c_str()) == 0;
+    bool ok = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0;
+    for (const auto& piece : pieces)
+        ok = ok && WriteAllBytes(fd.get(), piece.data(), piece.size());
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
     if (!ok) {
-        fd.Close();
         ::unlink(name.c_str());
         return false;
     }
@@ -176,6 +180,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (dir.valid())
         ::fsync(dir.get());
     return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    return WritePiecesAtomically(
+        path, {{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}}, mode);
 }
 
 bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,

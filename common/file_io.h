@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 class IMessenger;
 
@@ -65,11 +66,20 @@ inline bool WriteWholeFile(IMessenger& messenger, const std::string& path,
                           options);
 }
 
+// Writes every byte to an open descriptor, going on after short writes and
+// interruptions; false on an error.
+bool WriteAllBytes(int fd, const void* data, std::size_t length);
+
 // Writes a temporary file beside path, flushes it to disk and renames it over
 // path, so that path holds either its old bytes or all the new ones. The new
 // file gets mode (less the umask). Reports nothing; false on failure, with
 // the temporary file removed.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+// The same for a file made of pieces written back to back, so that a large
+// file never needs to be assembled in memory first.
+bool WritePiecesAtomically(const std::string& path,
+                           const std::vector<std::span<const unsigned char>>& pieces, mode_t mode);
 
 // The same, reporting "Failed to write file %s" on failure.
 bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,

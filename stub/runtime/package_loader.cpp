@@ -41,20 +41,7 @@ bool WriteImage(const std::string& path, std::span<const unsigned char> bytes)
                           kExtractedFileMode);
     if (fd < 0)
         return false;
-    const unsigned char* data = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    const bool ok = WriteAllBytes(fd, bytes.data(), bytes.size());
     return ::close(fd) == 0 && ok;
 }
 

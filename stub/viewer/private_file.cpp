@@ -9,23 +9,6 @@
 
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    const char* data = bytes.data();
-    std::size_t length = bytes.size();
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Opened without truncation: the file is checked before a byte of it changes.
 // O_NONBLOCK keeps a planted FIFO from blocking the open.
 bool WriteChecked(const std::string& path, std::string_view bytes)
@@ -36,7 +19,7 @@ bool WriteChecked(const std::string& path, std::string_view bytes)
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
                     st.st_nlink == 1 && ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0 &&
-                    WriteAll(fd, bytes);
+                    WriteAllBytes(fd, bytes.data(), bytes.size());
     return ::close(fd) == 0 && ok;
 }
 

@@ -1,7 +1,6 @@
 #include "builder/app/core/package_builder.h"
 
 #include "builder/app/core/input_validation.h"
-#include "builder/app/core/package_writer.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/article_page.h"
