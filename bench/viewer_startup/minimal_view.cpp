@@ -4,6 +4,8 @@
 //   kv_minimal_view PAGE
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -27,6 +29,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
+    // The benchmark's X server has no window manager, so showMaximized alone
+    // keeps the small default size; the viewer takes the whole screen first,
+    // and so must the baseline, or it would render a smaller page.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        view.setGeometry(screen->availableGeometry());
     view.showMaximized();
     view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
     return QApplication::exec();
