@@ -9,25 +9,16 @@
 #include "common/table_images.h"
 #include "memory_profile_store.h"
 #include "recording_messenger.h"
+#include "scripted_answers.h"
 
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-class FakeSaveDialog : public ISaveFileDialog {
+class FakeSaveDialog : public ISaveFileDialog, public ScriptedAnswers<SaveFileRequest> {
 public:
-    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<std::optional<std::string>> answers; // cancel once empty
-    std::vector<SaveFileRequest> requests;
+    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override { return Next(request); }
 };
 
 class FakeBusy : public IBusyIndicator {

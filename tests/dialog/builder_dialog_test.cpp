@@ -13,6 +13,7 @@
 #include "common/package_table.h"
 #include "memory_profile_store.h"
 #include "recording_messenger.h"
+#include "scripted_answers.h"
 #include "stub/runtime/package_loader.h"
 #include "temp_dir.h"
 
@@ -41,34 +42,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ScriptedOpenDialog : public IOpenFileDialog {
+class ScriptedOpenDialog : public IOpenFileDialog, public ScriptedAnswers<OpenFileRequest> {
 public:
-    std::optional<std::string> AskOpenFile(const OpenFileRequest& request) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<std::optional<std::string>> answers; // nullopt = Cancel
-    std::vector<OpenFileRequest> requests;
+    std::optional<std::string> AskOpenFile(const OpenFileRequest& request) override { return Next(request); }
 };
 
-class ScriptedSaveDialog : public ISaveFileDialog {
+class ScriptedSaveDialog : public ISaveFileDialog, public ScriptedAnswers<SaveFileRequest> {
 public:
-    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<std::optional<std::string>> answers;
-    std::vector<SaveFileRequest> requests;
+    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override { return Next(request); }
 };
 
 class CountingBusy : public IBusyIndicator {
