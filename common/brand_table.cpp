@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kv {
+
 namespace {
 
 constexpr std::uint32_t kSeed = 0x4B565354u;
@@ -76,3 +78,5 @@ void FillBrandTable(std::span<unsigned char> data, std::span<unsigned char> fall
     WriteLe32(data.data() + brand::kCheckValueOffset, BrandCheckValue(data));
     WriteField(fallback.data(), brand::kFallbackSize, title);
 }
+
+} // namespace kv

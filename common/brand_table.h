@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 namespace brand {
 inline constexpr std::size_t kDataSize = 1000;
 inline constexpr std::size_t kWordCount = 250;
@@ -60,3 +62,5 @@ void FillBrandTable(std::span<unsigned char> data, std::span<unsigned char> fall
                     std::string_view title);
 
 inline constexpr std::string_view kBrandingCheckFailure = "Branding check failure (software corrupted)";
+
+} // namespace kv

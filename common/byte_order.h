@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kv {
+
 inline std::uint16_t ReadLe16(const unsigned char* p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -28,3 +30,5 @@ inline void WriteLe32(unsigned char* p, std::uint32_t v)
     p[2] = static_cast<unsigned char>(v >> 16);
     p[3] = static_cast<unsigned char>(v >> 24);
 }
+
+} // namespace kv

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kv {
+
 class IClock {
 public:
     virtual ~IClock() = default;
@@ -15,3 +17,5 @@ class SystemClock final : public IClock {
 public:
     std::int64_t Now() override;
 };
+
+} // namespace kv

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace kv {
+
 namespace {
 
 // Shared tail of the brand and package markers.
@@ -54,3 +56,5 @@ void CopyEmbeddedBytes(const volatile unsigned char* source, std::size_t length,
     for (std::size_t i = 0; i < length; ++i)
         target[i] = source[i];
 }
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 inline constexpr std::size_t kMarkerLength = 60;
 
 std::string BrandTableMarker();
@@ -35,3 +37,5 @@ std::optional<std::size_t> FindMarkerPair(std::span<const unsigned char> image,
 // initialiser.
 void CopyEmbeddedBytes(const volatile unsigned char* source, std::size_t length,
                        unsigned char* target);
+
+} // namespace kv

@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace kv {
+
 class IMessenger;
 
 // One owner for a file's bytes. The bytes are followed by at least 4 zero
@@ -87,3 +89,5 @@ bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,
 
 // True when path names an existing regular file (or a link to one).
 bool FileExists(const std::string& path);
+
+} // namespace kv

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kv {
+
 class IMessenger {
 public:
     virtual ~IMessenger() = default;
@@ -19,3 +21,5 @@ public:
     // Returns true only for Yes.
     virtual bool AskYesNo(const std::string& text, bool defaultYes) = 0;
 };
+
+} // namespace kv

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kv {
+
 namespace {
 constexpr std::uint32_t kSeed = 0x5A17C0DEu;
 
@@ -63,3 +65,5 @@ void WritePackageEntry(std::span<unsigned char> data, std::size_t slot, std::uin
     std::memset(p + pkg::kNameFieldOffset, 0, pkg::kNameFieldSize);
     std::memcpy(p + pkg::kNameFieldOffset, name.data(), n);
 }
+
+} // namespace kv

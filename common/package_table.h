@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 namespace pkg {
 inline constexpr std::size_t kDataSize = 20800;
 inline constexpr std::size_t kWordCount = 5200;
@@ -61,3 +63,5 @@ void WritePackageEntry(std::span<unsigned char> data, std::size_t slot, std::uin
 inline constexpr std::string_view kStubNotMerged = "Stub not merged with any product files";
 inline constexpr std::string_view kNoProductFiles = "There are no product files in the package";
 inline constexpr std::string_view kChecksumMismatch = "Package data is corrupted - checksum mismatch";
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include "text_ops.h"
 
+namespace kv {
+
 std::string GetFolderOfPath(std::string_view path)
 {
     const auto slash = path.rfind('/');
@@ -40,3 +42,5 @@ std::string GetAddressWithoutQuery(std::string_view address)
     const auto question = address.rfind('?');
     return std::string(question == std::string_view::npos ? address : address.substr(0, question));
 }
+
+} // namespace kv

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // Up to and including the last "/"; "" when there is none.
 std::string GetFolderOfPath(std::string_view path);
 // Up to, not including, the last "/"; "" when there is none.
@@ -18,3 +20,5 @@ std::string GetBaseNameOfPath(std::string_view path);
 std::string GetExtensionOfPath(std::string_view path);
 // Up to, not including, the last "?"; the whole address when there is none.
 std::string GetAddressWithoutQuery(std::string_view address);
+
+} // namespace kv

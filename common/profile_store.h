@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 class IProfileStore {
 public:
     virtual ~IProfileStore() = default;
@@ -21,3 +23,5 @@ public:
     virtual bool WriteProfileString(const std::string& section, const std::string& key,
                                     const std::string& value) = 0;
 };
+
+} // namespace kv

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace kv {
+
 // Initialisers of the tables a program carries in its image. Expand each one
 // exactly once, in the program that owns the table, as the initialiser of an
 // unsigned char array of the size given next to it, e.g.
@@ -60,3 +63,5 @@
     KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 \
     "\0\0\0\0\0\0\0\0" \
     "compiler095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843"
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kv {
+
 namespace {
 // windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned bytes, which
 // map to the C1 control of the same value as the WHATWG decoder does.
@@ -87,3 +89,5 @@ std::string ToUtf8FromUtf8OrWindows1252(std::string_view text)
 {
     return IsValidUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
 }
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace kv {
+
 std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to)
 {
     if (from.empty())
@@ -131,3 +133,5 @@ long long ParseLeadingInt(std::string_view text)
     }
     return negative ? -value : value;
 }
+
+} // namespace kv

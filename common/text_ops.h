@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Replaces in place; returns the number of replacements.
 std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to);
@@ -34,3 +36,5 @@ std::string ToUpperAscii(std::string_view text);
 // A decimal integer at the start of the text as "%d" reads it: leading
 // white space, an optional sign, digits; 0 when there is no number.
 long long ParseLeadingInt(std::string_view text);
+
+} // namespace kv

@@ -7,8 +7,8 @@ bash "$here/scripts/setup-deps.sh"
 
 build="$here/build"
 asan="$here/build-asan"
-bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-bash "$here/scripts/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WITH_QT=OFF -DKV_BUILD_BENCH=OFF
+bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON
+bash "$here/scripts/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_SANITIZE=ON -DKV_WITH_QT=OFF -DKV_BUILD_BENCH=OFF
 
 status=0
 echo "== tests (optimised build) =="

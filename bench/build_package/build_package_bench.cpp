@@ -17,6 +17,8 @@
 #include <map>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 class PrintingMessenger final : public IMessenger {
@@ -67,7 +69,8 @@ std::string StandInStub()
 
 } // namespace
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: kv_bench_build_package COURSE_FILE OUTPUT\n");
@@ -93,4 +96,11 @@ int main(int argc, char** argv)
     BuilderServices services{messenger, store, save, busy, close, clock};
     int entryCount = 0;
     return BuildPackage(state, *stub, entryCount, services) ? 0 : 1;
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 // Hard-wrapped paragraphs of prose with a link now and then, as authors
@@ -73,7 +75,8 @@ BENCHMARK(BM_MakeArticlePage)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark:
 
 } // namespace
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--emit-article") == 0) {
         const std::string text = MakeArticleText(std::strtoull(argv[2], nullptr, 10));
@@ -85,4 +88,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

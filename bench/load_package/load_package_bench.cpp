@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,7 +99,8 @@ int Load(const std::string& packagePath, const std::string& folder)
 
 } // namespace
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "make")
         return Make(argv[2], argv[3]);
@@ -105,4 +108,11 @@ int main(int argc, char** argv)
         return Load(argv[2], argv[3]);
     std::fprintf(stderr, "usage: %s make <folder> <package> | load <package> <folder>\n", argv[0]);
     return 2;
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

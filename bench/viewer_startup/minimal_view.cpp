@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <unistd.h>
 
-int main(int argc, char** argv)
+namespace kv {
+
+
+
+int ProgramMain(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
@@ -37,4 +41,11 @@ int main(int argc, char** argv)
     view.showMaximized();
     view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
     return QApplication::exec();
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

@@ -11,7 +11,11 @@
 #include <chrono>
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace kv {
+
+
+
+int ProgramMain(int argc, char** argv)
 {
     return RunLoftmereProgram(argc, argv, [](CMainFrame& frame) {
         QObject::connect(frame.View(), &QWebEngineView::loadFinished, frame.View(), [](bool) {
@@ -21,4 +25,11 @@ int main(int argc, char** argv)
             QCoreApplication::exit(0);
         });
     });
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

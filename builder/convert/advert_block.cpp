@@ -5,6 +5,8 @@
 #include "common/path_utils.h"
 #include "common/text_ops.h"
 
+namespace kv {
+
 const std::string_view SiteLineFragment =
     "<P align=center><STRONG><FONT face=Verdana size=2>From&nbsp;&nbsp;<A href=\"IPB_REPLACE_BRLINK\" "
     "style=\"color:#000000\">IPB_REPLACE_BRNAME</A></FONT></STRONG></P>";
@@ -72,3 +74,5 @@ void FillSiteLine(const BuilderState& state, std::string& page)
         ReplaceAllInPlace(page, "%%WEBLINK%%", "");
     }
 }
+
+} // namespace kv

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 struct BuilderState;
 
 // Replaces "%%WEBLINK%%" when both site name and site link are set; its
@@ -22,3 +24,5 @@ void ConvertAdvertLineBreaks(BuilderState& state);
 // Fills the page's site line: "%%WEBLINK%%" becomes SiteLineFragment with the
 // site name and the marked site link when both are set, else nothing.
 void FillSiteLine(const BuilderState& state, std::string& page);
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 // Stands in for a line end while line ends are rewritten; an article that
@@ -413,3 +415,5 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view articleT
     result += after;
     return result;
 }
+
+} // namespace kv

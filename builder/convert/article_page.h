@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 struct BuilderState;
 
 // The page for text. entryName ends in a 4-character extension ("x.txt" or
@@ -13,3 +15,5 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view text, st
 
 // Upper-cases a to z at the start of the text and right after each space.
 std::string CapitaliseWords(std::string_view text);
+
+} // namespace kv

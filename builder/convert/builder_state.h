@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kv {
+
 struct BuilderState {
     // Text fields bound to controls.
     std::string ProductName;
@@ -36,3 +38,5 @@ struct BuilderState {
     std::string AdvertImagePath;  // first advert's image
     std::string AdvertImagePath2; // second advert's image
 };
+
+} // namespace kv

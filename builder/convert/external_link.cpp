@@ -1,5 +1,7 @@
 #include "builder/convert/external_link.h"
 
+namespace kv {
+
 std::string MarkExternalLink(std::string_view link)
 {
     std::string marked;
@@ -15,3 +17,5 @@ std::string MarkExternalLink(std::string_view link)
     }
     return marked;
 }
+
+} // namespace kv

@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 inline constexpr std::string_view kExternalLinkMarkerHttp = "http://linkzxfrwpkf.";
 inline constexpr std::string_view kExternalLinkMarkerHttps = "https://linkzxfrwpkf.";
 
 // "https://x" -> "https://linkzxfrwpkf.x", "http://x" -> "http://linkzxfrwpkf.x",
 // anything else (capitalised schemes included) -> "http://linkzxfrwpkf." + text.
 std::string MarkExternalLink(std::string_view link);
+
+} // namespace kv

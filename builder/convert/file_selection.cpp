@@ -4,6 +4,8 @@
 #include "common/path_utils.h"
 #include "common/profile_store.h"
 
+namespace kv {
+
 namespace {
 
 void Call(const std::function<void()>& hook)
@@ -58,3 +60,5 @@ void OnBrowseAdvertImage(BuilderState& state, IOpenFileDialog& dialog, const Sel
 {
     BrowseAdvertImage(state.AdvertImagePath, state.AdvertImageName, dialog, hooks);
 }
+
+} // namespace kv

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 class IProfileStore;
 struct BuilderState;
 
@@ -40,3 +42,5 @@ bool OnSelectFile(BuilderState& state, IOpenFileDialog& dialog, IProfileStore& p
 void OnBrowseAdvertImage2(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks = {});
 // The same for the hidden first advert.
 void OnBrowseAdvertImage(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks = {});
+
+} // namespace kv

@@ -9,6 +9,8 @@
 #include "common/path_utils.h"
 #include "common/text_ops.h"
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kNoProducts = "Cannot find any products to add to package";
@@ -96,3 +98,5 @@ std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string
     ReplaceAllInPlace(*page, "%%PERIOD%%", ReleaseScheduleText(days));
     return page;
 }
+
+} // namespace kv

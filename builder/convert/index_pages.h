@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 struct BuilderState;
 struct SourceFileTable;
@@ -33,3 +35,5 @@ std::string ReleaseScheduleText(int days);
 // empty) HelpPageTemplate, with the schedule filled in. sourceFolder ends in
 // "/". nullopt after "Unable to read file: %s".
 std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days);
+
+} // namespace kv

@@ -1,5 +1,7 @@
 #include "builder/convert/page_templates.h"
 
+namespace kv {
+
 // The three pages share their head; the contents page also shares the course
 // name block. Each line ends in CR LF.
 #define KV_PAGE_HEAD                                                                  \
@@ -109,3 +111,5 @@ const std::array<unsigned char, kBackgroundImageSize> BackgroundImage = {
     // block terminator, trailer
     0x00, 0x3B,
 };
+
+} // namespace kv

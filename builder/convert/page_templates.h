@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace kv {
+
 extern const std::string_view ArticlePageTemplate;
 extern const std::string_view ContentsPageTemplate;
 extern const std::string_view HelpPageTemplate;
@@ -14,3 +16,5 @@ extern const std::string_view HelpPageTemplate;
 // stripes, #EFEFEF on even rows and #DEDEDE on odd ones.
 inline constexpr std::size_t kBackgroundImageSize = 82;
 extern const std::array<unsigned char, kBackgroundImageSize> BackgroundImage;
+
+} // namespace kv

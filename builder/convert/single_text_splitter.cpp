@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kSeparator = "-----------------------------------------------";
@@ -117,3 +119,5 @@ std::string SplitNextPart(IMessenger& messenger, std::string_view text, std::siz
         return article;
     }
 }
+
+} // namespace kv

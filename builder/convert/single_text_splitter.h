@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 
 // What SplitNextPart returns once no text is left.
@@ -22,3 +24,5 @@ std::string PrepareSingleTextCourse(std::string_view fileText);
 // yourName fills the name placeholders.
 std::string SplitNextPart(IMessenger& messenger, std::string_view text, std::size_t& position,
                           int part, std::string_view yourName);
+
+} // namespace kv

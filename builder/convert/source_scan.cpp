@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kUnableToScanFolder = "Unable to scan folder \n\n%s";
@@ -102,3 +104,5 @@ bool IsSingleTextCourse(const SourceFileTable& table)
     }
     return texts == 1 && pages == 0;
 }
+
+} // namespace kv

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kv {
+
 class IMessenger;
 
 inline constexpr std::size_t kMaxSourceFiles = 300;
@@ -28,3 +30,5 @@ bool SourceNameLess(std::string_view a, std::string_view b);
 
 // Exactly one ".txt" entry and no ".htm"/".html" entry (extensions in any case).
 bool IsSingleTextCourse(const SourceFileTable& table);
+
+} // namespace kv

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kv {
+
 std::string ReadAffiliateBlock(std::span<const unsigned char> blockImage)
 {
     constexpr std::size_t kPlaceholderTest = 50;
@@ -15,3 +17,5 @@ std::string ReadAffiliateBlock(std::span<const unsigned char> blockImage)
         return "AAAA";
     return text;
 }
+
+} // namespace kv

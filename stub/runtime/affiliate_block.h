@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace kv {
+
 namespace affiliate {
 inline constexpr std::size_t kTextOffset = 60; // in the block image
 inline constexpr std::size_t kTextSize = 100;
@@ -18,3 +20,5 @@ inline constexpr std::size_t kImageSize = 221;
 // with the 50 placeholder digits, so the substitution leaves pages unchanged.
 // An image shorter than the table reads as the placeholder.
 std::string ReadAffiliateBlock(std::span<const unsigned char> blockImage);
+
+} // namespace kv

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+namespace kv {
+
 void CleanupThreadProc(void* /*parameter*/)
 {
     // Holds nothing and touches nothing shared, so the process may end
@@ -22,3 +24,5 @@ bool StartDetachedWorker(std::function<void()> body)
         return false;
     }
 }
+
+} // namespace kv

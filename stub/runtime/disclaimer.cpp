@@ -1,5 +1,7 @@
 #include "stub/runtime/disclaimer.h"
 
+namespace kv {
+
 namespace {
 
 // Exactly 1435 characters; the question follows it.
@@ -36,3 +38,5 @@ std::string DisclaimerMessage()
     message += kDisclaimerQuestion;
     return message;
 }
+
+} // namespace kv

@@ -14,6 +14,8 @@
 
 #include <string_view>
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kNoTempDirectory = "Error - unable to determine Windows TEMP directory";
@@ -194,7 +196,7 @@ std::string CLoftmereApp::BuildProductList(std::int32_t days)
 {
     const std::int64_t acceptance =
         m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
-    return ::BuildProductList(ReadDirectory(PackageTableData()), days, acceptance, m_clock.Now());
+    return kv::BuildProductList(ReadDirectory(PackageTableData()), days, acceptance, m_clock.Now());
 }
 
 int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)
@@ -210,3 +212,5 @@ int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)
     }
     return app.ExitInstance(runEventLoop());
 }
+
+} // namespace kv

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 class IClock;
 class IProfileStore;
 
@@ -103,3 +105,5 @@ private:
 // started, ExitInstance. Returns the process exit code: 1 for EndProcess and
 // for a failed start, else the event loop's result.
 int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop);
+
+} // namespace kv

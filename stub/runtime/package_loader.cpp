@@ -13,6 +13,8 @@
 #include <new>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kFrontPageName = "PackageIndex1.html";
@@ -178,3 +180,5 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
         pages.frontPage = pages.contentsPage;
     return pages;
 }
+
+} // namespace kv

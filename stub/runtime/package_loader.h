@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kv {
+
 class IMessenger;
 
 inline constexpr std::string_view kCannotDetermineFilePath =
@@ -58,3 +60,5 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,
                                              const std::string& exePath,
                                              const PackageLoadSettings& settings);
+
+} // namespace kv

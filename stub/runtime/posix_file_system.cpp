@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kv {
+
 std::optional<std::string> GetTempDirectoryPath()
 {
     const char* fromEnvironment = std::getenv("TMPDIR");
@@ -35,3 +37,5 @@ bool PosixFileSystem::RemoveFolder(const std::string& path)
 {
     return ::rmdir(path.c_str()) == 0;
 }
+
+} // namespace kv

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 // TMPDIR when it is set and not empty, else "/tmp"; always ending in "/".
 std::optional<std::string> GetTempDirectoryPath();
 
@@ -16,3 +18,5 @@ public:
     bool DeleteFile(const std::string& path) override;
     bool RemoveFolder(const std::string& path) override;
 };
+
+} // namespace kv

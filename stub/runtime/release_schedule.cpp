@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace kv {
+
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -121,3 +123,5 @@ std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t
     }
     return list;
 }
+
+} // namespace kv

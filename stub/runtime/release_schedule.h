@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // Calendar days, local time, from the date of a to the date of b (seconds
 // since 1970). Daylight-saving days of 23 or 25 hours count as one day. A
 // date of b earlier than that of a counts as day 0.
@@ -23,3 +25,5 @@ bool IsCoursePart(std::string_view name);
 // acceptance, now: seconds since 1970.
 std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t days,
                              std::int64_t acceptance, std::int64_t now);
+
+} // namespace kv

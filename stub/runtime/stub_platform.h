@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 class CLoftmereApp;
 class IMessenger;
 class IProfileStore;
@@ -76,3 +78,5 @@ public:
     virtual bool DeleteFile(const std::string& path) = 0;
     virtual bool RemoveFolder(const std::string& path) = 0;
 };
+
+} // namespace kv

@@ -3,6 +3,8 @@
 #include "common/embedded_table.h"
 #include "common/table_images.h"
 
+namespace kv {
+
 // The builder finds these arrays in the package file by their markers and
 // fills them; "used" keeps them in the image even though nothing reads them
 // directly.
@@ -45,3 +47,5 @@ StubTables ReadStubTables()
 {
     return StubTables{CopyBrandTableImage(), CopyPackageTableImage(), CopyAffiliateBlockImage()};
 }
+
+} // namespace kv

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace kv {
+
 // Copies of the tables as they lie in the running image (the builder fills
 // them in the package file, so they are read through a volatile view).
 std::vector<unsigned char> CopyBrandTableImage();
@@ -15,3 +17,5 @@ std::vector<unsigned char> CopyAffiliateBlockImage();
 
 // All three, for CLoftmereApp.
 StubTables ReadStubTables();
+
+} // namespace kv

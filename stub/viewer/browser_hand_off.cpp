@@ -3,6 +3,8 @@
 #include "common/file_io.h"
 #include "stub/viewer/redirect_page.h"
 
+namespace kv {
+
 std::string DefaultRedirectPagePath(IDesktopServices& desktop)
 {
     const std::optional<std::string> folder = desktop.TempFolder();
@@ -57,3 +59,5 @@ void BrowserHandOff::OpenInUserBrowser(const std::string& target)
         m_strRedirectPage = DefaultRedirectPagePath(m_desktop);
     OpenViaRedirectPage(m_desktop, m_messenger, target, true, m_strRedirectPage);
 }
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 
 // What the hand-off asks of the desktop.
@@ -74,3 +76,5 @@ private:
     IMessenger& m_messenger;
     std::string m_strRedirectPage;
 };
+
+} // namespace kv

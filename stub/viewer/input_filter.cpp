@@ -1,5 +1,7 @@
 #include "stub/viewer/input_filter.h"
 
+namespace kv {
+
 bool g_bCtrlDown = false;
 
 bool DropInputEvent(const InputEvent& event, bool& ctrlDown)
@@ -22,3 +24,5 @@ bool DropInputEvent(const InputEvent& event, bool& ctrlDown)
     }
     return false;
 }
+
+} // namespace kv

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace kv {
+
 // The filter ahead of the browser: it keeps the browser's context menu and
 // its Ctrl shortcuts (print, new window, find, copy ...) away from the reader.
 
@@ -30,3 +33,5 @@ extern bool g_bCtrlDown;
 // another window had the focus is never seen, so key-downs stay dropped until
 // Ctrl is pressed and released again over the view.
 bool DropInputEvent(const InputEvent& event, bool& ctrlDown);
+
+} // namespace kv

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace kv {
+
 namespace {
 
 // Catches the first navigation of a window a page asked for and sends it
@@ -65,3 +67,5 @@ QWebEnginePage* CLoftmerePage::createWindow(WebWindowType)
 {
     return new CNewWindowCatcher(profile(), *this, m_handOff);
 }
+
+} // namespace kv

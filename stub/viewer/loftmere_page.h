@@ -4,6 +4,8 @@
 
 #include <QWebEnginePage>
 
+namespace kv {
+
 class ILinkHandOff;
 
 class CLoftmerePage final : public QWebEnginePage {
@@ -24,3 +26,5 @@ private:
 // True when the rule cancels url; the unmarked address then goes to handOff
 // from the event loop, unless context is gone by then.
 bool HandOffMarkedLink(const QUrl& url, ILinkHandOff& handOff, QObject* context);
+
+} // namespace kv

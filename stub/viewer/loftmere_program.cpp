@@ -16,6 +16,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 // The package's own file: the stored pages are read from it.
@@ -69,3 +71,5 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         return QApplication::exec();
     });
 }
+
+} // namespace kv

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QWebEngineProfile>
 
+namespace kv {
+
 namespace {
 
 std::optional<InputEvent> InputEventOf(const QEvent& event)
@@ -87,3 +89,5 @@ void CLoftmereView::childEvent(QChildEvent* event)
         event->child()->installEventFilter(this);
     QWebEngineView::childEvent(event);
 }
+
+} // namespace kv

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+class QWebEngineProfile;
+
+namespace kv {
+
 class CLoftmerePage;
 class ILinkHandOff;
-class QWebEngineProfile;
 
 class CLoftmereView final : public QWebEngineView {
     Q_OBJECT
@@ -33,3 +36,5 @@ private:
     QWebEngineProfile* m_pProfile;
     CLoftmerePage* m_pPage;
 };
+
+} // namespace kv

@@ -2,7 +2,18 @@
 
 #include "stub/viewer/loftmere_program.h"
 
-int main(int argc, char** argv)
+namespace kv {
+
+
+
+int ProgramMain(int argc, char** argv)
 {
     return RunLoftmereProgram(argc, argv);
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

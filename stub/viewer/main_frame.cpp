@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QScreen>
 
+namespace kv {
+
 CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff)
     : m_pages(std::move(pages)), m_pView(new CLoftmereView(std::move(handOff), this))
 {
@@ -89,3 +91,5 @@ void CMainFrame::OnHelp()
     if (!help.empty())
         m_pView->Navigate(help);
 }
+
+} // namespace kv

@@ -11,10 +11,13 @@
 #include <memory>
 #include <string>
 
-class CLoftmereView;
-class ILinkHandOff;
 class QAction;
 class QPrinter;
+
+namespace kv {
+
+class CLoftmereView;
+class ILinkHandOff;
 
 // Where Home and Help go; read when the command fires, since the paths are
 // known only after the window exists.
@@ -47,3 +50,5 @@ private:
     // Kept until the browser has finished printing to it.
     std::unique_ptr<QPrinter> m_pPrinter;
 };
+
+} // namespace kv

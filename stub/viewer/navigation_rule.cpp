@@ -2,6 +2,8 @@
 
 #include "common/path_utils.h"
 
+namespace kv {
+
 namespace {
 
 struct MarkerRule {
@@ -30,3 +32,5 @@ std::optional<std::string> GetExternalLinkTarget(std::string_view address)
     }
     return std::nullopt;
 }
+
+} // namespace kv

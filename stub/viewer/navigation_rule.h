@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 inline constexpr std::string_view kHttpLinkMarker = "http://linkzxfrwpkf.";
 inline constexpr std::string_view kHttpsLinkMarker = "https://linkzxfrwpkf.";
 
@@ -16,3 +18,5 @@ inline constexpr std::string_view kHttpsLinkMarker = "https://linkzxfrwpkf.";
 // part, if any, goes along to the reader's browser, so a marked search link
 // opens as written.
 std::optional<std::string> GetExternalLinkTarget(std::string_view address);
+
+} // namespace kv

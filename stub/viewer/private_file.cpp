@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 // Opened without truncation: the file is checked before a byte of it changes.
@@ -33,3 +35,5 @@ bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::strin
     }
     return true;
 }
+
+} // namespace kv

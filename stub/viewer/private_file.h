@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 
 // Creates or rewrites the regular file at path with mode 0600. "Failed to
 // write file %s" and false when the file cannot be written or the name is
 // taken by something that is not the user's own plain file.
 bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes);
+
+} // namespace kv

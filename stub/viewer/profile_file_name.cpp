@@ -1,5 +1,7 @@
 #include "stub/viewer/profile_file_name.h"
 
+namespace kv {
+
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -37,3 +39,5 @@ std::string ProfileApplicationName(std::string_view title)
     }
     return name;
 }
+
+} // namespace kv

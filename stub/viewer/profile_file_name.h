@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // The application name the store is opened with (its file is <name>.conf).
 // An ordinary title is the name as it stands. A title holding "/", "\", ".."
 // or a control character (bytes 0-31 and 127) is percent-encoded instead:
 // each of those bytes, each "." and each "%" becomes "%" and two upper-case
 // hex digits, so "a/b" is "a%2Fb" and "../x" is "%2E%2E%2Fx".
 std::string ProfileApplicationName(std::string_view title);
+
+} // namespace kv

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace kv {
+
 bool StartDetachedProgram(const std::string& path, const std::string& argument)
 {
     // Everything the children need is made here: between fork and exec the
@@ -47,3 +49,5 @@ bool StartDetachedProgram(const std::string& path, const std::string& argument)
     ::close(report[0]);
     return forked && n == 0;
 }
+
+} // namespace kv

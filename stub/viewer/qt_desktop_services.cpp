@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+namespace kv {
+
 bool QtDesktopServices::OpenAddress(const std::string& address)
 {
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(address));
@@ -42,10 +44,12 @@ std::optional<std::string> QtDesktopServices::TempFolder()
 
 bool QtDesktopServices::WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes)
 {
-    return ::WritePrivateFile(messenger, path, bytes);
+    return kv::WritePrivateFile(messenger, path, bytes);
 }
 
 void QtDesktopServices::DeleteFile(const std::string& path)
 {
     ::unlink(path.c_str());
 }
+
+} // namespace kv

@@ -3,6 +3,8 @@
 
 #include "stub/viewer/browser_hand_off.h"
 
+namespace kv {
+
 class QtDesktopServices final : public IDesktopServices {
 public:
     bool OpenAddress(const std::string& address) override;
@@ -13,3 +15,5 @@ public:
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
     void DeleteFile(const std::string& path) override;
 };
+
+} // namespace kv

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+namespace kv {
+
 namespace {
 
 // Texts carry titles, paths and addresses from the package: never rich text.
@@ -34,3 +36,5 @@ bool QtMessenger::AskYesNo(const std::string& text, bool defaultYes)
     return ShowBox(QMessageBox::Question, m_strCaption, text, QMessageBox::Yes | QMessageBox::No,
                    defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
+
+} // namespace kv

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kv {
+
 class QtMessenger final : public IMessenger {
 public:
     explicit QtMessenger(std::string caption) : m_strCaption(std::move(caption)) {}
@@ -20,3 +22,5 @@ public:
 private:
     std::string m_strCaption;
 };
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include "stub/viewer/profile_file_name.h"
 
+namespace kv {
+
 namespace {
 
 QString KeyOf(const std::string& section, const std::string& key)
@@ -57,3 +59,5 @@ bool QtProfileStore::Store(const std::string& section, const std::string& key, c
     m_settings.sync();
     return m_settings.status() == QSettings::NoError;
 }
+
+} // namespace kv

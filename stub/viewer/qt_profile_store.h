@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace kv {
+
 class QtProfileStore final : public IProfileStore {
 public:
     // application is the package title; a title that would name a folder or
@@ -30,3 +32,5 @@ private:
 
     QSettings m_settings;
 };
+
+} // namespace kv

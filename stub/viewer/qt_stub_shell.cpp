@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace kv {
+
 QtStubShell::QtStubShell() : m_messenger(kDefaultTitle) {}
 
 void QtStubShell::SetApplicationName(const std::string& name)
@@ -31,3 +33,5 @@ bool QtStubShell::StartWorker(std::function<void()> body)
 {
     return StartDetachedWorker(std::move(body));
 }
+
+} // namespace kv

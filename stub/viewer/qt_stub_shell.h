@@ -6,6 +6,8 @@
 #include "stub/viewer/qt_desktop_services.h"
 #include "stub/viewer/qt_messenger.h"
 
+namespace kv {
+
 class QtStubShell final : public IStubShell {
 public:
     QtStubShell();
@@ -21,3 +23,5 @@ private:
     QtMessenger m_messenger;
     QtDesktopServices m_desktop;
 };
+
+} // namespace kv

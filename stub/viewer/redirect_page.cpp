@@ -1,5 +1,7 @@
 #include "stub/viewer/redirect_page.h"
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kPageHead = "<HTML><HEAD><TITLE>Redirect</TITLE>\n<META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=";
@@ -38,3 +40,5 @@ std::string MakeRedirectPage(std::string_view address)
     page += kPageTail;
     return page;
 }
+
+} // namespace kv

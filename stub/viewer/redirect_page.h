@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 inline constexpr std::string_view kRedirectPageName = "temp_webtool_help.html";
 // Where the page goes when the temporary folder cannot be determined.
 inline constexpr std::string_view kFallbackRedirectPage = "/tmp/temp_webtool_help.html";
@@ -15,3 +17,5 @@ std::string EscapeForHtmlAttribute(std::string_view address);
 
 // The whole page text for address, both places filled with the escaped form.
 std::string MakeRedirectPage(std::string_view address);
+
+} // namespace kv

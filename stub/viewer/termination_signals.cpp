@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 // A signal handler can reach nothing else.
@@ -49,3 +51,5 @@ bool TakeTerminationRequest(int readEnd)
         requested = requested || n > 0;
     return requested;
 }
+
+} // namespace kv

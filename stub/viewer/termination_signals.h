@@ -1,4 +1,7 @@
 #pragma once
+
+namespace kv {
+
 // SIGTERM, SIGINT and SIGHUP (logout, a closed terminal) must end the viewer
 // through its normal exit, which deletes the extracted files. The handlers
 // only write a byte to a pipe; the event loop watches its other end.
@@ -9,3 +12,5 @@ int InstallTerminationSignals();
 
 // Empties the pipe; true when a signal had arrived since the last call.
 bool TakeTerminationRequest(int readEnd);
+
+} // namespace kv

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 class FakeSaveDialog : public ISaveFileDialog, public ScriptedAnswers<SaveFileRequest> {
 public:
     std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override { return Next(request); }
@@ -90,3 +92,5 @@ inline std::string FakeMergedBuilder(const std::string& stub, std::size_t* table
                        static_cast<std::uint32_t>(stub.size()));
     return builder + stub;
 }
+
+} // namespace kv

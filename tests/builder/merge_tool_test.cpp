@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+namespace kv {
+
 namespace {
 
 int RunMerge(const std::string& builder, const std::string& stub, const std::string& output)
@@ -69,3 +71,5 @@ TEST(MergeTool, RefusesABuilderWithoutTable)
 }
 
 } // namespace
+
+} // namespace kv

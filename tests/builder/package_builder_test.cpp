@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::span<const unsigned char> Bytes(const std::string& s)
@@ -504,3 +506,5 @@ TEST(CreateHandler, StageAFailureSavesNothing)
 }
 
 } // namespace
+
+} // namespace kv

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <span>
 
+namespace kv {
+
 namespace {
 
 TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
@@ -69,3 +71,5 @@ TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
 }
 
 } // namespace
+
+} // namespace kv

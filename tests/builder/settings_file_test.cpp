@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 std::span<const unsigned char> Bytes(const std::string& s)
@@ -287,3 +289,5 @@ TEST(SettingsStore, UnwritableFolderIsSkippedSilently)
 }
 
 } // namespace
+
+} // namespace kv

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 std::span<const unsigned char> Bytes(const std::string& s)
@@ -201,3 +203,5 @@ TEST(OwnExecutable, IsThisTestProgram)
 }
 
 } // namespace
+
+} // namespace kv

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -293,3 +295,5 @@ TEST(PickSourceFile, TakesTheFirstPlainFileInCourseOrder)
 }
 
 } // namespace
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace kv {
+
 inline std::string Filler(std::size_t size, char seed)
 {
     std::string s(size, '\0');
@@ -69,3 +71,5 @@ inline std::string CopyExample(const TempDir& dir, const std::string& name)
                           std::filesystem::copy_options::recursive);
     return target.string();
 }
+
+} // namespace kv

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 ParseResult Parse(std::vector<std::string> args)
@@ -99,3 +101,5 @@ TEST(CommandLine, UsageNamesEveryBuildOption)
 }
 
 } // namespace
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <ostream>
 #include <string>
 
+namespace kv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -204,3 +206,5 @@ TEST(PrintableName, EscapesBytesATerminalWouldObey)
 }
 
 } // namespace
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+namespace kv {
+
 namespace {
 
 struct Table {
@@ -126,3 +128,5 @@ TEST(BrandTable, OverlongTitleKeepsItsTerminator)
     EXPECT_EQ(t.fallback[99], 0);
     EXPECT_EQ(t.Read().title, std::string(59, 'n'));
 }
+
+} // namespace kv

@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace kv {
+
 namespace {
 
 std::string RunAndCapture(const std::string& program)
@@ -101,3 +103,5 @@ TEST(EmbeddedTable, RunningProgramReadsPatchedBytesOfItsFile)
     ::chmod(altered.c_str(), 0755);
     EXPECT_EQ(RunAndCapture(altered), "check failed\n");
 }
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+namespace kv {
+
 TEST(ReadWholeFile, EmptyFileGivesFourZeroBytes)
 {
     TempDir dir;
@@ -133,3 +135,5 @@ TEST(FormattedError, ReplacesTheOnePlaceholder)
     ShowFormattedError(messenger, "File \"%s\" does not have a file extension", "README");
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"File \"README\" does not have a file extension"});
 }
+
+} // namespace kv

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::vector<unsigned char> SampleDirectory()
@@ -109,3 +111,5 @@ TEST(PackageTable, AffiliateAndCompilerImagesHaveTheirMarkersInPlace)
     EXPECT_EQ(ReadLe32(compiler + 64), 0u);
     EXPECT_EQ(ReadLe32(compiler + 68), 0u);
 }
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 struct PathCase {
     const char* input;
@@ -45,3 +47,5 @@ TEST(PathUtils, AddressWithoutQuery)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(GetAddressWithoutQuery(in), out) << in;
 }
+
+} // namespace kv

@@ -5,12 +5,15 @@
 
 #include <cstdio>
 
+namespace kv {
+
 extern "C" {
 __attribute__((used)) unsigned char g_abProbeBrandTable[KV_BRAND_TABLE_IMAGE_SIZE] =
     KV_BRAND_TABLE_INITIALISER;
 }
 
-int main()
+
+int ProgramMain()
 {
     unsigned char image[KV_BRAND_TABLE_IMAGE_SIZE];
     CopyEmbeddedBytes(g_abProbeBrandTable, sizeof image, image);
@@ -27,4 +30,11 @@ int main()
         break;
     }
     return 0;
+}
+
+} // namespace kv
+
+int main()
+{
+    return kv::ProgramMain();
 }

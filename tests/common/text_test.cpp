@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 TEST(TextOps, ReplaceIsLeftToRightNonOverlappingAndNeverRescans)
 {
     struct Case {
@@ -61,3 +63,5 @@ TEST(TextEncoding, Windows1252IsConvertedOnlyWhenNotUtf8)
     EXPECT_EQ(Windows1252ToUtf8("\x93quoted\x94"), "\xE2\x80\x9Cquoted\xE2\x80\x9D");
     EXPECT_EQ(Windows1252ToUtf8("\x80"), "\xE2\x82\xAC");
 }
+
+} // namespace kv

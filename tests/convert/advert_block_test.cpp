@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kv {
+
 namespace {
 
 struct LinkCase {
@@ -130,3 +132,5 @@ TEST(FillSiteLine, FilledPlaceholdersAreReplacedAcrossThePage)
 }
 
 } // namespace
+
+} // namespace kv

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 // The converted article text as it stands in the page.
@@ -343,3 +345,5 @@ TEST(MakeArticlePage, PlaceholdersAnywhereAreFilledAsOnTheWholePage)
 }
 
 } // namespace
+
+} // namespace kv

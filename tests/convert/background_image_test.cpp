@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 struct Colour {
@@ -194,3 +196,5 @@ TEST(BackgroundImage, IsA20By20GifOfOnePixelStripes)
 }
 
 } // namespace
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 class ScriptedOpenDialog : public IOpenFileDialog {
@@ -118,3 +120,5 @@ TEST(OnBrowseAdvertImage, FirstAdvertUsesItsOwnFields)
 }
 
 } // namespace
+
+} // namespace kv

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+namespace kv {
+
 inline void ExpectMatchesGolden(const std::string& actual, const std::string& name)
 {
     const std::string path = std::string(KV_CONVERT_GOLDEN_DIR) + "/" + name;
@@ -21,3 +23,5 @@ inline void ExpectMatchesGolden(const std::string& actual, const std::string& na
     ASSERT_FALSE(expected.empty()) << "missing golden file " << path;
     EXPECT_EQ(actual, expected) << "differs from " << path;
 }
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 const std::string kNoProducts = "Cannot find any products to add to package";
@@ -177,3 +179,5 @@ TEST(MakeHelpPage, UnreadableHelpFileStopsTheBuild)
 }
 
 } // namespace
+
+} // namespace kv

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 const std::string kSep(47, '-');
@@ -161,3 +163,5 @@ TEST(SplitNextPart, EndIsAnsweredOnceTheTextIsUsedUp)
 }
 
 } // namespace
+
+} // namespace kv

@@ -38,6 +38,8 @@
 #include <iterator>
 #include <memory>
 
+namespace kv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -889,7 +891,8 @@ void BuilderDialogTest::screenshot()
     qInfo("screenshot: %s", qPrintable(path));
 }
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     // Never the real user's settings: the store lands in a folder of our own.
     TempDir home;
@@ -904,3 +907,10 @@ int main(int argc, char** argv)
 }
 
 #include "builder_dialog_test.moc"
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
+}

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,3 +96,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace kv

@@ -27,6 +27,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+namespace kv {
+
 // While alive, no file of this process grows past `bytes`: writes beyond
 // fail with EFBIG as on a full disk (SIGXFSZ ignored). Works for root too.
 class FileSizeLimit {
@@ -170,3 +172,5 @@ inline std::string BuildWithBuilder(FakeWorld& world, BuilderState& state, const
     const auto path = BuildPackage(state, stub, entryCount, services);
     return path ? ReadFileBytes(*path) : std::string();
 }
+
+} // namespace kv

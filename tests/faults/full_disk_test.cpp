@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,3 +130,5 @@ TEST(FullDiskDuringCreate, OneMessageAndBothEarlierFilesUnchanged)
 }
 
 } // namespace
+
+} // namespace kv

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <utility>
 
+namespace kv {
+
 namespace {
 std::string g_hookPath;
 std::function<int()> g_hookAction;
@@ -66,3 +68,5 @@ int __wrap_open64(const char* path, int flags, ...)
     return __real_open64(path, flags, mode);
 }
 }
+
+} // namespace kv

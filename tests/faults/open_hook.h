@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 
+namespace kv {
+
 // action returns 0 to let the open go on, or the errno to fail it with.
 void HookOpen(std::string path, std::function<int()> action);
 void ClearOpenHook();
+
+} // namespace kv

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,3 +130,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace kv

@@ -10,6 +10,8 @@
 #include <functional>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,3 +71,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace kv

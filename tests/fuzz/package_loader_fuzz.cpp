@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,3 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 namespace {
 
 class CountingMessenger : public IMessenger {
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace kv

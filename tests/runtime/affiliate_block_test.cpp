@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::vector<unsigned char> Block(const std::string& field)
@@ -45,3 +47,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace kv

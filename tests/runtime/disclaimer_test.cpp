@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 TEST(Disclaimer, KeepsItsOutlineAndLength)
 {
     const std::string_view text = DisclaimerText();
@@ -16,3 +18,5 @@ TEST(Disclaimer, KeepsItsOutlineAndLength)
               std::string(text) +
                   "\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)");
 }
+
+} // namespace kv

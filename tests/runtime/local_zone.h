@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 class LocalZone {
 public:
     // Central European rules, spelled out so no zone database is needed:
@@ -46,3 +48,5 @@ inline std::int64_t LocalTime(int year, int month, int day, int hour, int minute
     t.tm_isdst = -1;
     return static_cast<std::int64_t>(std::mktime(&t));
 }
+
+} // namespace kv

@@ -21,6 +21,8 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -486,3 +488,5 @@ TEST(CleanupWorker, StartsDetached)
 }
 
 } // namespace
+
+} // namespace kv

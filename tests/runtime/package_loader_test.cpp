@@ -12,6 +12,8 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -290,3 +292,5 @@ TEST_F(PackageLoaderTest, NinetyCharacterNameAndEmptyFileAreFine)
 }
 
 } // namespace
+
+} // namespace kv

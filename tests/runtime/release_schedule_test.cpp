@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::string Link(const std::string& name, const std::string& title)
@@ -160,3 +162,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace kv

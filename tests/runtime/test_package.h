@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 struct StoredFile {
     std::string name;
     std::string bytes;
@@ -78,3 +80,5 @@ inline BuiltPackage BuildTestPackage(const std::vector<StoredFile>& files, std::
 
 // The contents page as the builder writes it, around the placeholder.
 inline const std::string kContentsTemplate = "<html><body>AAAA<p>REPLACEPRODUCTS</p></body></html>";
+
+} // namespace kv

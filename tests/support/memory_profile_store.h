@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+namespace kv {
+
 class MemoryProfileStore : public IProfileStore {
 public:
     using Value = std::variant<std::int64_t, std::string>;
@@ -48,3 +50,5 @@ public:
     bool failWrites = false;
     int reads = 0;
 };
+
+} // namespace kv

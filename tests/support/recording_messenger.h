@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 struct ShownMessage {
     enum class Kind { Error, Information, Question } kind;
     std::string text;
@@ -51,3 +53,5 @@ public:
     std::vector<ShownMessage> shown;
     std::deque<bool> answers; // answers to questions, Yes = true; No once empty
 };
+
+} // namespace kv

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 template <class Request> struct ScriptedAnswers {
     std::optional<std::string> Next(const Request& request)
     {
@@ -21,3 +23,5 @@ template <class Request> struct ScriptedAnswers {
     std::deque<std::optional<std::string>> answers; // nullopt = Cancel
     std::vector<Request> requests;
 };
+
+} // namespace kv

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class TempDir {
 public:
     TempDir()
@@ -52,3 +54,5 @@ inline std::string ReadFileBytes(const std::filesystem::path& p)
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+} // namespace kv

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 const std::string kTarget = "http://example.com/page.html";
@@ -176,3 +178,5 @@ TEST(RedirectHandOff, NothingIsDeletedWhenNoPageWasWritten)
 }
 
 } // namespace
+
+} // namespace kv

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv)
+namespace kv {
+
+
+
+int ProgramMain(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
@@ -29,4 +33,11 @@ int main(int argc, char** argv)
     XFlush(display);
     XCloseDisplay(display);
     return 0;
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

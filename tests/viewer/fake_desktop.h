@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 class FakeDesktop final : public IDesktopServices {
 public:
     bool OpenAddress(const std::string& address) override
@@ -38,7 +40,7 @@ public:
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override
     {
         log.push_back("write " + path);
-        return ::WritePrivateFile(messenger, path, bytes);
+        return kv::WritePrivateFile(messenger, path, bytes);
     }
     void DeleteFile(const std::string& path) override
     {
@@ -54,3 +56,5 @@ public:
     std::optional<std::string> tempFolder;
     std::vector<std::string> log;
 };
+
+} // namespace kv

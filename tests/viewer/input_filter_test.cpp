@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 constexpr InputEvent kRightPress{InputKind::RightButtonPress};
@@ -58,3 +60,5 @@ INSTANTIATE_TEST_SUITE_P(Sequences, InputFilterTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace kv

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::vector<unsigned char> ReadBytes(const std::string& path, bool& ok)
@@ -34,7 +36,8 @@ int Fail(const std::string& what)
 
 } // namespace
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     if (argc < 7)
         return Fail("usage: STUB OUT TITLE PACKAGE_ID DAYS NAME=FILE...");
@@ -85,4 +88,11 @@ int main(int argc, char** argv)
     if (!file || ::chmod(out.c_str(), 0755) != 0)
         return Fail("cannot write " + out);
     return 0;
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 struct NavigationCase {
@@ -55,3 +57,5 @@ INSTANTIATE_TEST_SUITE_P(Addresses, NavigationRuleTest, testing::ValuesIn(kCases
                          [](const testing::TestParamInfo<NavigationCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace kv

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,3 +111,5 @@ INSTANTIATE_TEST_SUITE_P(WhatLiesThere, PrivateFileTest, testing::ValuesIn(kCase
                          [](const testing::TestParamInfo<PrivateFileCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace kv

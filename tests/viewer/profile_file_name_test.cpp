@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kv {
+
 namespace {
 
 struct NameCase {
@@ -46,3 +48,5 @@ INSTANTIATE_TEST_SUITE_P(Titles, ProfileFileNameTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,3 +66,5 @@ TEST(QtProfileStore, KeepsOneFilePerTitleInsideTheOrganisationsFolder)
 }
 
 } // namespace
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace kv {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,3 +44,5 @@ TEST(StartDetachedProgram, FalseWhenTheProgramCannotRun)
 }
 
 } // namespace
+
+} // namespace kv

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+namespace kv {
+
 namespace {
 
 TEST(TerminationSignals, EachSignalBecomesOneRequestInsteadOfAnEnd)
@@ -20,3 +22,5 @@ TEST(TerminationSignals, EachSignalBecomesOneRequestInsteadOfAnEnd)
 }
 
 } // namespace
+
+} // namespace kv

@@ -20,6 +20,8 @@
 
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 class RecordingHandOff final : public ILinkHandOff {
@@ -272,7 +274,8 @@ void ViewerWindowTest::pageTitleNeverChangesTheCaption()
     QCOMPARE(m_pFrame->windowTitle().replace("[*][*]", "[*]"), QStringLiteral("Fish [*] & Chips"));
 }
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -283,3 +286,10 @@ int main(int argc, char** argv)
 }
 
 #include "viewer_window_test.moc"
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
+}

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <system_error>
 
+namespace kv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -153,3 +155,5 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     environment.out << *written << std::endl;
     return 0;
 }
+
+} // namespace kv

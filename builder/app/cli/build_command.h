@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace kv {
+
 class CBuilderCore;
 class IClock;
 class IMessenger;
@@ -32,3 +34,5 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
 // The file a folder's "Select File" would stand for: the folder's first plain
 // file in course order, or "" when it holds none. folder ends without "/".
 std::string PickSourceFile(const std::string& folder);
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace kv {
+
 namespace {
 constexpr const char* kErrorPrefix = "coursewright-cli: ";
 }
@@ -21,3 +23,5 @@ bool StreamMessenger::AskYesNo(const std::string& text, bool)
     m_out << text << "\n(answered No)\n" << std::flush;
     return false;
 }
+
+} // namespace kv

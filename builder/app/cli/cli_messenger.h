@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace kv {
+
 // Errors are prefixed "coursewright-cli: ", information is printed as it is.
 // Nobody is there to answer a question: it is printed and answered No.
 class StreamMessenger final : public IMessenger {
@@ -32,3 +34,5 @@ public:
 private:
     IMessenger& m_inner;
 };
+
+} // namespace kv

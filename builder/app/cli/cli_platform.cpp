@@ -1,8 +1,12 @@
 #include "builder/app/cli/cli_platform.h"
 
+namespace kv {
+
 std::optional<std::string> FixedSaveFileDialog::AskSaveFile(const SaveFileRequest&)
 {
     if (m_nAsked++ > 0)
         return std::nullopt;
     return m_path;
 }
+
+} // namespace kv

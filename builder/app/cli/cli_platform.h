@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 // The per-user store of the command-line builder keeps nothing: every read
 // gives the default and every write is dropped. The command line states each
 // value, and a script's build must not depend on, or change, what the author
@@ -51,3 +53,5 @@ class NoCloseRequest final : public ICloseRequest {
 public:
     void RequestClose() override {}
 };
+
+} // namespace kv

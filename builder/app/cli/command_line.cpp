@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kv {
+
 namespace {
 
 struct ValueOption {
@@ -165,3 +167,5 @@ std::string UsageText()
     }
     return text;
 }
+
+} // namespace kv

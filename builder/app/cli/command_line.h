@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 enum class CliCommand {
     Help,
     Version,
@@ -51,3 +53,5 @@ ParseResult ParseCommandLine(std::span<const std::string> args);
 
 // The text of --help.
 std::string UsageText();
+
+} // namespace kv

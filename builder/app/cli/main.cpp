@@ -17,11 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+namespace kv {
+
 namespace {
 constexpr int kUsageExitCode = 2;
 }
 
-int main(int argc, char** argv)
+
+int ProgramMain(int argc, char** argv)
 {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParseResult parsed = ParseCommandLine(args);
@@ -56,4 +59,11 @@ int main(int argc, char** argv)
     }
     }
     return 1;
+}
+
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    return kv::ProgramMain(argc, argv);
 }

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <system_error>
 
+namespace kv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -237,3 +239,5 @@ int RunExtractCommand(const std::string& path, const std::string& folder, IMesse
     }
     return 0;
 }
+
+} // namespace kv

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kv {
+
 class IMessenger;
 
 inline constexpr std::string_view kNoBrandTableFound = "This file is not a course package (no brand table found)";
@@ -60,3 +62,5 @@ int RunInspectCommand(const std::string& path, std::ostream& out, IMessenger& me
 // unsound package is refused before anything is written; a failed write
 // removes what this run wrote. Exit code 0 only when every file was written.
 int RunExtractCommand(const std::string& path, const std::string& folder, IMessenger& messenger);
+
+} // namespace kv

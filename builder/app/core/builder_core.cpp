@@ -3,6 +3,8 @@
 #include "builder/app/core/input_validation.h"
 #include "common/messenger.h"
 
+namespace kv {
+
 bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& ownPath)
 {
     auto stub = ExtractStubImage(table, ownPath, m_services.messenger);
@@ -27,3 +29,5 @@ std::optional<std::string> CBuilderCore::Create()
     m_services.messenger.ShowInformation(std::string(kPackageCreated));
     return path;
 }
+
+} // namespace kv

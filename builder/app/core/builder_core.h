@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 class CBuilderCore {
 public:
     explicit CBuilderCore(BuilderServices services) : m_services(services) {}
@@ -44,3 +46,5 @@ private:
     bool m_bHasStub = false;
     int m_nEntryCount = 0;
 };
+
+} // namespace kv

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 struct SaveFileRequest {
     std::string title;            // "Select where to save new package"
     std::string presetName;       // "ecourse"
@@ -52,3 +54,5 @@ public:
     virtual ~ICloseRequest() = default;
     virtual void RequestClose() = 0;
 };
+
+} // namespace kv

@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+namespace kv {
+
 extern "C" {
 __attribute__((used)) unsigned char g_abBrandTable[KV_BRAND_TABLE_IMAGE_SIZE] = KV_BRAND_TABLE_INITIALISER;
 __attribute__((used)) unsigned char g_abCompilerTable[KV_COMPILER_TABLE_IMAGE_SIZE] =
@@ -34,3 +36,5 @@ CompilerTable ReadOwnCompilerTable()
     CopyEmbeddedBytes(g_abCompilerTable + compiler::kDataOffset, data.size(), data.data());
     return ReadCompilerTable(data);
 }
+
+} // namespace kv

@@ -6,6 +6,8 @@
 #include "builder/app/core/compiler_table.h"
 #include "common/brand_table.h"
 
+namespace kv {
+
 class IMessenger;
 
 // The builder's BrandTable as the program file holds it.
@@ -17,3 +19,5 @@ bool CheckOwnBrandTable(IMessenger& messenger);
 
 // The builder's CompilerTable, as the merge step left it.
 CompilerTable ReadOwnCompilerTable();
+
+} // namespace kv

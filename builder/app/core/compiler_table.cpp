@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kv {
+
 CompilerTable ReadCompilerTable(std::span<const unsigned char> data)
 {
     CompilerTable table;
@@ -24,3 +26,5 @@ void WriteCompilerTable(std::span<unsigned char> data, std::uint32_t stubOffset,
     WriteLe32(data.data() + compiler::kStubOffsetOffset, stubOffset);
     WriteLe32(data.data() + compiler::kStubLengthOffset, stubLength);
 }
+
+} // namespace kv

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace kv {
+
 namespace compiler {
 inline constexpr std::size_t kMarkerDistance = 1060;
 inline constexpr std::size_t kDataOffset = 60; // in the table image
@@ -30,3 +32,5 @@ CompilerTable ReadCompilerTable(std::span<const unsigned char> data);
 // Marks the data area merged with the stub at offset, length bytes long; the
 // rest of the data area is zeroed.
 void WriteCompilerTable(std::span<unsigned char> data, std::uint32_t stubOffset, std::uint32_t stubLength);
+
+} // namespace kv

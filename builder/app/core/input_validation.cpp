@@ -7,6 +7,8 @@
 
 #include <climits>
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kAdvertImageMissing1 =
@@ -76,3 +78,5 @@ std::optional<int> ValidateBuildInputs(BuilderState& state, IMessenger& messenge
     const long long days = state.DaysApart.empty() ? 0 : ParseLeadingInt(state.DaysApart);
     return static_cast<int>(days);
 }
+
+} // namespace kv

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 struct BuilderState;
 
@@ -26,3 +28,5 @@ bool ValidateDialogInputs(BuilderState& state, IMessenger& messenger);
 // reads it (0 when empty or not a number). A leading minus sign is refused.
 // nullopt after the message of the first failed check.
 std::optional<int> ValidateBuildInputs(BuilderState& state, IMessenger& messenger);
+
+} // namespace kv

@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 constexpr std::string_view kInsufficientMemoryToBuild = "Insufficient memory to build package";
@@ -370,3 +372,5 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
     }
     return path;
 }
+
+} // namespace kv

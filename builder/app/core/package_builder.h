@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IClock;
 class IMessenger;
 class IProfileStore;
@@ -42,3 +44,5 @@ inline constexpr std::string_view kPackageCreated = "Package created successfull
 // run of the builder writes at most one package, so it ends after a write.
 std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
                                         BuilderServices& services);
+
+} // namespace kv

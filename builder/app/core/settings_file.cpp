@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <optional>
 
+namespace kv {
+
 namespace {
 
 struct IntField {
@@ -248,3 +250,5 @@ SettingsLoad LoadSettings(BuilderState& state, IMessenger& messenger)
     SetImageNames(state);
     return SettingsLoad::Loaded;
 }
+
+} // namespace kv

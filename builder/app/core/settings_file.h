@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 class IProfileStore;
 struct BuilderState;
@@ -56,3 +58,5 @@ enum class SettingsLoad {
 
 // From the settings file beside SourcePath, after asking the author.
 SettingsLoad LoadSettings(BuilderState& state, IMessenger& messenger);
+
+} // namespace kv

@@ -6,9 +6,13 @@
 
 #include <string>
 
+namespace kv {
+
 class SilentMessenger final : public IMessenger {
 public:
     void ShowError(const std::string&) override {}
     void ShowInformation(const std::string&) override {}
     bool AskYesNo(const std::string&, bool) override { return false; }
 };
+
+} // namespace kv

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace kv {
+
 std::span<unsigned char> StubImage::BrandData() { return {buffer.data() + brandData, brand::kDataSize}; }
 
 std::span<unsigned char> StubImage::BrandFallback()
@@ -91,3 +93,5 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std:
         return std::nullopt;
     return ExtractStubImage(table, file->bytes(), messenger);
 }
+
+} // namespace kv

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class IMessenger;
 
 inline constexpr std::string_view kLoaderNotMerged = "Loader has not been merged with stub";
@@ -54,3 +56,5 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std:
 std::optional<StubImage> ExtractStubImage(const CompilerTable& table,
                                           std::span<const unsigned char> builderFile,
                                           IMessenger& messenger);
+
+} // namespace kv

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+namespace kv {
+
 namespace {
 
 // Dialog units: a quarter of the font's average character width across, an
@@ -301,19 +303,19 @@ void CBuilderDlg::UpdateData(bool save)
 void CBuilderDlg::OnSelectFile()
 {
     UpdateData(true);
-    ::OnSelectFile(m_core.State(), m_services.openDialog, m_services.profile, m_hooks);
+    kv::OnSelectFile(m_core.State(), m_services.openDialog, m_services.profile, m_hooks);
 }
 
 void CBuilderDlg::OnBrowseAdvertImage2()
 {
     UpdateData(true);
-    ::OnBrowseAdvertImage2(m_core.State(), m_services.openDialog, m_hooks);
+    kv::OnBrowseAdvertImage2(m_core.State(), m_services.openDialog, m_hooks);
 }
 
 void CBuilderDlg::OnBrowseAdvertImage()
 {
     UpdateData(true);
-    ::OnBrowseAdvertImage(m_core.State(), m_services.openDialog, m_hooks);
+    kv::OnBrowseAdvertImage(m_core.State(), m_services.openDialog, m_hooks);
 }
 
 void CBuilderDlg::OnCreate()
@@ -370,3 +372,5 @@ bool CBuilderDlg::event(QEvent* event)
     }
     return QDialog::event(event);
 }
+
+} // namespace kv

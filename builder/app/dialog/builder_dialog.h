@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
+class QWidget;
+
+namespace kv {
+
 class IClock;
 class IMessenger;
 class IProfileStore;
 class ImageButton;
-class QCheckBox;
-class QWidget;
 
 inline constexpr const char* kBuilderTitle = "Coursewright";
 inline constexpr const char* kBuilderOrganisation = "Kestravale";
@@ -103,3 +106,5 @@ private:
     ImageButton* m_pBrowse1 = nullptr;
     bool m_bCloseRequested = false;
 };
+
+} // namespace kv

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::vector<std::string_view> SplitBars(std::string_view text)
@@ -80,3 +82,5 @@ std::string ConvertFileFilter(std::string_view filter)
     }
     return out.empty() ? std::string("All Files (*)") : out;
 }
+
+} // namespace kv

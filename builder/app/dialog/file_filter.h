@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // "All Files (*.*)|*.*||" -> "All Files (*)";
 // "Image Files (*.jpg, *.gif)|*.jpg;*.gif||" -> "Image Files (*.jpg *.gif)".
 // The description's own bracketed pattern list is replaced by the patterns
 // (Qt reads the patterns from the brackets, and "*.jpg," would match nothing);
 // "*.*" becomes "*" because files here need not have an extension.
 std::string ConvertFileFilter(std::string_view filter);
+
+} // namespace kv

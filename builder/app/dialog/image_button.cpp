@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPen>
 
+namespace kv {
+
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -37,3 +39,5 @@ void ImageButton::paintEvent(QPaintEvent*)
         painter.drawRect(target.adjusted(3, 3, -4, -4));
     }
 }
+
+} // namespace kv

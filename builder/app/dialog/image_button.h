@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+namespace kv {
+
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ protected:
 private:
     QPixmap m_face;
 };
+
+} // namespace kv

@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QIcon>
 
-int main(int argc, char* argv[])
+namespace kv {
+
+
+
+int ProgramMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(kBuilderOrganisation));
@@ -36,4 +40,11 @@ int main(int argc, char* argv[])
         return 1;
     dialog.exec();
     return 0;
+}
+
+} // namespace kv
+
+int main(int argc, char* argv[])
+{
+    return kv::ProgramMain(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+namespace kv {
+
 namespace {
 
 // Qt's own dialog rather than the desktop's: its name filters ignore letter
@@ -78,3 +80,5 @@ void QtBusyCursor::EndBusy()
 {
     QApplication::restoreOverrideCursor();
 }
+
+} // namespace kv

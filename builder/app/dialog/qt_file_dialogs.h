@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace kv {
+
 class QtOpenFileDialog : public IOpenFileDialog {
 public:
     explicit QtOpenFileDialog(QWidget* parent = nullptr) : m_parent(parent) {}
@@ -33,3 +35,5 @@ public:
     void BeginBusy() override;
     void EndBusy() override;
 };
+
+} // namespace kv

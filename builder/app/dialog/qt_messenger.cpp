@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace kv {
+
 namespace {
 
 // A box shown during the build would otherwise carry the wait cursor.
@@ -56,3 +58,5 @@ bool QtMessenger::AskYesNo(const std::string& text, bool defaultYes)
     return ShowBox(m_parent, QMessageBox::Question, m_caption, text, QMessageBox::Yes | QMessageBox::No,
                    defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
+
+} // namespace kv

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace kv {
+
 class QtMessenger : public IMessenger {
 public:
     explicit QtMessenger(QString caption, QWidget* parent = nullptr);
@@ -22,3 +24,5 @@ private:
     QString m_caption;
     QWidget* m_parent;
 };
+
+} // namespace kv

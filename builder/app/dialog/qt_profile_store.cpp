@@ -1,5 +1,7 @@
 #include "builder/app/dialog/qt_profile_store.h"
 
+namespace kv {
+
 namespace {
 
 QString KeyOf(const std::string& section, const std::string& key)
@@ -53,3 +55,5 @@ bool QtProfileStore::Write(const std::string& section, const std::string& key, c
     m_settings.sync();
     return m_settings.status() == QSettings::NoError;
 }
+
+} // namespace kv

@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+namespace kv {
+
 class QtProfileStore : public IProfileStore {
 public:
     QtProfileStore(const QString& organisation, const QString& application);
@@ -23,3 +25,5 @@ private:
 
     QSettings m_settings;
 };
+
+} // namespace kv
