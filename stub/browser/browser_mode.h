@@ -1,0 +1,20 @@
+#pragma once
+// Browser mode: the course shown in the reader's own web browser, served by
+// a loopback server that only this run's token opens. The launcher calls it
+// when the window program cannot run (or the reader asked for it).
+
+#include "stub/runtime/loftmere_app.h"
+
+#include <string>
+
+namespace kv {
+
+// Runs the whole life of the package in browser mode: the same start-up as
+// the window (brand check, disclaimer, extraction, contents list), the pages
+// served until the reader closes the course, leaves it for about a minute,
+// or a termination signal arrives; then the extracted files are deleted.
+// packagePath: the package file (its stored files are read from it).
+// Returns the process exit code.
+int RunBrowserMode(StubTables tables, const std::string& packagePath);
+
+} // namespace kv
