@@ -1,3 +1,4 @@
+#include "common/own_executable.h"
 #include "stub/viewer/loftmere_program.h"
 
 #include "common/clock.h"
@@ -19,15 +20,6 @@
 namespace kv {
 
 namespace {
-
-// The package's own file: the stored pages are read from it.
-std::string OwnExecutablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(n))
-                                                                : std::string();
-}
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/viewer/main_frame.h"
-#include "stub/viewer/qt_profile_store.h"
+#include "common/qt/qt_profile_store.h"
 
 #include <QCoreApplication>
 

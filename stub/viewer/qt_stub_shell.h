@@ -4,7 +4,7 @@
 
 #include "stub/runtime/stub_platform.h"
 #include "stub/viewer/qt_desktop_services.h"
-#include "stub/viewer/qt_messenger.h"
+#include "common/qt/qt_messenger.h"
 
 namespace kv {
 

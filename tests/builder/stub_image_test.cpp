@@ -1,3 +1,4 @@
+#include "common/own_executable.h"
 #include "builder/app/core/stub_image.h"
 #include "builder_fixtures.h"
 #include "common/brand_table.h"

@@ -6,8 +6,8 @@
 #include "builder/app/dialog/builder_dialog.h"
 #include "builder/app/dialog/image_button.h"
 #include "builder/app/dialog/qt_file_dialogs.h"
-#include "builder/app/dialog/qt_messenger.h"
-#include "builder/app/dialog/qt_profile_store.h"
+#include "common/qt/qt_messenger.h"
+#include "common/qt/qt_profile_store.h"
 #include "common/clock.h"
 #include "common/embedded_table.h"
 #include "common/package_table.h"
@@ -717,7 +717,7 @@ void BuilderDialogTest::messengerBoxes()
     QFETCH(int, icon);
     QFETCH(int, button);
     QFETCH(bool, result);
-    QtMessenger messenger(QStringLiteral("Coursewright"));
+    QtMessenger messenger("Coursewright");
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     QString title;
     QString text;
@@ -844,13 +844,13 @@ void BuilderDialogTest::nativeStoreKeepsValuesInConfigFolder()
     const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     QVERIFY(!config.isEmpty());
     {
-        QtProfileStore store(QStringLiteral("Kestravale"), QStringLiteral("Coursewright"));
+        QtProfileStore store("Kestravale", "Coursewright");
         QVERIFY(store.WriteProfileString("LU", "AdvertImage2", "/courses/images/banner.gif"));
         QVERIFY(store.WriteProfileInt("LU", "UseFrontPage", 1));
         QVERIFY(store.WriteProfileString("Brander", "InitDir", "/courses/one"));
     }
     QVERIFY(QFile::exists(config + QStringLiteral("/Kestravale/Coursewright.conf")));
-    QtProfileStore store(QStringLiteral("Kestravale"), QStringLiteral("Coursewright"));
+    QtProfileStore store("Kestravale", "Coursewright");
     QCOMPARE(store.GetProfileString("LU", "AdvertImage2", ""), std::string("/courses/images/banner.gif"));
     QCOMPARE(store.GetProfileInt("LU", "UseFrontPage", 7), std::int64_t{1});
     QCOMPARE(store.GetProfileInt("LU", "Missing", 7), std::int64_t{7});
@@ -864,7 +864,7 @@ void BuilderDialogTest::nativeStoreKeepsValuesInConfigFolder()
     };
     for (const char* value : awkward) {
         QVERIFY(store.WriteProfileString("LU", "AdvertText2", value));
-        QtProfileStore again(QStringLiteral("Kestravale"), QStringLiteral("Coursewright"));
+        QtProfileStore again("Kestravale", "Coursewright");
         QCOMPARE(again.GetProfileString("LU", "AdvertText2", "<missing>"), std::string(value));
     }
 }

@@ -1,4 +1,4 @@
-#include "stub/viewer/profile_file_name.h"
+#include "common/profile_file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stub/viewer/qt_profile_store.h"
+#include "common/qt/qt_profile_store.h"
 
 #include "tests/support/temp_dir.h"
 

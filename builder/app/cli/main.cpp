@@ -1,6 +1,7 @@
 // coursewright-cli: the builder without a window, plus a package inspector.
 // The program file carries the viewer stub like the dialog builder does.
 
+#include "common/own_executable.h"
 #include "builder/app/cli/build_command.h"
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/command_line.h"

@@ -3,6 +3,7 @@
 #include "common/brand_table.h"
 #include "common/embedded_table.h"
 #include "common/messenger.h"
+#include "common/own_executable.h"
 #include "common/package_table.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@ std::span<unsigned char> StubImage::BrandFallback()
 }
 
 std::span<unsigned char> StubImage::PackageData() { return {buffer.data() + packageData, pkg::kDataSize}; }
-
-std::string OwnExecutablePath()
-{
-    std::string path(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(std::string(kOwnExecutableLink).c_str(), path.data(), path.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
-        return {};
-    path.resize(static_cast<std::size_t>(n));
-    return path;
-}
 
 std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<const unsigned char> builderFile,
                                           IMessenger& messenger)

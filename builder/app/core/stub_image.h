@@ -41,10 +41,6 @@ struct StubImage {
     std::span<unsigned char> PackageData();  // 20800 bytes
 };
 
-// The running program's own file, from /proc/self/exe; "" when unknown.
-std::string OwnExecutablePath();
-// The path OwnExecutablePath reads, named in the failure message.
-inline constexpr std::string_view kOwnExecutableLink = "/proc/self/exe";
 
 // Takes the stub out of the builder file at ownPath ("" = could not be
 // determined). Messages in order: not merged, path unknown, "Unable to read

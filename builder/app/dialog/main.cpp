@@ -1,12 +1,13 @@
 // Coursewright: the course author's dialog. Ends with exit code 1 when its own
 // tables are damaged or the viewer stub cannot be taken out of its file.
 
+#include "common/own_executable.h"
 #include "builder/app/core/builder_tables.h"
 #include "builder/app/core/stub_image.h"
 #include "builder/app/dialog/builder_dialog.h"
 #include "builder/app/dialog/qt_file_dialogs.h"
-#include "builder/app/dialog/qt_messenger.h"
-#include "builder/app/dialog/qt_profile_store.h"
+#include "common/qt/qt_messenger.h"
+#include "common/qt/qt_profile_store.h"
 #include "common/clock.h"
 
 #include <QApplication>
@@ -23,8 +24,8 @@ int ProgramMain(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromLatin1(kBuilderTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/coursewright/coursewright.png")));
 
-    QtMessenger messenger(QString::fromLatin1(kBuilderTitle));
-    QtProfileStore profile(QString::fromLatin1(kBuilderOrganisation), QString::fromLatin1(kBuilderTitle));
+    QtMessenger messenger(kBuilderTitle);
+    QtProfileStore profile(kBuilderOrganisation, kBuilderTitle);
     QtOpenFileDialog openDialog;
     QtSaveFileDialog saveDialog;
     QtBusyCursor busy;

@@ -1,15 +1,14 @@
-#include "builder/app/dialog/qt_messenger.h"
+#include "common/qt/qt_messenger.h"
 
 #include <QApplication>
 #include <QMessageBox>
-
-#include <utility>
+#include <QString>
 
 namespace kv {
 
 namespace {
 
-// A box shown during the build would otherwise carry the wait cursor.
+// A box shown during a build would otherwise carry the wait cursor.
 class ArrowCursorWhileShown {
 public:
     ArrowCursorWhileShown() : m_active(QApplication::overrideCursor() != nullptr)
@@ -29,19 +28,19 @@ private:
     bool m_active;
 };
 
-int ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const std::string& text,
+// Texts carry titles, paths and addresses from outside: never rich text.
+int ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& caption, const std::string& text,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     ArrowCursorWhileShown cursor;
-    QMessageBox box(icon, caption, QString::fromStdString(text), buttons, parent);
-    box.setDefaultButton(defaultButton);
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
+                    parent != nullptr ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
     return box.exec();
 }
 
 } // namespace
-
-QtMessenger::QtMessenger(QString caption, QWidget* parent) : m_caption(std::move(caption)), m_parent(parent) {}
 
 void QtMessenger::ShowError(const std::string& text)
 {

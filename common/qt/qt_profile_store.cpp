@@ -1,6 +1,6 @@
-#include "stub/viewer/qt_profile_store.h"
+#include "common/qt/qt_profile_store.h"
 
-#include "stub/viewer/profile_file_name.h"
+#include "common/profile_file_name.h"
 
 namespace kv {
 

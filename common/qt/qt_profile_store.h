@@ -1,16 +1,23 @@
 #pragma once
-// The per-user store on QSettings in the platform's native format: one group
-// per section, under organisation "Kestravale" and the program's name.
+// The per-user store over QSettings in its native format: on Linux the file
+// $XDG_CONFIG_HOME/<organisation>/<application>.conf, a section per group.
 
 #include "common/profile_store.h"
 
 #include <QSettings>
 
+#include <string>
+
 namespace kv {
 
-class QtProfileStore : public IProfileStore {
+class QtProfileStore final : public IProfileStore {
 public:
-    QtProfileStore(const QString& organisation, const QString& application);
+    // application is the program's or package's title; a title that would name a folder or
+    // leave the organisation's folder is mapped (profile_file_name.h).
+    QtProfileStore(const std::string& organisation, const std::string& application);
+
+    // The file the store reads and writes.
+    std::string FileName() const;
 
     std::int64_t GetProfileInt(const std::string& section, const std::string& key,
                                std::int64_t defaultValue) override;
@@ -21,7 +28,7 @@ public:
                             const std::string& value) override;
 
 private:
-    bool Write(const std::string& section, const std::string& key, const QVariant& value);
+    bool Store(const std::string& section, const std::string& key, const QVariant& value);
 
     QSettings m_settings;
 };
