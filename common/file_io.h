@@ -43,6 +43,7 @@ private:
 
 inline constexpr std::string_view kUnableToReadFile = "Unable to read file: %s";
 inline constexpr std::string_view kFailedToWriteFile = "Failed to write file %s";
+inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
 
 // Replaces the one "%s" of format with text and shows it as an error.
 void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text);

@@ -60,8 +60,5 @@ PackageEntry ReadPackageEntry(std::span<const unsigned char> data, std::size_t s
 void WritePackageEntry(std::span<unsigned char> data, std::size_t slot, std::uint32_t offset,
                        std::uint32_t size, std::string_view name);
 
-inline constexpr std::string_view kStubNotMerged = "Stub not merged with any product files";
-inline constexpr std::string_view kNoProductFiles = "There are no product files in the package";
-inline constexpr std::string_view kChecksumMismatch = "Package data is corrupted - checksum mismatch";
 
 } // namespace kv

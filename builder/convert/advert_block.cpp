@@ -64,15 +64,23 @@ void ConvertAdvertLineBreaks(BuilderState& state)
     ReplaceAllInPlace(text, kind, "<br>\r\n");
 }
 
+std::vector<std::pair<std::string_view, std::string>> SiteLineReplacements(const BuilderState& state)
+{
+    std::vector<std::pair<std::string_view, std::string>> replacements;
+    if (!state.WebLink.empty() && !state.WebName.empty()) {
+        replacements.emplace_back("%%WEBLINK%%", std::string(SiteLineFragment));
+        replacements.emplace_back("IPB_REPLACE_BRNAME", state.WebName);
+        replacements.emplace_back("IPB_REPLACE_BRLINK", MarkExternalLink(state.WebLink));
+    } else {
+        replacements.emplace_back("%%WEBLINK%%", std::string());
+    }
+    return replacements;
+}
+
 void FillSiteLine(const BuilderState& state, std::string& page)
 {
-    if (!state.WebLink.empty() && !state.WebName.empty()) {
-        ReplaceAllInPlace(page, "%%WEBLINK%%", SiteLineFragment);
-        ReplaceAllInPlace(page, "IPB_REPLACE_BRNAME", state.WebName);
-        ReplaceAllInPlace(page, "IPB_REPLACE_BRLINK", MarkExternalLink(state.WebLink));
-    } else {
-        ReplaceAllInPlace(page, "%%WEBLINK%%", "");
-    }
+    for (const auto& [from, to] : SiteLineReplacements(state))
+        ReplaceAllInPlace(page, from, to);
 }
 
 } // namespace kv

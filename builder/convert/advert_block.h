@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -20,6 +22,11 @@ std::string MakeAdvertBlock(const BuilderState& state);
 // Plain advert text (no "<") gets "<br>\r\n" for each line break of the
 // first kind it holds (CR LF, else LF, else CR); HTML stays as it is.
 void ConvertAdvertLineBreaks(BuilderState& state);
+
+// What fills a page's site line, in order: "%%WEBLINK%%" becomes
+// SiteLineFragment with the site name and the marked site link when both are
+// set, else nothing.
+std::vector<std::pair<std::string_view, std::string>> SiteLineReplacements(const BuilderState& state);
 
 // Fills the page's site line: "%%WEBLINK%%" becomes SiteLineFragment with the
 // site name and the marked site link when both are set, else nothing.

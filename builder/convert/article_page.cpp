@@ -300,13 +300,8 @@ PageFill MakePageFill(const BuilderState& state)
 {
     PageFill fill;
     fill.replacements.emplace_back("REPLACEPACKAGENAME", state.ProductName);
-    if (!state.WebLink.empty() && !state.WebName.empty()) {
-        fill.replacements.emplace_back("%%WEBLINK%%", std::string(SiteLineFragment));
-        fill.replacements.emplace_back("IPB_REPLACE_BRNAME", state.WebName);
-        fill.replacements.emplace_back("IPB_REPLACE_BRLINK", MarkExternalLink(state.WebLink));
-    } else {
-        fill.replacements.emplace_back("%%WEBLINK%%", std::string());
-    }
+    for (auto& replacement : SiteLineReplacements(state))
+        fill.replacements.push_back(std::move(replacement));
     return fill;
 }
 

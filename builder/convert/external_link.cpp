@@ -5,15 +5,15 @@ namespace kv {
 std::string MarkExternalLink(std::string_view link)
 {
     std::string marked;
-    if (link.starts_with("https://")) {
-        marked.reserve(kExternalLinkMarkerHttps.size() + link.size());
-        marked.append(kExternalLinkMarkerHttps).append(link.substr(8));
-    } else if (link.starts_with("http://")) {
-        marked.reserve(kExternalLinkMarkerHttp.size() + link.size());
-        marked.append(kExternalLinkMarkerHttp).append(link.substr(7));
+    if (link.starts_with(kHttpsScheme)) {
+        marked.reserve(kHttpsLinkMarker.size() + link.size());
+        marked.append(kHttpsLinkMarker).append(link.substr(kHttpsScheme.size()));
+    } else if (link.starts_with(kHttpScheme)) {
+        marked.reserve(kHttpLinkMarker.size() + link.size());
+        marked.append(kHttpLinkMarker).append(link.substr(kHttpScheme.size()));
     } else {
-        marked.reserve(kExternalLinkMarkerHttp.size() + link.size());
-        marked.append(kExternalLinkMarkerHttp).append(link);
+        marked.reserve(kHttpLinkMarker.size() + link.size());
+        marked.append(kHttpLinkMarker).append(link);
     }
     return marked;
 }

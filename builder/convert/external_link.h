@@ -3,13 +3,13 @@
 // viewer cancels navigation to such an address and hands it, marker removed,
 // to the reader's own browser.
 
+#include "common/package_contract.h"
+
 #include <string>
 #include <string_view>
 
 namespace kv {
 
-inline constexpr std::string_view kExternalLinkMarkerHttp = "http://linkzxfrwpkf.";
-inline constexpr std::string_view kExternalLinkMarkerHttps = "https://linkzxfrwpkf.";
 
 // "https://x" -> "https://linkzxfrwpkf.x", "http://x" -> "http://linkzxfrwpkf.x",
 // anything else (capitalised schemes included) -> "http://linkzxfrwpkf." + text.

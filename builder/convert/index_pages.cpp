@@ -1,5 +1,7 @@
 #include "builder/convert/index_pages.h"
 
+#include "common/package_contract.h"
+
 #include "builder/convert/advert_block.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/page_templates.h"
@@ -72,7 +74,7 @@ std::string FillContentsPage(IMessenger& messenger, BuilderState& state, std::st
     ReplaceAllInPlace(page, "%%PERIOD%%", "");
     FillSiteLine(state, page);
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
-    if (!Contains(page, "REPLACEPRODUCTS")) {
+    if (!Contains(page, kProductsTag)) {
         messenger.ShowError(std::string(kNoProductList));
         return {};
     }

@@ -12,11 +12,6 @@ class IMessenger;
 struct BuilderState;
 struct SourceFileTable;
 
-inline constexpr std::string_view kContentsPageName = "PackageIndex2.html";
-inline constexpr std::string_view kHelpPageName = "help.html";
-inline constexpr std::string_view kBackgroundImageName = "zvzbgimage.gif";
-inline constexpr std::string_view kPlaceholderPageName = "PackageIndex3.html";
-inline constexpr std::string_view kPlaceholderPageContent = "DummyFile";
 
 // Entries that become course parts: not help.html/help.htm, not .jpg/.gif
 // (names compared lower-cased).

@@ -9,6 +9,8 @@
 #include "common/brand_table.h"
 #include "common/clock.h"
 #include "common/messenger.h"
+#include "common/package_check.h"
+#include "common/package_messages.h"
 #include "common/package_table.h"
 #include "common/profile_store.h"
 
@@ -20,7 +22,6 @@ namespace {
 
 constexpr std::string_view kNoTempDirectory = "Error - unable to determine Windows TEMP directory";
 constexpr std::string_view kCannotCreateTempFolder = "Error - unable to create TEMP folder";
-constexpr std::string_view kContentsPageMissing = "PackageIndex2.html is missing from package";
 constexpr std::string_view kNoCleanupThread = "Unexpected error - failed to create cleanup thread";
 
 // Package<t>, then up to three "x" for starts within the same second.

@@ -3,6 +3,8 @@
 #include "stub/runtime/release_schedule.h"
 
 #include "common/file_io.h"
+#include "common/package_contract.h"
+#include "common/package_messages.h"
 #include "common/messenger.h"
 #include "common/path_utils.h"
 #include "common/text_ops.h"
@@ -17,24 +19,8 @@ namespace kv {
 
 namespace {
 
-constexpr std::string_view kFrontPageName = "PackageIndex1.html";
-constexpr std::string_view kContentsPageName = "PackageIndex2.html";
-constexpr std::string_view kHelpPageName = "help.html";
-constexpr std::string_view kProductsTag = "REPLACEPRODUCTS";
-constexpr std::string_view kAffiliateTag = "AAAA";
-
 // Extracted files are for this user's eyes only.
 constexpr mode_t kExtractedFileMode = 0600;
-
-// The stored bytes as text: a page ends at its first zero byte.
-std::string_view StoredText(const FileBuffer& file, const PackageEntry& entry)
-{
-    const char* start = reinterpret_cast<const char*>(file.data() + entry.offset);
-    const void* zero = std::memchr(start, 0, entry.size);
-    const std::size_t length =
-        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - start) : entry.size;
-    return {start, length};
-}
 
 bool WriteImage(const std::string& path, std::span<const unsigned char> bytes)
 {
@@ -61,16 +47,14 @@ public:
                    const std::string& path)
     {
         try {
-            std::string text(StoredText(file, entry));
+            std::string text(StoredPageText(file.bytes().subspan(entry.offset, entry.size)));
             if (kind == PageKind::Contents) {
                 if (!m_bListBuilt) {
                     m_strList = BuildProductList(m_entries, m_days, m_settings.acceptance, m_settings.now);
                     m_bListBuilt = true;
                 }
-                if (ReplaceAllInPlace(text, kProductsTag, m_strList) == 0) {
-                    m_messenger.ShowError(std::string(kNoReplaceProductsTag));
-                    return false;
-                }
+                // The package check has seen at least one tag, and not too many.
+                ReplaceAllInPlace(text, kProductsTag, m_strList);
             }
             if (m_settings.affiliateId != kAffiliateTag)
                 ReplaceAllInPlace(text, kAffiliateTag, m_settings.affiliateId);
@@ -100,26 +84,6 @@ std::string GetAppFolder(IMessenger& messenger, const std::string& exePath)
     return folder;
 }
 
-bool IsSafeEntryName(const PackageEntry& entry)
-{
-    return entry.terminated && !entry.name.empty() && entry.name != "." && entry.name != ".." &&
-           entry.name.find('/') == std::string::npos;
-}
-
-std::vector<PackageEntry> ReadDirectory(std::span<const unsigned char> tableData)
-{
-    std::vector<PackageEntry> entries;
-    if (tableData.size() < pkg::kDataSize)
-        return entries;
-    std::size_t count = ReadHeaderWord(tableData, pkg::kEntryCountWord);
-    if (count > pkg::kSlotCount)
-        count = pkg::kSlotCount;
-    entries.reserve(count);
-    for (std::size_t slot = 0; slot < count; ++slot)
-        entries.push_back(ReadPackageEntry(tableData, slot));
-    return entries;
-}
-
 std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,
                                              const std::string& exePath,
@@ -130,30 +94,24 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
         return std::nullopt;
     };
 
-    if (tableData.size() < pkg::kDataSize || IsNotMerged(tableData))
-        return refuse(kStubNotMerged);
-    const std::uint32_t entryCount = ReadHeaderWord(tableData, pkg::kEntryCountWord);
-    if (entryCount == 0)
-        return refuse(kNoProductFiles);
-    if (PackageChecksum(tableData) != ReadHeaderWord(tableData, pkg::kChecksumWord))
-        return refuse(kChecksumMismatch);
-    if (entryCount > pkg::kSlotCount)
-        return refuse(kTooManyEntries);
-    const auto days = static_cast<std::int32_t>(ReadHeaderWord(tableData, pkg::kDaysBetweenPartsWord));
-
-    const std::vector<PackageEntry> entries = ReadDirectory(tableData);
-    for (const auto& entry : entries)
-        if (!IsSafeEntryName(entry))
-            return refuse(kBadEntryName);
+    const PackageCheck table = CheckPackageTable(tableData);
+    if (!table.Sound())
+        return refuse(table.message);
 
     // Without a folder the bare name still names a file, in the current directory.
     const std::string ownFile = GetAppFolder(messenger, exePath) + GetFileNameOfPath(exePath);
     std::optional<FileBuffer> file = ReadWholeFile(messenger, ownFile);
     if (!file)
         return std::nullopt;
-    for (const auto& entry : entries)
-        if (entry.offset > file->size() || entry.size > file->size() - entry.offset)
-            return refuse(kEntryOutsideFile);
+    const PackageCheck check =
+        CheckPackageFile(table, file->size(), [&file](std::uint64_t offset, std::span<unsigned char> out) {
+            std::memcpy(out.data(), file->data() + offset, out.size());
+            return true;
+        });
+    if (!check.Sound())
+        return refuse(check.message);
+    const std::vector<PackageEntry>& entries = check.entries;
+    const std::int32_t days = check.days;
 
     PackagePages pages;
     PackageWriter writer(messenger, settings, entries, days);

@@ -2,6 +2,7 @@
 // Turns the package file into files the view can show: pages with the
 // affiliate text and the contents list put in, images unchanged.
 
+#include "common/package_check.h"
 #include "common/package_table.h"
 
 #include <cstdint>
@@ -17,28 +18,11 @@ class IMessenger;
 
 inline constexpr std::string_view kCannotDetermineFilePath =
     "Windows Error - cannot determine Marrowind file path \n\nHelp path is: %s";
-inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
-inline constexpr std::string_view kNoReplaceProductsTag =
-    "Cannot find REPLACEPRODUCTS tag in PackageIndex2.html page";
 inline constexpr std::string_view kUnableToCreateTempFiles = "Unable to create temp files for package";
-// A package file is outside input: these refuse a damaged one before
-// anything is written.
-inline constexpr std::string_view kTooManyEntries = "Package data is corrupted - too many entries";
-inline constexpr std::string_view kBadEntryName = "Package data is corrupted - invalid file name";
-inline constexpr std::string_view kEntryOutsideFile =
-    "Package data is corrupted - file data outside the package";
 
 // The folder of the running executable ending in "/", or "" after showing
 // kCannotDetermineFilePath (with exePath for %s).
 std::string GetAppFolder(IMessenger& messenger, const std::string& exePath);
-
-// A name that joined to the extraction folder names a file directly inside
-// it: not empty, not "." or "..", no "/", terminated within its field.
-bool IsSafeEntryName(const PackageEntry& entry);
-
-// The directory entries in use, at most pkg::kSlotCount of them whatever
-// EntryCount says. tableData: the 20800-byte data area.
-std::vector<PackageEntry> ReadDirectory(std::span<const unsigned char> tableData);
 
 struct PackagePages {
     std::string frontPage;    // PackageIndex1.html, else the contents page

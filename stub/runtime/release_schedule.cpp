@@ -1,4 +1,5 @@
 #include "stub/runtime/release_schedule.h"
+#include "common/package_contract.h"
 
 #include "common/path_utils.h"
 #include "common/text_ops.h"
@@ -85,9 +86,9 @@ std::int64_t DaysBetween(std::int64_t a, std::int64_t b)
 
 bool IsCoursePart(std::string_view name)
 {
-    if (name == "PackageIndex1.html" || name == "PackageIndex2.html" || name == "PackageIndex3.html")
+    if (name == kFrontPageName || name == kContentsPageName || name == kPlaceholderPageName)
         return false;
-    if (ToLowerAscii(name) == "help.html")
+    if (ToLowerAscii(name) == kHelpPageName)
         return false;
     const std::string extension = GetExtensionOfPath(name);
     return extension != ".jpg" && extension != ".gif";

@@ -12,8 +12,8 @@ struct MarkerRule {
 };
 
 constexpr MarkerRule kRules[] = {
-    {kHttpLinkMarker, "http://"},
-    {kHttpsLinkMarker, "https://"},
+    {kHttpLinkMarker, kHttpScheme},
+    {kHttpsLinkMarker, kHttpsScheme},
 };
 
 } // namespace

@@ -3,14 +3,14 @@
 // front of every web link it writes; the view cancels a navigation to such an
 // address and hands the address, marker taken out, to the reader's browser.
 
+#include "common/package_contract.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kv {
 
-inline constexpr std::string_view kHttpLinkMarker = "http://linkzxfrwpkf.";
-inline constexpr std::string_view kHttpsLinkMarker = "https://linkzxfrwpkf.";
 
 // The address for the reader's browser when address carries a marker at its
 // very start (byte for byte, case-sensitive, tested on the address without

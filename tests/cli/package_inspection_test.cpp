@@ -1,3 +1,4 @@
+#include "common/package_messages.h"
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/package_inspection.h"
 #include "cli_fixtures.h"

@@ -91,11 +91,18 @@ TEST_F(PackageLoaderTest, HelpPageNameIsCaseSensitive)
 
 TEST_F(PackageLoaderTest, ContentsPageInCapitalsIsAnOrdinaryPage)
 {
-    const auto pages = Load(BuildTestPackage({{"PACKAGEINDEX2.HTML", kContentsTemplate}}));
+    const auto pages = Load(BuildTestPackage({kContents, {"PACKAGEINDEX2.HTML", kContentsTemplate}}));
     ASSERT_TRUE(pages);
-    EXPECT_EQ(pages->contentsPage, "");
-    EXPECT_EQ(pages->frontPage, "");
+    EXPECT_EQ(pages->contentsPage, Out() + "PackageIndex2.html");
     EXPECT_EQ(Extracted("PACKAGEINDEX2.HTML"), kContentsTemplate);
+}
+
+TEST_F(PackageLoaderTest, PackageWithoutContentsPageIsRefusedBeforeAnythingIsWritten)
+{
+    const auto pages = Load(BuildTestPackage({{"PACKAGEINDEX2.HTML", kContentsTemplate}, {"One.html", "one"}}));
+    EXPECT_FALSE(pages);
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"PackageIndex2.html is missing from package"});
+    EXPECT_FALSE(std::filesystem::exists(Out() + "One.html"));
 }
 
 TEST_F(PackageLoaderTest, FileTypesDecideWhatIsWritten)
@@ -203,7 +210,7 @@ TEST_F(PackageLoaderTest, UnwritablePageIsReported)
 
 TEST_F(PackageLoaderTest, UnwritableImageIsReported)
 {
-    const auto package = BuildTestPackage({kImage});
+    const auto package = BuildTestPackage({kImage, kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
     EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe,
                                   PackageLoadSettings{m_dir.folder() + "missing/", "AAAA", 0, 0}));

@@ -1,11 +1,12 @@
 #include "builder/app/cli/package_inspection.h"
 
-#include "stub/runtime/package_loader.h"
+#include "common/package_check.h"
 
 #include "common/embedded_table.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
@@ -60,7 +61,7 @@ void ReadBrand(std::span<const unsigned char> file, PackageReport& report)
         report.problems.emplace_back(kBrandingCheckFailure);
 }
 
-// The viewer's checks, in its order; the first failure ends them.
+// The viewer's own check, which stops at the first problem.
 void ReadPackageTable(std::span<const unsigned char> file, PackageReport& report)
 {
     const auto at = FindMarkerPair(file, PackageTableMarker(), pkg::kMarkerDistance);
@@ -70,40 +71,23 @@ void ReadPackageTable(std::span<const unsigned char> file, PackageReport& report
     }
     report.hasPackageTable = true;
     const auto data = file.subspan(*at + pkg::kDataOffset, pkg::kDataSize);
-    if (IsNotMerged(data)) {
-        report.problems.emplace_back(kStubNotMerged);
-        return;
+    report.merged = !IsNotMerged(data);
+    if (report.merged) {
+        report.entryCount = ReadHeaderWord(data, pkg::kEntryCountWord);
+        report.packageId = ReadHeaderWord(data, pkg::kPackageIdWord);
+        report.daysBetweenParts = ReadHeaderWord(data, pkg::kDaysBetweenPartsWord);
+        report.allowExtract = ReadHeaderWord(data, pkg::kAllowExtractWord);
+        report.storedChecksum = ReadHeaderWord(data, pkg::kChecksumWord);
+        report.computedChecksum = PackageChecksum(data);
+        report.entries = ReadDirectory(data);
     }
-    report.merged = true;
-    report.entryCount = ReadHeaderWord(data, pkg::kEntryCountWord);
-    report.packageId = ReadHeaderWord(data, pkg::kPackageIdWord);
-    report.daysBetweenParts = ReadHeaderWord(data, pkg::kDaysBetweenPartsWord);
-    report.allowExtract = ReadHeaderWord(data, pkg::kAllowExtractWord);
-    report.storedChecksum = ReadHeaderWord(data, pkg::kChecksumWord);
-    report.computedChecksum = PackageChecksum(data);
-    report.entries = ReadDirectory(data);
-    if (report.entryCount == 0) {
-        report.problems.emplace_back(kNoProductFiles);
-        return;
-    }
-    if (report.computedChecksum != report.storedChecksum) {
-        report.problems.emplace_back(kChecksumMismatch);
-        return;
-    }
-    if (report.entryCount > pkg::kSlotCount) {
-        report.problems.emplace_back(kTooManyEntries);
-        return;
-    }
-    for (const auto& entry : report.entries)
-        if (!IsSafeEntryName(entry)) {
-            report.problems.emplace_back(kBadEntryName);
-            return;
-        }
-    for (const auto& entry : report.entries)
-        if (entry.offset > file.size() || entry.size > file.size() - entry.offset) {
-            report.problems.emplace_back(kEntryOutsideFile);
-            return;
-        }
+    const PackageCheck check =
+        CheckPackage(data, file.size(), [file](std::uint64_t offset, std::span<unsigned char> out) {
+            std::memcpy(out.data(), file.data() + offset, out.size());
+            return true;
+        });
+    if (!check.Sound())
+        report.problems.emplace_back(check.message);
 }
 
 std::string FormatMessage(std::string_view format, std::string_view text)

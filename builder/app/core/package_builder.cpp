@@ -1,4 +1,5 @@
 #include "builder/app/core/package_builder.h"
+#include "common/package_contract.h"
 
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
@@ -303,7 +304,7 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
     const bool singleTextMode = IsSingleTextCourse(table);
     const std::string& folder = table.SourceFolder;
 
-    if (RefuseReservedName(messenger, folder, "PackageIndex1.html") ||
+    if (RefuseReservedName(messenger, folder, kFrontPageName) ||
         RefuseReservedName(messenger, folder, kPlaceholderPageName))
         return false;
     if (!assembly.Add(kPlaceholderPageName, std::string(kPlaceholderPageContent)))

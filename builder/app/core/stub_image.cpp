@@ -38,7 +38,7 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<
 
     auto buffer = FileBuffer::Allocate(std::size_t{table.stubLength} + kStubImageSlack);
     if (!buffer) {
-        messenger.ShowError(std::string(kStubNoMemory));
+        messenger.ShowError(std::string(kInsufficientMemory));
         return std::nullopt;
     }
     std::copy_n(builderFile.data() + table.stubOffset, table.stubLength, buffer->data());

@@ -19,7 +19,6 @@ class IMessenger;
 inline constexpr std::string_view kLoaderNotMerged = "Loader has not been merged with stub";
 inline constexpr std::string_view kOwnPathUnknown =
     "Windows Error - cannot determine file path \n\nHelp path is: %s";
-inline constexpr std::string_view kStubNoMemory = "Insufficient memory";
 inline constexpr std::string_view kNoBranderTable = "The stub file is corrupt (no Brander table)";
 inline constexpr std::string_view kNoPmTable = "The stub file is corrupt (no PM table)";
 // Our own: the table points outside the file it was read from.
