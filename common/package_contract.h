@@ -8,6 +8,16 @@
 
 namespace kv {
 
+// How the viewer treats a stored file, by the extension of its name (from
+// the last dot, lower-cased): pages are written as text with the tags filled
+// in, pictures as they are; anything else stays inside the package.
+enum class StoredKind {
+    Page,    // ".html", ".htm"
+    Picture, // ".jpg", ".gif"
+    Kept,    // not written out
+};
+StoredKind ClassifyStoredFile(std::string_view name);
+
 // Entries with a meaning, compared exactly (case-sensitive).
 inline constexpr std::string_view kFrontPageName = "PackageIndex1.html";    // shown first; never written by the builder
 inline constexpr std::string_view kContentsPageName = "PackageIndex2.html"; // required

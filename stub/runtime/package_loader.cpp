@@ -117,18 +117,18 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     PackageWriter writer(messenger, settings, entries, days);
     for (const auto& entry : entries) {
         const std::string path = settings.extractFolder + entry.name;
-        const std::string extension = GetExtensionOfPath(entry.name);
+        const StoredKind kind = ClassifyStoredFile(entry.name);
         if (entry.name == kFrontPageName || entry.name == kContentsPageName) {
             const bool contents = entry.name == kContentsPageName;
             if (!writer.WritePage(*file, entry, contents ? PageKind::Contents : PageKind::Front, path))
                 return std::nullopt;
             (contents ? pages.contentsPage : pages.frontPage) = path;
-        } else if (extension == ".html" || extension == ".htm") {
+        } else if (kind == StoredKind::Page) {
             if (entry.name == kHelpPageName)
                 pages.helpPage = path;
             if (!writer.WritePage(*file, entry, PageKind::Ordinary, path))
                 return std::nullopt;
-        } else if (extension == ".jpg" || extension == ".gif") {
+        } else if (kind == StoredKind::Picture) {
             if (!WriteImage(path, file->bytes().subspan(entry.offset, entry.size)))
                 return refuse(kUnableToCreateTempFiles);
         }

@@ -90,8 +90,7 @@ bool IsCoursePart(std::string_view name)
         return false;
     if (ToLowerAscii(name) == kHelpPageName)
         return false;
-    const std::string extension = GetExtensionOfPath(name);
-    return extension != ".jpg" && extension != ".gif";
+    return ClassifyStoredFile(name) != StoredKind::Picture;
 }
 
 std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t days,
