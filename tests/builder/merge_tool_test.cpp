@@ -2,7 +2,7 @@
 
 #include "builder/app/core/compiler_table.h"
 #include "builder/app/core/stub_image.h"
-#include "builder_fixtures.h"
+#include "fake_builder.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

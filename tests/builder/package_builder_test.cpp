@@ -3,7 +3,7 @@
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/page_templates.h"
-#include "builder_fixtures.h"
+#include "fake_builder.h"
 #include "common/brand_table.h"
 #include "common/package_table.h"
 #include "temp_dir.h"
@@ -30,18 +30,6 @@ namespace {
 std::span<const unsigned char> Bytes(const std::string& s)
 {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
-
-StubImage TakeFakeStub()
-{
-    const std::string stub = FakeStub();
-    const std::string builder = FakeMergedBuilder(stub);
-    RecordingMessenger messenger;
-    CompilerTable table{true, static_cast<std::uint32_t>(builder.size() - stub.size()),
-                        static_cast<std::uint32_t>(stub.size())};
-    auto image = ExtractStubImage(table, Bytes(builder), messenger);
-    EXPECT_TRUE(image.has_value());
-    return std::move(*image);
 }
 
 // A written package, read back through the directory.
@@ -77,7 +65,7 @@ struct WrittenPackage {
 // One course folder, an output folder and a fake stub.
 class Build : public ::testing::Test {
 protected:
-    Build() : stub(TakeFakeStub()), stubLength(stub.length), brandData(stub.brandData), packageData(stub.packageData)
+    Build() : stub(TakeFakeStubImage().value()), stubLength(stub.length), brandData(stub.brandData), packageData(stub.packageData)
     {
         state.ProductName = "My Course";
         state.DaysApart = "3";
@@ -202,6 +190,8 @@ struct LimitCase {
     bool fits;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class BuildLimits : public Build, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(BuildLimits, TooManyFilesNames200)
@@ -321,6 +311,8 @@ struct RefusalCase {
     std::vector<std::string> files;
     std::string error;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildRefusals : public Build, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -446,10 +438,8 @@ TEST_F(Build, StageBFailureStopsBeforeTheScan)
 // The dialog's start-up step: the fake stub out of a fake builder file.
 bool TakeFakeStubFromFile(CBuilderCore& core, const TempDir& dir)
 {
-    const std::string stub = FakeStub();
-    const std::string builderPath = dir.Write("coursewright", FakeMergedBuilder(stub));
-    const auto stubOffset = static_cast<std::uint32_t>(std::filesystem::file_size(builderPath) - stub.size());
-    return core.TakeStubImage(CompilerTable{true, stubOffset, static_cast<std::uint32_t>(stub.size())}, builderPath);
+    const FakeBuilderFile builder = WriteFakeBuilder(dir);
+    return core.TakeStubImage(builder.table, builder.path);
 }
 
 // The Create button over the core object: stage A, settings, build, message.

@@ -3,7 +3,7 @@
 #include "builder/app/core/package_builder.h"
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/builder_state.h"
-#include "builder_fixtures.h"
+#include "fake_builder.h"
 #include "stub/runtime/package_loader.h"
 #include "temp_dir.h"
 
@@ -19,13 +19,7 @@ namespace {
 TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
 {
     TempDir dir;
-    const std::string stubBytes = FakeStub();
-    const std::string builder = FakeMergedBuilder(stubBytes);
-    RecordingMessenger quiet;
-    auto stub = ExtractStubImage(CompilerTable{true, static_cast<std::uint32_t>(builder.size() - stubBytes.size()),
-                                               static_cast<std::uint32_t>(stubBytes.size())},
-                                 std::span(reinterpret_cast<const unsigned char*>(builder.data()), builder.size()),
-                                 quiet);
+    auto stub = TakeFakeStubImage();
     ASSERT_TRUE(stub.has_value());
     const std::size_t packageData = stub->packageData;
 

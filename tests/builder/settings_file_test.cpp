@@ -39,6 +39,8 @@ struct PrefixCase {
     std::string prefix;
 };
 
+void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsPrefix : public ::testing::TestWithParam<PrefixCase> {};
 
 TEST_P(SettingsPrefix, LengthPrefixFormAndRoundTrip)
@@ -109,6 +111,8 @@ struct VersionCase {
     std::string daysApart;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsVersion : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(SettingsVersion, ReadsTheFieldsItsVersionHolds)
@@ -160,6 +164,8 @@ struct LoadCase {
     bool failed;
     std::string productName; // afterwards
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsLoadFromFile : public ::testing::TestWithParam<LoadCase> {};
 

@@ -1,6 +1,6 @@
 #include "common/own_executable.h"
 #include "builder/app/core/stub_image.h"
-#include "builder_fixtures.h"
+#include "fake_builder.h"
 #include "common/brand_table.h"
 #include "common/package_table.h"
 #include "temp_dir.h"
@@ -41,6 +41,8 @@ struct StubCase {
     std::string error; // "" when accepted
 };
 
+void PrintTo(const StubCase& c, std::ostream* os) { *os << c.name; }
+
 class StubExtraction : public ::testing::TestWithParam<StubCase> {};
 
 TEST_P(StubExtraction, FindsBothTablesOrRefuses)
@@ -49,8 +51,7 @@ TEST_P(StubExtraction, FindsBothTablesOrRefuses)
     const std::string stub = c.stub();
     const std::string builder = FakeMergedBuilder(stub);
     RecordingMessenger messenger;
-    CompilerTable table{true, static_cast<std::uint32_t>(builder.size() - stub.size()),
-                        static_cast<std::uint32_t>(stub.size())};
+    const CompilerTable table = MergedTable(builder.size(), stub.size());
     const auto image = ExtractStubImage(table, Bytes(builder), messenger);
     if (c.error.empty()) {
         ASSERT_TRUE(image.has_value());
@@ -96,8 +97,7 @@ TEST(StubExtraction, ClearsOnlyTheTwoDataAreas)
     const std::string stub = FakeStub();
     const std::string builder = FakeMergedBuilder(stub);
     RecordingMessenger messenger;
-    CompilerTable table{true, static_cast<std::uint32_t>(builder.size() - stub.size()),
-                        static_cast<std::uint32_t>(stub.size())};
+    const CompilerTable table = MergedTable(builder.size(), stub.size());
     auto image = ExtractStubImage(table, Bytes(builder), messenger);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->length, stub.size());
@@ -121,6 +121,8 @@ struct FileCase {
     bool emptyPath;
     std::string error;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class StubFromOwnFile : public ::testing::TestWithParam<FileCase> {};
 

@@ -32,6 +32,8 @@ struct ValidationCase {
     std::optional<int> days = {};       // expected days when both pass
 };
 
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+
 std::string MissingImage(int advert, const std::string& path)
 {
     return "Ad " + std::to_string(advert) + " image file:\n" + path +

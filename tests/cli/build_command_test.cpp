@@ -20,7 +20,7 @@ namespace {
 
 class BuildCommand : public testing::Test {
 protected:
-    void SetUp() override { stubFile = work.Write("stub.bin", FakeStubBytes()); }
+    void SetUp() override { stubFile = work.Write("stub.bin", FakeStub()); }
 
     std::string Stored(const std::string& package, const std::string& name)
     {

@@ -1,12 +1,12 @@
 #pragma once
-// A fake viewer stub (program bytes around the shipped table images) and the
-// example courses copied into a temporary folder, for builds in-process.
+// Builds in-process over the fake viewer stub, and the example courses
+// copied into a temporary folder.
 
 #include "builder/app/cli/build_command.h"
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/core/builder_core.h"
-#include "common/clock.h"
-#include "common/table_images.h"
+#include "fake_stub.h"
+#include "fixed_clock.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -14,27 +14,6 @@
 #include <string>
 
 namespace kv {
-
-inline std::string Filler(std::size_t size, char seed)
-{
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>(seed + i % 19);
-    return s;
-}
-
-inline std::string FakeStubBytes()
-{
-    return "\x7f" "ELF" + Filler(2000, 'a') + std::string(KV_BRAND_TABLE_INITIALISER, KV_BRAND_TABLE_IMAGE_SIZE) +
-           Filler(300, 'A') + std::string(KV_PACKAGE_TABLE_INITIALISER, KV_PACKAGE_TABLE_IMAGE_SIZE) +
-           std::string(KV_AFFILIATE_BLOCK_INITIALISER, KV_AFFILIATE_BLOCK_IMAGE_SIZE) + Filler(1000, 'k');
-}
-
-class FixedClock final : public IClock {
-public:
-    std::int64_t Now() override { return now; }
-    std::int64_t now = 1780000000;
-};
 
 // One run of "build" with captured output, the stub taken from a file that
 // holds only the fake stub (offset 0).

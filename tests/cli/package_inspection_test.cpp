@@ -39,7 +39,7 @@ class PackageInspection : public testing::Test {
 protected:
     void SetUp() override
     {
-        stubFile = work.Write("stub.bin", FakeStubBytes());
+        stubFile = work.Write("stub.bin", FakeStub());
         course = CopyExample(work, "article-course");
         BuildOptions options;
         options.folder = course;
@@ -128,7 +128,7 @@ TEST_P(DamagedPackages, AreReportedAndNeverExtracted)
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedPackages,
     testing::Values(
-        DamageCase{"bare_viewer", [](std::string& f) { f = FakeStubBytes(); }, std::string(kStubNotMerged)},
+        DamageCase{"bare_viewer", [](std::string& f) { f = FakeStub(); }, std::string(kStubNotMerged)},
         DamageCase{"no_tables", [](std::string& f) { f = Filler(30000, 'b'); }, std::string(kNoBrandTableFound)},
         DamageCase{"no_entries",
                    [](std::string& f) {

@@ -16,6 +16,8 @@ struct LinkCase {
     std::string marked;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 class ExternalLink : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(ExternalLink, MarkerGoesBehindTheScheme)
@@ -41,6 +43,8 @@ struct AdvertCase {
     BuilderState state;
     std::string block;
 };
+
+void PrintTo(const AdvertCase& c, std::ostream* os) { *os << c.name; }
 
 BuilderState Advert(std::string title, std::string image, std::string text, std::string linkText, std::string link)
 {
@@ -94,6 +98,8 @@ struct BreakCase {
     std::string text;
     std::string converted;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class AdvertLineBreaks : public ::testing::TestWithParam<BreakCase> {};
 

@@ -40,6 +40,8 @@ struct TitleCase {
     std::string title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
 class Title : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(Title, EntryNameGivesTitleAndPageName)
@@ -67,6 +69,8 @@ struct CapitaliseCase {
     std::string expected;
 };
 
+void PrintTo(const CapitaliseCase& c, std::ostream* os) { *os << c.name; }
+
 class Capitalise : public ::testing::TestWithParam<CapitaliseCase> {};
 
 TEST_P(Capitalise, UpperCasesWordStartsOnly)
@@ -89,6 +93,8 @@ struct BodyCase {
     std::string text;
     std::string body;
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class Body : public ::testing::TestWithParam<BodyCase> {};
 
@@ -196,6 +202,8 @@ struct SiteCase {
     std::string webLink;
     bool siteLine;
 };
+
+void PrintTo(const SiteCase& c, std::ostream* os) { *os << c.name; }
 
 class SiteLine : public ::testing::TestWithParam<SiteCase> {};
 

@@ -1,5 +1,6 @@
 #include "builder/convert/builder_state.h"
 #include "builder/convert/file_selection.h"
+#include "fake_file_dialogs.h"
 #include "memory_profile_store.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,13 @@ namespace kv {
 
 namespace {
 
-class ScriptedOpenDialog : public IOpenFileDialog {
-public:
-    std::optional<std::string> AskOpenFile(const OpenFileRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-    std::optional<std::string> answer;
-    std::vector<OpenFileRequest> requests;
-};
-
 TEST(OnSelectFile, PickSetsThePathRemembersTheFolderAndOffersSettings)
 {
     BuilderState state;
     MemoryProfileStore profile;
     profile.WriteProfileString("Brander", "InitDir", "/home/ann/old");
-    ScriptedOpenDialog dialog;
-    dialog.answer = "/home/ann/course/intro.txt";
+    FakeOpenDialog dialog;
+    dialog.answers = {"/home/ann/course/intro.txt"};
     std::vector<std::string> calls;
     SelectionHooks hooks{[&] { calls.push_back("show:" + state.SourcePattern); },
                          [&] { calls.push_back("settings:" + state.SourcePath); }};
@@ -52,7 +42,7 @@ TEST(OnSelectFile, CancelKeepsTheSelectionAndTheRememberedFolder)
     state.SourcePath = "/c/a.txt";
     state.SourcePattern = "/c/*.*";
     MemoryProfileStore profile;
-    ScriptedOpenDialog dialog;
+    FakeOpenDialog dialog;
     int calls = 0;
     EXPECT_FALSE(OnSelectFile(state, dialog, profile, {[&] { ++calls; }, [&] { ++calls; }}));
     EXPECT_EQ(dialog.requests.at(0).initialFolder, "");
@@ -73,6 +63,8 @@ struct BrowseCase {
     std::string shownName;
 };
 
+void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.name; }
+
 class BrowseAdvertImage : public ::testing::TestWithParam<BrowseCase> {};
 
 TEST_P(BrowseAdvertImage, PickSetsTheImageCancelRemovesIt)
@@ -80,8 +72,8 @@ TEST_P(BrowseAdvertImage, PickSetsTheImageCancelRemovesIt)
     BuilderState state;
     state.AdvertImagePath2 = GetParam().currentPath;
     state.AdvertImageName2 = "stale";
-    ScriptedOpenDialog dialog;
-    dialog.answer = GetParam().answer;
+    FakeOpenDialog dialog;
+    dialog.answers = {GetParam().answer};
     int shown = 0;
     OnBrowseAdvertImage2(state, dialog, {[&] { ++shown; }, {}});
     ASSERT_EQ(dialog.requests.size(), 1u);
@@ -111,8 +103,8 @@ TEST(OnBrowseAdvertImage, FirstAdvertUsesItsOwnFields)
     BuilderState state;
     state.AdvertImagePath2 = "/ads/second.jpg";
     state.AdvertImageName2 = "second.jpg";
-    ScriptedOpenDialog dialog;
-    dialog.answer = "/ads/first.gif";
+    FakeOpenDialog dialog;
+    dialog.answers = {"/ads/first.gif"};
     OnBrowseAdvertImage(state, dialog);
     EXPECT_EQ(state.AdvertImagePath, "/ads/first.gif");
     EXPECT_EQ(state.AdvertImageName, "first.gif");

@@ -25,6 +25,8 @@ struct PartsCase {
     bool hasParts;
 };
 
+void PrintTo(const PartsCase& c, std::ostream* os) { *os << c.name; }
+
 class ContentsCount : public ::testing::TestWithParam<PartsCase> {};
 
 TEST_P(ContentsCount, NeedsAtLeastOneCoursePart)
@@ -92,6 +94,8 @@ struct ScheduleCase {
     std::string text;
 };
 
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
 class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(Schedule, BuiltInHelpPageTellsTheReleaseSchedule)
@@ -134,6 +138,8 @@ struct AuthorHelpCase {
     std::vector<std::pair<std::string, std::string>> files;
     std::string expected; // "" for the built-in page
 };
+
+void PrintTo(const AuthorHelpCase& c, std::ostream* os) { *os << c.name; }
 
 class AuthorHelp : public ::testing::TestWithParam<AuthorHelpCase> {};
 

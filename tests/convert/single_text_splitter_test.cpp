@@ -69,6 +69,8 @@ struct SplitCase {
     std::string error; // "" when the split succeeds
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class Splitter : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Splitter, CutsTheCourseIntoItsArticles)

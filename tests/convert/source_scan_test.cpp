@@ -18,6 +18,8 @@ struct SortCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
 class SortOrder : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortOrder, ScanListsFilesInCourseOrder)
@@ -70,6 +72,8 @@ struct CountCase {
     bool ok;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class FileCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(FileCount, AtMost300FilesAreListed)
@@ -111,6 +115,8 @@ struct SingleTextCase {
     std::vector<std::string> entries;
     bool single;
 };
+
+void PrintTo(const SingleTextCase& c, std::ostream* os) { *os << c.name; }
 
 class SingleText : public ::testing::TestWithParam<SingleTextCase> {};
 

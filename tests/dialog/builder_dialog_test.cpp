@@ -11,11 +11,8 @@
 #include "common/clock.h"
 #include "common/embedded_table.h"
 #include "common/package_table.h"
-#include "memory_profile_store.h"
-#include "recording_messenger.h"
-#include "scripted_answers.h"
+#include "fake_builder.h"
 #include "stub/runtime/package_loader.h"
-#include "temp_dir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,53 +41,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ScriptedOpenDialog : public IOpenFileDialog, public ScriptedAnswers<OpenFileRequest> {
-public:
-    std::optional<std::string> AskOpenFile(const OpenFileRequest& request) override { return Next(request); }
+// The dialog's controls by what the author sees; the object names carry the
+// resource numbers of the dialog's layout.
+constexpr struct {
+    const char* what;
+    const char* objectName;
+} kControls[] = {
+    {"select file button", "button1009"},
+    {"file name line", "static1029"},
+    {"course name field", "edit1010"},
+    {"site name field", "edit1012"},
+    {"site link field", "edit1008"},
+    {"ad title field", "edit1018"},
+    {"ad image field", "edit1021"},
+    {"browse button", "button1061"},
+    {"ad text field", "edit1019"},
+    {"ad link text field", "edit1023"},
+    {"ad link field", "edit1020"},
+    {"days field", "edit1025"},
+    {"your name field", "edit1024"},
+    {"create button", "button1028"},
+    // Hidden: the first advert and the flags.
+    {"first ad title field", "edit1014"},
+    {"first ad image field", "edit1017"},
+    {"first browse button", "button1060"},
+    {"first ad text field", "edit1015"},
+    {"first ad link text field", "edit1022"},
+    {"first ad link field", "edit1016"},
+    {"affiliate page field", "edit1013"},
+    {"web advert field", "edit1011"},
+    {"front page box", "check1032"},
+    {"allow extract box", "check1031"},
+    {"disclaimer box", "check1033"},
 };
 
-class ScriptedSaveDialog : public ISaveFileDialog, public ScriptedAnswers<SaveFileRequest> {
-public:
-    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override { return Next(request); }
-};
-
-class CountingBusy : public IBusyIndicator {
-public:
-    void BeginBusy() override { ++begun; }
-    void EndBusy() override { ++ended; }
-    int begun = 0;
-    int ended = 0;
-};
-
-class FixedClock : public IClock {
-public:
-    std::int64_t Now() override { return 1700000000; }
-};
-
-std::string ReadFile(const std::string& path)
+template <class T> T* FindControl(const QWidget& dialog, const char* what)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A viewer stub as the builder expects it: some program bytes around a
-// BrandTable and a PackageTable, each between its two markers.
-std::string MakeFakeStub()
-{
-    const std::string field = std::string(PlaceholderDigits()) + '\0';
-    std::string fields10;
-    for (int i = 0; i < 10; ++i)
-        fields10 += field;
-    std::string stub = "\x7f" "ELF fake viewer stub";
-    stub += std::string(64, 'S');
-    stub += BrandTableMarker() + fields10 + BrandTableMarker() + field;
-    stub += std::string(32, 'S');
-    stub += PackageTableMarker();
-    for (int i = 0; i < 208; ++i)
-        stub += field;
-    stub += PackageTableMarker();
-    stub += std::string(48, 'T');
-    return stub;
+    for (const auto& control : kControls) {
+        if (std::string_view(control.what) != what)
+            continue;
+        if (auto* found = dialog.findChild<T*>(QString::fromLatin1(control.objectName)))
+            return found;
+        qFatal("the %s (%s) is missing or of another kind", what, control.objectName);
+    }
+    qFatal("no control is called the %s", what);
 }
 
 // Everything one dialog needs, in a temporary folder of its own.
@@ -98,24 +92,13 @@ struct Harness {
     TempDir dir;
     RecordingMessenger messenger;
     MemoryProfileStore profile;
-    ScriptedOpenDialog openDialog;
-    ScriptedSaveDialog saveDialog;
-    CountingBusy busy;
+    FakeOpenDialog openDialog;
+    FakeSaveDialog saveDialog;
+    FakeBusy busy;
     FixedClock clock;
-    CompilerTable table;
-    std::string builderPath;
+    FakeBuilderFile builder = WriteFakeBuilder(dir);
     bool brandOk = true;
     std::unique_ptr<CBuilderDlg> dialog;
-
-    Harness()
-    {
-        const std::string head = "fake builder program";
-        const std::string stub = MakeFakeStub();
-        builderPath = dir.Write("coursewright", head + stub);
-        table.merged = true;
-        table.stubOffset = static_cast<std::uint32_t>(head.size());
-        table.stubLength = static_cast<std::uint32_t>(stub.size());
-    }
 
     CBuilderDlg& Open()
     {
@@ -126,7 +109,7 @@ struct Harness {
                                   m.ShowError("Branding check failure (software corrupted)");
                               return brandOk;
                           },
-                          [this] { return table; }, builderPath});
+                          [this] { return builder.table; }, builder.path});
         return *dialog;
     }
 
@@ -143,34 +126,36 @@ struct Harness {
         return dlg;
     }
 
-    template <class T> T* Control(const char* name) const
+    template <class T> T* Control(const char* what) const { return FindControl<T>(*dialog, what); }
+    QLineEdit* Line(const char* what) const { return Control<QLineEdit>(what); }
+    void Click(const char* what) const { QTest::mouseClick(Control<ImageButton>(what), Qt::LeftButton); }
+    // The label that names field (its buddy), or null.
+    QLabel* LabelOf(const QWidget* field) const
     {
-        auto* control = dialog->findChild<T*>(QString::fromLatin1(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
+        for (auto* label : dialog->findChildren<QLabel*>())
+            if (label->buddy() == field)
+                return label;
+        return nullptr;
     }
-    QLineEdit* Line(const char* name) const { return Control<QLineEdit>(name); }
-    void Click(const char* name) const { QTest::mouseClick(Control<ImageButton>(name), Qt::LeftButton); }
 
-    // A course folder with one article.
     // Points the dialog at the real merged program and its CompilerTable;
     // false when that program has not been built.
     bool UseMergedBuilder()
     {
-        builderPath = KV_BIN_DIR "/coursewright";
-        if (!fs::exists(builderPath))
+        builder.path = KV_BIN_DIR "/coursewright";
+        if (!fs::exists(builder.path))
             return false;
-        const std::string file = ReadFile(builderPath);
+        const std::string file = ReadFileBytes(builder.path);
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()),
                                                    file.size());
         const auto at = FindMarkerPair(bytes, CompilerTableMarker(), compiler::kMarkerDistance);
         if (!at)
             return false;
-        table = ReadCompilerTable(bytes.subspan(*at + compiler::kDataOffset, compiler::kDataSize));
-        return table.merged;
+        builder.table = ReadCompilerTable(bytes.subspan(*at + compiler::kDataOffset, compiler::kDataSize));
+        return builder.table.merged;
     }
 
+    // A course folder with one article.
     std::string MakeCourse()
     {
         return dir.Write("course/my_first-article.txt", "Welcome to the course.\r\n\r\nThis is the first part.\r\n");
@@ -283,16 +268,16 @@ void BuilderDialogTest::firstRunShowsDefaults()
     Harness h;
     auto& dlg = h.Start();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Coursewright"));
-    QCOMPARE(h.Line("edit1023")->text(), QStringLiteral("Show Me The Details"));
-    QCOMPARE(h.Line("edit1022")->text(), QStringLiteral("Show Me The Details"));
-    QCOMPARE(h.Line("edit1025")->text(), QStringLiteral("1"));
-    QCOMPARE(h.Line("edit1010")->text(), QString());
-    QCOMPARE(h.Control<QCheckBox>("check1032")->isChecked(), true);
-    QCOMPARE(h.Control<QCheckBox>("check1031")->isChecked(), false);
-    QCOMPARE(h.Control<QCheckBox>("check1033")->isChecked(), true);
+    QCOMPARE(h.Line("ad link text field")->text(), QStringLiteral("Show Me The Details"));
+    QCOMPARE(h.Line("first ad link text field")->text(), QStringLiteral("Show Me The Details"));
+    QCOMPARE(h.Line("days field")->text(), QStringLiteral("1"));
+    QCOMPARE(h.Line("course name field")->text(), QString());
+    QCOMPARE(h.Control<QCheckBox>("front page box")->isChecked(), true);
+    QCOMPARE(h.Control<QCheckBox>("allow extract box")->isChecked(), false);
+    QCOMPARE(h.Control<QCheckBox>("disclaimer box")->isChecked(), true);
     QVERIFY(h.messenger.shown.empty());
     QVERIFY(!dlg.windowIcon().isNull());
-    QVERIFY(!h.Control<ImageButton>("button1028")->Face().isNull());
+    QVERIFY(!h.Control<ImageButton>("create button")->Face().isNull());
 }
 
 void BuilderDialogTest::controlsCarryTheirLabelsAndKinds()
@@ -300,36 +285,42 @@ void BuilderDialogTest::controlsCarryTheirLabelsAndKinds()
     Harness h;
     auto& dlg = h.Start();
     const struct {
-        const char* id;
+        const char* field;
         const char* label;
     } visible[] = {
-        {"1010", "Ecourse name"}, {"1012", "Site name"},    {"1008", "Site link"},
-        {"1018", "Ad title"},     {"1021", "Ad image"},     {"1019", "Ad text"},
-        {"1023", "Ad link text"}, {"1020", "Ad link"},      {"1025", "Days between parts"},
-        {"1024", "Your name"},
+        {"course name field", "Ecourse name"},
+        {"site name field", "Site name"},
+        {"site link field", "Site link"},
+        {"ad title field", "Ad title"},
+        {"ad image field", "Ad image"},
+        {"ad text field", "Ad text"},
+        {"ad link text field", "Ad link text"},
+        {"ad link field", "Ad link"},
+        {"days field", "Days between parts"},
+        {"your name field", "Your name"},
     };
     int lastTop = -1;
     for (const auto& row : visible) {
-        auto* field = dlg.findChild<QWidget*>(QStringLiteral("edit%1").arg(QLatin1String(row.id)));
-        auto* label = dlg.findChild<QLabel*>(QStringLiteral("label%1").arg(QLatin1String(row.id)));
-        QVERIFY2(field && label, row.id);
+        auto* field = h.Control<QWidget>(row.field);
+        auto* label = h.LabelOf(field);
+        QVERIFY2(label, row.field);
         QCOMPARE(label->text(), QString::fromLatin1(row.label));
-        QVERIFY2(field->isVisible(), row.id);
-        QVERIFY2(label->geometry().right() < field->geometry().left(), row.id);
-        QVERIFY2(field->geometry().top() > lastTop, row.id); // top to bottom in table order
+        QVERIFY2(field->isVisible(), row.field);
+        QVERIFY2(label->geometry().right() < field->geometry().left(), row.field);
+        QVERIFY2(field->geometry().top() > lastTop, row.field); // top to bottom in table order
         lastTop = field->geometry().top();
     }
-    QVERIFY(h.Line("edit1021")->isReadOnly());
-    QVERIFY(dlg.findChild<QPlainTextEdit*>(QStringLiteral("edit1019")));
-    for (const char* hidden : {"edit1014", "edit1017", "button1060", "edit1015", "edit1022", "edit1016",
-                               "edit1013", "edit1011", "check1032", "check1031", "check1033"}) {
-        auto* control = dlg.findChild<QWidget*>(QString::fromLatin1(hidden));
-        QVERIFY2(control && !control->isVisible(), hidden);
-    }
+    QVERIFY(h.Line("ad image field")->isReadOnly());
+    h.Control<QPlainTextEdit>("ad text field");
+    for (const char* hidden : {"first ad title field", "first ad image field", "first browse button",
+                               "first ad text field", "first ad link text field", "first ad link field",
+                               "affiliate page field", "web advert field", "front page box", "allow extract box",
+                               "disclaimer box"})
+        QVERIFY2(!h.Control<QWidget>(hidden)->isVisible(), hidden);
     // Fixed size, buttons beside their fields.
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-    QVERIFY(h.Control<ImageButton>("button1061")->geometry().left() > h.Line("edit1021")->geometry().right());
-    QVERIFY(h.Control<ImageButton>("button1028")->geometry().left() > h.Line("edit1024")->geometry().right());
+    QVERIFY(h.Control<ImageButton>("browse button")->geometry().left() > h.Line("ad image field")->geometry().right());
+    QVERIFY(h.Control<ImageButton>("create button")->geometry().left() > h.Line("your name field")->geometry().right());
     QCOMPARE(dlg.palette().color(QPalette::Window), QColor(Qt::white));
 }
 
@@ -341,15 +332,15 @@ void BuilderDialogTest::createBeforeSelectingKeepsTypedValues()
         const char* name;
         const char* text;
     } typed[] = {
-        {"edit1010", "My Course"},   {"edit1012", "My Site"},   {"edit1008", "example.com"},
-        {"edit1018", "Buy now"},     {"edit1020", "shop.test"}, {"edit1025", "7"},
-        {"edit1024", "Ann Author"},
+        {"course name field", "My Course"},   {"site name field", "My Site"},   {"site link field", "example.com"},
+        {"ad title field", "Buy now"},     {"ad link field", "shop.test"}, {"days field", "7"},
+        {"your name field", "Ann Author"},
     };
     for (const auto& field : typed) {
         h.Line(field.name)->clear();
         QTest::keyClicks(h.Line(field.name), QString::fromLatin1(field.text));
     }
-    h.Click("button1028");
+    h.Click("create button");
 
     QCOMPARE(h.messenger.Errors(),
              std::vector<std::string>{"Please select the files to be included in the package"});
@@ -382,11 +373,11 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
     auto& dlg = h.Start();
     QSignalSpy finished(&dlg, &QDialog::finished);
 
-    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Demo Course"));
-    h.Click("button1009");
-    QCOMPARE(h.Control<QLabel>("static1029")->text(),
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Demo Course"));
+    h.Click("select file button");
+    QCOMPARE(h.Control<QLabel>("file name line")->text(),
              QString::fromStdString(h.dir.folder() + "course/*.*"));
-    h.Click("button1028");
+    h.Click("create button");
 
     QCOMPARE(h.messenger.shown.size(), std::size_t{1});
     QCOMPARE(h.messenger.shown[0].kind, ShownMessage::Kind::Information);
@@ -402,7 +393,7 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
     QVERIFY(fs::exists(h.dir.file("course/BrackenloomSettings.dat")));
 
     // The viewer's loader accepts the package and extracts the article page.
-    const std::string bytes = ReadFile(package);
+    const std::string bytes = ReadFileBytes(package);
     const std::span<const unsigned char> image(reinterpret_cast<const unsigned char*>(bytes.data()),
                                                bytes.size());
     const auto table = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
@@ -418,7 +409,7 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
                                         package, settings);
     QVERIFY2(pages.has_value(), viewerMessages.Texts().empty() ? "" : viewerMessages.Texts()[0].c_str());
     QVERIFY(fs::exists(h.dir.file("extract/My First Article.html")));
-    QVERIFY(ReadFile(pages->contentsPage).find("My First Article") != std::string::npos);
+    QVERIFY(ReadFileBytes(pages->contentsPage).find("My First Article") != std::string::npos);
 }
 
 // The dialog and coursewright-cli run the same core: from the same course and
@@ -437,16 +428,16 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
     h.openDialog.answers = {h.dir.file("dialog/01_getting-started.txt")};
     h.saveDialog.answers = {fromDialog};
     h.Start();
-    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Parity Course"));
-    QTest::keyClicks(h.Line("edit1012"), QStringLiteral("Kestravale Gardens"));
-    QTest::keyClicks(h.Line("edit1008"), QStringLiteral("gardens.example"));
-    QTest::keyClicks(h.Line("edit1018"), QStringLiteral("Free seed catalogue"));
-    QTest::keyClicks(h.Line("edit1020"), QStringLiteral("https://gardens.example/seeds"));
-    h.Line("edit1025")->clear();
-    QTest::keyClicks(h.Line("edit1025"), QStringLiteral("3"));
-    QTest::keyClicks(h.Line("edit1024"), QStringLiteral("Ann Author"));
-    h.Click("button1009");
-    h.Click("button1028");
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Parity Course"));
+    QTest::keyClicks(h.Line("site name field"), QStringLiteral("Kestravale Gardens"));
+    QTest::keyClicks(h.Line("site link field"), QStringLiteral("gardens.example"));
+    QTest::keyClicks(h.Line("ad title field"), QStringLiteral("Free seed catalogue"));
+    QTest::keyClicks(h.Line("ad link field"), QStringLiteral("https://gardens.example/seeds"));
+    h.Line("days field")->clear();
+    QTest::keyClicks(h.Line("days field"), QStringLiteral("3"));
+    QTest::keyClicks(h.Line("your name field"), QStringLiteral("Ann Author"));
+    h.Click("select file button");
+    h.Click("create button");
     QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
 
     QProcess process;
@@ -458,8 +449,8 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
-    const std::string a = ReadFile(fromDialog);
-    const std::string b = ReadFile(fromCli);
+    const std::string a = ReadFileBytes(fromDialog);
+    const std::string b = ReadFileBytes(fromCli);
     QCOMPARE(a.size(), b.size());
     const std::span<const unsigned char> image(reinterpret_cast<const unsigned char*>(a.data()), a.size());
     const auto table = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
@@ -478,10 +469,10 @@ void BuilderDialogTest::closingCommandsSaveNothing_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
-    QTest::newRow("Enter in the course name") << QStringLiteral("edit1010") << int(Qt::Key_Return);
-    QTest::newRow("keypad Enter in the site link") << QStringLiteral("edit1008") << int(Qt::Key_Enter);
-    QTest::newRow("Enter in the read-only image name") << QStringLiteral("edit1021") << int(Qt::Key_Return);
-    QTest::newRow("Escape in the course name") << QStringLiteral("edit1010") << int(Qt::Key_Escape);
+    QTest::newRow("Enter in the course name") << QStringLiteral("course name field") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the site link") << QStringLiteral("site link field") << int(Qt::Key_Enter);
+    QTest::newRow("Enter in the read-only image name") << QStringLiteral("ad image field") << int(Qt::Key_Return);
+    QTest::newRow("Escape in the course name") << QStringLiteral("course name field") << int(Qt::Key_Escape);
 }
 
 void BuilderDialogTest::closingCommandsSaveNothing()
@@ -491,13 +482,13 @@ void BuilderDialogTest::closingCommandsSaveNothing()
     Harness h;
     h.openDialog.answers = {h.MakeCourse()};
     auto& dlg = h.Start();
-    h.Click("button1009"); // a course is picked: Create would now build
+    h.Click("select file button"); // a course is picked: Create would now build
     const auto storedBefore = h.profile.values;
     QSignalSpy finished(&dlg, &QDialog::finished);
 
-    auto* edit = h.Line(field.toLatin1().constData());
+    auto* edit = h.Line(qPrintable(field));
     edit->setFocus();
-    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Course"));
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Course"));
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(edit, Qt::Key(key), modifiers);
 
@@ -534,11 +525,11 @@ void BuilderDialogTest::hiddenValuesSurviveCreate()
     h.openDialog.answers = {h.MakeCourse()};
     h.saveDialog.answers = {h.dir.file("out/course.exe")};
     h.Start();
-    QCOMPARE(h.Line("edit1017")->text(), QStringLiteral("first.gif"));
+    QCOMPARE(h.Line("first ad image field")->text(), QStringLiteral("first.gif"));
 
-    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Hidden Values"));
-    h.Click("button1009");
-    h.Click("button1028");
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Hidden Values"));
+    h.Click("select file button");
+    h.Click("create button");
 
     QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
     for (const auto& value : hidden)
@@ -549,7 +540,7 @@ void BuilderDialogTest::hiddenValuesSurviveCreate()
     QCOMPARE(h.profile.GetProfileInt("LU", "ShowDisclaimer", -1), std::int64_t{0});
 
     // The folder's settings file holds them too.
-    const std::string file = ReadFile(h.dir.file("course/BrackenloomSettings.dat"));
+    const std::string file = ReadFileBytes(h.dir.file("course/BrackenloomSettings.dat"));
     BuilderState fromFile;
     QVERIFY(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, fromFile));
     QCOMPARE(fromFile.AdvertText, std::string("line one\r\nline two"));
@@ -566,15 +557,15 @@ void BuilderDialogTest::adImageShowsFileNameStoreKeepsPath()
     h.saveDialog.answers = {h.dir.file("out/course.exe")};
     auto& dlg = h.Start();
 
-    h.Click("button1061");
-    QCOMPARE(h.Line("edit1021")->text(), QStringLiteral("banner.gif"));
+    h.Click("browse button");
+    QCOMPARE(h.Line("ad image field")->text(), QStringLiteral("banner.gif"));
     QCOMPARE(dlg.State().AdvertImagePath2, banner);
     QCOMPARE(h.openDialog.requests[0].title, std::string("Select Ad Image"));
     QCOMPARE(h.openDialog.requests[0].filter, std::string("Image Files (*.jpg, *.gif)|*.jpg;*.gif||"));
 
-    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Advert Course"));
-    h.Click("button1009");
-    h.Click("button1028");
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Advert Course"));
+    h.Click("select file button");
+    h.Click("create button");
     QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
     QCOMPARE(h.StoredString("LU", "AdvertImage2"), banner);
 }
@@ -595,31 +586,31 @@ void BuilderDialogTest::selectFileRemembersFolderAndOffersSettings()
     h.Start();
 
     // Cancel changes nothing.
-    h.Click("button1009");
+    h.Click("select file button");
     QCOMPARE(h.openDialog.requests[0].title, std::string("Select any one of the package files"));
     QCOMPARE(h.openDialog.requests[0].filter, std::string("All Files (*.*)|*.*||"));
     QCOMPARE(h.openDialog.requests[0].initialFolder, h.dir.folder() + "start");
-    QCOMPARE(h.Control<QLabel>("static1029")->text(), QString());
+    QCOMPARE(h.Control<QLabel>("file name line")->text(), QString());
     QCOMPARE(h.StoredString("Brander", "InitDir"), h.dir.folder() + "start");
 
     // A pick remembers the folder and offers the folder's settings.
-    h.Click("button1009");
+    h.Click("select file button");
     QCOMPARE(h.StoredString("Brander", "InitDir"), h.dir.folder() + "course");
     QCOMPARE(h.messenger.shown.size(), std::size_t{1});
     QCOMPARE(h.messenger.shown[0].kind, ShownMessage::Kind::Question);
-    QCOMPARE(h.Line("edit1010")->text(), QStringLiteral("Saved Course"));
-    QCOMPARE(h.Line("edit1018")->text(), QStringLiteral("Saved advert"));
-    QCOMPARE(h.Line("edit1025")->text(), QStringLiteral("3"));
-    QCOMPARE(h.Line("edit1021")->text(), QStringLiteral("pic.jpg"));
+    QCOMPARE(h.Line("course name field")->text(), QStringLiteral("Saved Course"));
+    QCOMPARE(h.Line("ad title field")->text(), QStringLiteral("Saved advert"));
+    QCOMPARE(h.Line("days field")->text(), QStringLiteral("3"));
+    QCOMPARE(h.Line("ad image field")->text(), QStringLiteral("pic.jpg"));
 
     // Browse offers the current image, then Cancel removes it.
-    h.Click("button1061");
-    h.Click("button1061");
+    h.Click("browse button");
+    h.Click("browse button");
     QCOMPARE(h.openDialog.requests[2].title, std::string("Select Ad Image (click Cancel for no image)"));
     QCOMPARE(h.openDialog.requests[2].initialFileName, std::string("pic.jpg"));
     QCOMPARE(h.openDialog.requests[2].initialFolder, std::string("/somewhere/else"));
     QCOMPARE(h.openDialog.requests[3].initialFileName, std::string("new.jpg"));
-    QCOMPARE(h.Line("edit1021")->text(), QString());
+    QCOMPARE(h.Line("ad image field")->text(), QString());
     QCOMPARE(h.dialog->State().AdvertImagePath2, std::string());
 }
 
@@ -631,9 +622,9 @@ void BuilderDialogTest::failedWriteClosesDialog()
     h.saveDialog.answers = {target};
     auto& dlg = h.Start();
     QSignalSpy finished(&dlg, &QDialog::finished);
-    QTest::keyClicks(h.Line("edit1010"), QStringLiteral("Course"));
-    h.Click("button1009");
-    h.Click("button1028");
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Course"));
+    h.Click("select file button");
+    h.Click("create button");
 
     QCOMPARE(h.messenger.Errors(), std::vector<std::string>{"Failed to write file " + target});
     QCOMPARE(finished.count(), 1);
@@ -662,9 +653,9 @@ void BuilderDialogTest::startUpFailures()
     QFETCH(QString, message);
     Harness h;
     h.brandOk = brandOk;
-    h.table.merged = merged;
+    h.builder.table.merged = merged;
     if (!builderFileExists)
-        fs::remove(h.builderPath);
+        fs::remove(h.builder.path);
     auto& dlg = h.Open();
     QVERIFY(!dlg.InitDialog());
     QCOMPARE(h.messenger.shown.size(), std::size_t{1});
@@ -677,7 +668,7 @@ void BuilderDialogTest::daysFieldTakesDigitsOnly()
 {
     Harness h;
     h.Start();
-    auto* days = h.Line("edit1025");
+    auto* days = h.Line("days field");
     days->clear();
     QTest::keyClicks(days, QStringLiteral("1a2-3 "));
     QCOMPARE(days->text(), QStringLiteral("123"));
@@ -687,7 +678,7 @@ void BuilderDialogTest::adTextEnterInsertsLine()
 {
     Harness h;
     auto& dlg = h.Start();
-    auto* text = h.Control<QPlainTextEdit>("edit1019");
+    auto* text = h.Control<QPlainTextEdit>("ad text field");
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("one"));
     QTest::keyClick(text, Qt::Key_Return);
@@ -739,7 +730,7 @@ void BuilderDialogTest::enterOnFocusedButtonClicksIt()
 {
     Harness h;
     auto& dlg = h.Start();
-    auto* browse = h.Control<ImageButton>("button1061");
+    auto* browse = h.Control<ImageButton>("browse button");
     browse->setFocus();
     QTest::keyClick(browse, Qt::Key_Return);
     QCOMPARE(h.openDialog.requests.size(), std::size_t{1});
@@ -809,7 +800,7 @@ void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
     else
         QCOMPARE(QString::fromStdString(chosen.value_or("")), folder + QLatin1Char('/') + expected);
     if (exists)
-        QCOMPARE(ReadFile(dir.file(typed.toStdString())), std::string("earlier package"));
+        QCOMPARE(ReadFileBytes(dir.file(typed.toStdString())), std::string("earlier package"));
 }
 
 void BuilderDialogTest::openDialogShowsRequest()
@@ -883,7 +874,7 @@ void BuilderDialogTest::screenshot()
     h.profile.WriteProfileString("LU", "YourName", "Ann Author");
     h.openDialog.answers = {h.MakeCourse()};
     auto& dlg = h.Start();
-    h.Click("button1009");
+    h.Click("select file button");
     QTest::qWait(50);
     QDir().mkpath(QStringLiteral(KV_ARTEFACTS_DIR));
     const QString path = QStringLiteral(KV_ARTEFACTS_DIR "/builder.png");

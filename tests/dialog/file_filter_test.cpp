@@ -12,6 +12,8 @@ struct FilterCase {
     const char* expected;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
 const FilterCase kCases[] = {
     {"AllFiles", "All Files (*.*)|*.*||", "All Files (*)"},
     {"Images", "Image Files (*.jpg, *.gif)|*.jpg;*.gif||", "Image Files (*.jpg *.gif)"},

@@ -44,6 +44,8 @@ struct Occupation {
         occupy;
 };
 
+void PrintTo(const Occupation& c, std::ostream* os) { *os << c.name; }
+
 class FolderAlreadyTaken : public testing::TestWithParam<Occupation> {};
 
 TEST_P(FolderAlreadyTaken, TheNextNameIsUsedAndTheOccupantIsLeftAlone)

@@ -3,7 +3,7 @@
 // disk, a viewer start-up over the real file system in a private temporary
 // folder, and packages written by the builder's own code.
 
-#include "builder_fixtures.h"
+#include "fake_builder.h"
 
 #include "builder/app/core/package_builder.h"
 #include "builder/app/core/stub_image.h"
@@ -149,23 +149,11 @@ inline StubTables TablesOfPackageFile(const std::string& file)
 
 // ---- The builder -----------------------------------------------------------
 
-inline StubImage TakeFakeStubImage()
-{
-    const std::string stub = FakeStub();
-    const std::string builder = FakeMergedBuilder(stub);
-    RecordingMessenger messenger;
-    CompilerTable table{true, static_cast<std::uint32_t>(builder.size() - stub.size()),
-                        static_cast<std::uint32_t>(stub.size())};
-    auto image = ExtractStubImage(table, AsBytes(builder), messenger);
-    EXPECT_TRUE(image.has_value());
-    return image ? std::move(*image) : StubImage{};
-}
-
 // Builds the course folder of sourcePath into out with the builder's code.
 // The package file's bytes, or "" after a failure (messages in world).
 inline std::string BuildWithBuilder(FakeWorld& world, BuilderState& state, const std::string& out)
 {
-    StubImage stub = TakeFakeStubImage();
+    StubImage stub = TakeFakeStubImage().value();
     world.saveDialog.answers.push_back(out);
     auto services = world.Services();
     int entryCount = 0;

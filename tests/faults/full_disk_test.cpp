@@ -25,6 +25,8 @@ struct ExtractionCase {
     std::string prefix;  // "" when the message names no path
 };
 
+void PrintTo(const ExtractionCase& c, std::ostream* os) { *os << c.name; }
+
 class FullDiskWhileExtracting : public testing::TestWithParam<ExtractionCase> {};
 
 TEST_P(FullDiskWhileExtracting, ShowsTheMessageAndLeavesNothingAfterExit)
@@ -102,12 +104,8 @@ TEST(FullDiskDuringCreate, OneMessageAndBothEarlierFilesUnchanged)
     TempDir dir;
     FakeWorld world;
     CBuilderCore core(world.Services());
-    const std::string stub = FakeStub();
-    const std::string builderPath = dir.Write("coursewright", FakeMergedBuilder(stub));
-    ASSERT_TRUE(core.TakeStubImage(
-        CompilerTable{true, static_cast<std::uint32_t>(fs::file_size(builderPath) - stub.size()),
-                      static_cast<std::uint32_t>(stub.size())},
-        builderPath));
+    const FakeBuilderFile builder = WriteFakeBuilder(dir);
+    ASSERT_TRUE(core.TakeStubImage(builder.table, builder.path));
     core.State() = CourseState(dir);
     core.State().AdvertText2 = std::string(3 * kDiskRoom, 't'); // the settings file outgrows the room too
     const std::string settingsPath = dir.Write("course/BrackenloomSettings.dat", "earlier settings");

@@ -37,6 +37,8 @@ struct TamperCase {
     std::string message;
 };
 
+void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kBadName = "Package data is corrupted - invalid file name";
 const std::string kOutside = "Package data is corrupted - file data outside the package";
 const std::string kTooMany = "Package data is corrupted - too many entries";

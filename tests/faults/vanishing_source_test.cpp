@@ -23,6 +23,8 @@ struct VanishCase {
     std::function<void(const std::string& victim)> change;
 };
 
+void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
+
 class SourceChangesAfterTheScan : public testing::TestWithParam<VanishCase> {
 protected:
     ~SourceChangesAfterTheScan() override { ClearOpenHook(); }

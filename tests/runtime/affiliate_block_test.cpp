@@ -28,6 +28,8 @@ struct AffiliateCase {
     std::string id;
 };
 
+void PrintTo(const AffiliateCase& c, std::ostream* os) { *os << c.name; }
+
 class AffiliateBlockTest : public testing::TestWithParam<AffiliateCase> {};
 
 TEST_P(AffiliateBlockTest, ReadsTheIdentifier)

@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/embedded_table.h"
 
+#include "fixed_clock.h"
 #include "memory_profile_store.h"
 #include "recording_messenger.h"
 #include "temp_dir.h"
@@ -149,12 +150,6 @@ private:
     PosixFileSystem m_real;
 };
 
-class FixedClock : public IClock {
-public:
-    std::int64_t Now() override { return now; }
-    std::int64_t now = 1790000000;
-};
-
 // A table as shipped: marker, placeholder fields, marker, then what follows it.
 std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, const std::string& tail)
 {
@@ -283,6 +278,8 @@ struct TitleCase {
     std::function<std::vector<unsigned char>()> table;
     std::string title;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleTest : public StartupTest, public testing::WithParamInterface<TitleCase> {};
 
@@ -425,6 +422,8 @@ struct FailureCase {
     std::vector<std::string> errors;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupFailureTest : public StartupTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartupFailureTest, EndsWithNonZeroCodeAndNothingLeft)
@@ -449,7 +448,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Unexpected error - failed to create cleanup thread"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class TempDirectoryTest : public testing::TestWithParam<std::pair<const char*, const char*>> {
+struct TempDirectoryCase {
+    const char* name;
+    const char* tmpdir; // null: not set
+    const char* expected;
+};
+
+void PrintTo(const TempDirectoryCase& c, std::ostream* os) { *os << c.name; }
+
+class TempDirectoryTest : public testing::TestWithParam<TempDirectoryCase> {
 protected:
     TempDirectoryTest()
     {
@@ -468,18 +475,19 @@ protected:
 
 TEST_P(TempDirectoryTest, EndsInASlash)
 {
-    if (GetParam().first)
-        ::setenv("TMPDIR", GetParam().first, 1);
+    if (GetParam().tmpdir)
+        ::setenv("TMPDIR", GetParam().tmpdir, 1);
     else
         ::unsetenv("TMPDIR");
-    EXPECT_EQ(GetTempDirectoryPath(), std::string(GetParam().second));
+    EXPECT_EQ(GetTempDirectoryPath(), std::string(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Environment, TempDirectoryTest,
-                         testing::Values(std::pair<const char*, const char*>{nullptr, "/tmp/"},
-                                         std::pair<const char*, const char*>{"", "/tmp/"},
-                                         std::pair<const char*, const char*>{"/var/tmp", "/var/tmp/"},
-                                         std::pair<const char*, const char*>{"/run/user/5/", "/run/user/5/"}));
+                         testing::Values(TempDirectoryCase{"Unset", nullptr, "/tmp/"},
+                                         TempDirectoryCase{"Empty", "", "/tmp/"},
+                                         TempDirectoryCase{"WithoutSlash", "/var/tmp", "/var/tmp/"},
+                                         TempDirectoryCase{"WithSlash", "/run/user/5/", "/run/user/5/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CleanupWorker, StartsDetached)
 {

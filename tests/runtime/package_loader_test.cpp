@@ -132,6 +132,8 @@ struct AffiliateCase {
     std::string page;
 };
 
+void PrintTo(const AffiliateCase& c, std::ostream* os) { *os << c.name; }
+
 class AffiliateSubstitutionTest : public PackageLoaderTest,
                                   public testing::WithParamInterface<AffiliateCase> {};
 
@@ -234,6 +236,8 @@ struct RefusalCase {
     std::function<void(BuiltPackage&)> damage;
     std::string message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusalTest : public PackageLoaderTest, public testing::WithParamInterface<RefusalCase> {};
 

@@ -44,6 +44,8 @@ struct DaysCase {
     std::int64_t days;
 };
 
+void PrintTo(const DaysCase& c, std::ostream* os) { *os << c.name; }
+
 class DaysBetweenTest : public testing::TestWithParam<DaysCase> {
 protected:
     LocalZone zone;
@@ -82,6 +84,8 @@ struct ScheduleCase {
     std::int64_t now;
     std::string list;
 };
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
 
 class ProductListTest : public testing::TestWithParam<ScheduleCase> {
 protected:
@@ -135,6 +139,8 @@ struct NameCase {
     const char* entry;
     std::string row;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class PartNameTest : public testing::TestWithParam<NameCase> {};
 
