@@ -63,7 +63,7 @@ _coursewright_cli()
             return
         fi
     fi
-    [[ $split ]] && return
+    [[ $split == true ]] && return
 
     # Which operand is being typed: option values and "--" do not count.
     local -a kinds
