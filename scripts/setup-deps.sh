@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   fonts-dejavu-core
   cmark time
+  scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Set-up, then every test: the optimised build with the programs, then the
-# library tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Set-up, then every test: the optimised build with the programs and their
+# Debian package (checked by lintian and installed into a fresh Debian root,
+# ctest -L packaging), then the library tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup-deps.sh"
@@ -8,6 +10,7 @@ bash "$here/scripts/setup-deps.sh"
 build="$here/build"
 asan="$here/build-asan"
 bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON
+cmake --build "$build" --target package >/dev/null
 bash "$here/scripts/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_SANITIZE=ON -DKV_WITH_QT=OFF -DKV_BUILD_BENCH=OFF
 
 status=0

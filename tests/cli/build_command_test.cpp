@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,7 @@ TEST_P(BuildRefusals, ShowsTheMessageAndWritesNoPackage)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("coursewright-cli: " + c.message)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "not one line: " << run.err;
     EXPECT_EQ(run.err.find("Package created"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(out.path())) << "a package was written";
     EXPECT_EQ(fs::exists(folder + "/BrackenloomSettings.dat"), c.settingsSaved);
@@ -232,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                         w.Write("course/a.txt", "An article.");
                         w.Write("course/notes.pdf", "%PDF");
                     },
-                    "The folder should only contain text/HTML files and optionally image files\n\nFile "
+                    "The folder should only contain text/HTML files and optionally image files - File "
                     "\"notes.pdf\" is not a supported file type",
                     true},
         RefusalCase{"name_over_90_characters",
@@ -247,11 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
                         o.output = w.file("course/../course/inside.exe");
                     },
                     "You cannot save the package .exe file in the folder that holds the original package "
-                    "files\n\nPlease save the package .exe file somewhere else",
+                    "files - Please save the package .exe file somewhere else",
                     true},
         RefusalCase{"missing_folder",
                     [](const TempDir& w, std::string& folder, BuildOptions&) { folder = w.file("no-such-folder"); },
-                    "Unable to scan folder \n\n", false},
+                    "Unable to scan folder - ", false},
         RefusalCase{"no_course_name",
                     [](const TempDir& w, std::string&, BuildOptions& o) {
                         w.Write("course/a.txt", "An article.");
@@ -265,6 +268,55 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Days Between Parts value cannot exceed 999", true}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// --quiet drops the progress and the success message, never an error; the
+// package's path is still the output.
+struct QuietCase {
+    const char* name;
+    bool quiet;
+    bool refused; // the course folder holds an unsupported file
+    std::string err;
+    std::string progress;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class BuildQuiet : public BuildCommand, public testing::WithParamInterface<QuietCase> {};
+
+TEST_P(BuildQuiet, SilencesOnlyProgressAndSuccess)
+{
+    const QuietCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    if (c.refused)
+        work.Write("course/notes.pdf", "%PDF");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("quiet.exe");
+    options.name = "Quiet";
+    options.quiet = c.quiet;
+    std::ostringstream stdOut, stdErr;
+    StreamMessenger messenger(stdErr);
+    FixedClock clock;
+    BuildEnvironment environment{messenger, clock, stdOut, &stdErr, work.path().string()};
+    const auto size = static_cast<std::uint32_t>(fs::file_size(stubFile));
+    const int exitCode = RunBuildCommand(options, environment, [&](CBuilderCore& core) {
+        return core.TakeStubImage(CompilerTable{true, 0, size}, stubFile);
+    });
+
+    EXPECT_EQ(exitCode, c.refused ? 1 : 0);
+    EXPECT_EQ(stdOut.str(), c.refused ? "" : out.file("quiet.exe") + "\n");
+    EXPECT_EQ(stdErr.str(), c.progress + c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BuildQuiet,
+    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n", "Gathering 1 file...\n"},
+                    QuietCase{"quiet", true, false, "", ""},
+                    QuietCase{"quiet_still_shows_the_error", true, true,
+                              "coursewright-cli: The folder should only contain text/HTML files and optionally "
+                              "image files - File \"notes.pdf\" is not a supported file type\n",
+                              ""}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BuildCommand, TheSourceFolderIsRefusedOnceNotAskedForever)
 {

@@ -38,6 +38,20 @@ TEST(CommandLine, BuildTakesEveryOptionInEitherSpelling)
     EXPECT_EQ(b.yourName, ""); // set, to nothing
 }
 
+TEST(CommandLine, OutputAndQuietInEitherSpelling)
+{
+    for (const auto& args : {std::vector<std::string>{"build", "course", "--output", "out.exe", "--quiet"},
+                             std::vector<std::string>{"build", "-q", "course", "--output=out.exe"},
+                             std::vector<std::string>{"build", "course", "-q", "-o", "out.exe"}}) {
+        const auto parsed = Parse(args);
+        ASSERT_TRUE(parsed.commandLine) << parsed.error;
+        EXPECT_EQ(parsed.commandLine->build.folder, "course");
+        EXPECT_EQ(parsed.commandLine->build.output, "out.exe");
+        EXPECT_TRUE(parsed.commandLine->build.quiet);
+    }
+    EXPECT_FALSE(Parse({"build", "course"}).commandLine->build.quiet);
+}
+
 TEST(CommandLine, UnsetBuildOptionsStayUnset)
 {
     const auto parsed = Parse({"build", "course"});
@@ -79,12 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"inspect", {"inspect", "p.exe"}, true, CliCommand::Inspect, ""},
         CommandCase{"extract", {"extract", "p.exe", "dir"}, true, CliCommand::Extract, ""},
         CommandCase{"folder_after_double_dash", {"build", "--", "-odd-name"}, true, CliCommand::Build, ""},
+        CommandCase{"output_long", {"build", "a", "--output", "p.exe"}, true, CliCommand::Build, ""},
+        CommandCase{"output_file_named_dash", {"build", "a", "-o", "./-"}, true, CliCommand::Build, ""},
+        CommandCase{"quiet", {"build", "a", "--quiet"}, true, CliCommand::Build, ""},
         CommandCase{"nothing", {}, false, CliCommand::Help, "no command"},
         CommandCase{"unknown_command", {"make"}, false, CliCommand::Help, "unknown command make"},
         CommandCase{"build_without_folder", {"build", "--name", "x"}, false, CliCommand::Help, "needs the course folder"},
         CommandCase{"two_folders", {"build", "a", "b"}, false, CliCommand::Help, "unexpected b"},
         CommandCase{"unknown_option", {"build", "a", "--colour", "red"}, false, CliCommand::Help, "unknown option --colour"},
         CommandCase{"option_without_value", {"build", "a", "-o"}, false, CliCommand::Help, "-o needs a value"},
+        CommandCase{"long_option_without_value", {"build", "a", "--output"}, false, CliCommand::Help,
+                    "--output needs a value"},
+        CommandCase{"output_to_standard_output", {"build", "a", "-o", "-"}, false, CliCommand::Help,
+                    "-o -: a package is a file, not a stream"},
+        CommandCase{"long_output_to_standard_output", {"build", "a", "--output=-"}, false, CliCommand::Help,
+                    "--output -: a package is a file, not a stream"},
+        CommandCase{"quiet_with_value", {"build", "a", "--quiet=yes"}, false, CliCommand::Help,
+                    "--quiet takes no value"},
         CommandCase{"days_not_digits", {"build", "a", "--days", "7x"}, false, CliCommand::Help, "whole number"},
         CommandCase{"days_negative", {"build", "a", "--days=-1"}, false, CliCommand::Help, "whole number"},
         CommandCase{"inspect_without_file", {"inspect"}, false, CliCommand::Help, "one package file"},
@@ -94,9 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, UsageNamesEveryBuildOption)
 {
     const std::string usage = UsageText();
-    for (const char* option : {"-o PACKAGE", "--name TEXT", "--site-name TEXT", "--site-link URL", "--ad-title TEXT",
-                               "--ad-image PATH", "--ad-text TEXT", "--ad-link-text TEXT", "--ad-link URL", "--days N",
-                               "--your-name TEXT", "inspect PACKAGE", "extract PACKAGE DIR"})
+    for (const char* option : {"-o, --output FILE", "-q, --quiet", "-h, --help", "-V, --version", "--name TEXT",
+                               "--site-name TEXT", "--site-link URL", "--ad-title TEXT", "--ad-image PATH",
+                               "--ad-text TEXT", "--ad-link-text TEXT", "--ad-link URL", "--days N", "--your-name TEXT",
+                               "inspect PACKAGE", "extract PACKAGE DIR"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: the two merged programs, byte for
-# byte as built (never stripped: the stub rides at the end of each file), the
-# desktop entry and the icon, and nothing else in bin/. The installed
-# coursewright-cli, run from the prefix, still builds a sound package.
+# byte the merge of the stripped builder and stub (install itself never strips:
+# the stub rides at the end of each file), the desktop entry, the icons, the
+# metainfo, the manual pages and the completion, and nothing else in bin/.
+# The installed coursewright-cli, run from the prefix, still builds a sound
+# package.
 #
 # Usage: install_test.sh BUILD_DIR EXAMPLES_DIR
 set -euo pipefail
@@ -20,7 +22,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 for program in coursewright coursewright-cli; do
   [ -x "$prefix/bin/$program" ] || { fail "bin/$program missing or not executable"; continue; }
-  cmp -s "$prefix/bin/$program" "$build/bin/$program" || fail "bin/$program differs from the built file"
+  cmp -s "$prefix/bin/$program" "$build/stripped/$program" || fail "bin/$program differs from the built file"
+  file -b "$prefix/bin/$program" | grep -q ', stripped' || fail "bin/$program is not stripped"
 done
 extra="$(ls -A "$prefix/bin" | grep -vx -e coursewright -e coursewright-cli || true)"
 [ -z "$extra" ] || fail "unexpected files in bin: $extra"
@@ -33,8 +36,15 @@ if [ -f "$desktop" ]; then
 else
   fail "no desktop entry"
 fi
-icon="$prefix/share/icons/hicolor/256x256/apps/coursewright.png"
-[ -f "$icon" ] && head -c 8 "$icon" | od -An -tx1 | grep -q '89 50 4e 47' || fail "no PNG icon"
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/coursewright.png"
+  [ -f "$icon" ] && [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "no ${size}x${size} PNG icon"
+done
+for page in coursewright coursewright-cli; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || fail "no manual page $page(1)"
+done
+[ -f "$prefix/share/bash-completion/completions/coursewright-cli" ] || fail "no bash completion"
+[ -f "$prefix/share/metainfo/com.kestravale.coursewright.metainfo.xml" ] || fail "no metainfo"
 
 cp -r "$examples/single-file-course" "$work/course"
 (cd "$work" && "$prefix/bin/coursewright-cli" build course --name "Installed" -o "$work/installed.exe" \

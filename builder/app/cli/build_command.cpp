@@ -107,7 +107,8 @@ std::string PickSourceFile(const std::string& folder)
 
 int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub)
 {
-    IMessenger& messenger = environment.messenger;
+    QuietMessenger quiet(environment.messenger);
+    IMessenger& messenger = options.quiet ? quiet : environment.messenger;
     NullProfileStore profile;
     FixedSaveFileDialog saveDialog(PackagePath(options, environment.currentFolder));
     NoBusyIndicator busy;
@@ -146,7 +147,7 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     }
     ApplyOptions(options, environment.currentFolder, state);
 
-    if (environment.progress != nullptr && !state.SourcePath.empty())
+    if (environment.progress != nullptr && !options.quiet && !state.SourcePath.empty())
         TellGathering(*environment.progress, state.SourcePath);
 
     const auto written = core.Create();

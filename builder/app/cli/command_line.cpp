@@ -1,37 +1,41 @@
 #include "builder/app/cli/command_line.h"
 
-#include <array>
 
 namespace kv {
 
 namespace {
 
-struct ValueOption {
-    std::string_view name;
-    std::optional<std::string> BuildOptions::*field;
+// An option of "build" takes a value (value set) or is a switch (flag set).
+struct BuildOption {
+    std::string_view shortName; // "-o", or "" when there is none
+    std::string_view longName;
+    std::optional<std::string> BuildOptions::*value;
+    bool BuildOptions::*flag;
     std::string_view valueName;
     std::string_view help;
 };
 
-// One row per value option of "build"; the usage text is made from the same table.
-const std::array<ValueOption, 11> kBuildOptions = {{
-    {"-o", &BuildOptions::output, "PACKAGE", "where to write the package (default: ecourse.exe here)"},
-    {"--name", &BuildOptions::name, "TEXT", "course name, up to 59 bytes"},
-    {"--site-name", &BuildOptions::siteName, "TEXT", "site name shown under the course name"},
-    {"--site-link", &BuildOptions::siteLink, "URL", "site link (http:// is added when missing)"},
-    {"--ad-title", &BuildOptions::adTitle, "TEXT", "advert title"},
-    {"--ad-image", &BuildOptions::adImage, "PATH", "advert image (.jpg or .gif); \"\" for none"},
-    {"--ad-text", &BuildOptions::adText, "TEXT", "advert text, plain text or HTML"},
-    {"--ad-link-text", &BuildOptions::adLinkText, "TEXT", "text of the advert's link"},
-    {"--ad-link", &BuildOptions::adLink, "URL", "target of the advert's image and link"},
-    {"--days", &BuildOptions::days, "N", "days between parts, 0 to 999"},
-    {"--your-name", &BuildOptions::yourName, "TEXT", "your name, put into a single-file course"},
-}};
+// One row per option of "build"; the usage text is made from the same table,
+// and the manual page and the bash completion follow the usage text.
+const BuildOption kBuildOptions[] = {
+    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.exe here)"},
+    {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes"},
+    {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name"},
+    {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)"},
+    {"", "--ad-title", &BuildOptions::adTitle, nullptr, "TEXT", "advert title"},
+    {"", "--ad-image", &BuildOptions::adImage, nullptr, "PATH", "advert image (.jpg or .gif); \"\" for none"},
+    {"", "--ad-text", &BuildOptions::adText, nullptr, "TEXT", "advert text, plain text or HTML"},
+    {"", "--ad-link-text", &BuildOptions::adLinkText, nullptr, "TEXT", "text of the advert's link"},
+    {"", "--ad-link", &BuildOptions::adLink, nullptr, "URL", "target of the advert's image and link"},
+    {"", "--days", &BuildOptions::days, nullptr, "N", "days between parts, 0 to 999"},
+    {"", "--your-name", &BuildOptions::yourName, nullptr, "TEXT", "your name, put into a single-file course"},
+    {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress and no success message"},
+};
 
-const ValueOption* FindBuildOption(std::string_view name)
+const BuildOption* FindBuildOption(std::string_view name)
 {
     for (const auto& option : kBuildOptions)
-        if (option.name == name)
+        if (option.longName == name || (!option.shortName.empty() && option.shortName == name))
             return &option;
     return nullptr;
 }
@@ -71,17 +75,25 @@ ParseResult ParseBuild(std::span<const std::string> args)
                 value = std::string(name.substr(eq + 1));
                 name = name.substr(0, eq);
             }
-            const ValueOption* option = FindBuildOption(name);
+            const BuildOption* option = FindBuildOption(name);
             if (option == nullptr)
                 return Refuse("unknown option " + std::string(name) + " for build");
+            if (option->flag != nullptr) {
+                if (value)
+                    return Refuse("option " + std::string(name) + " takes no value");
+                line.build.*(option->flag) = true;
+                continue;
+            }
             if (!value) {
                 if (i + 1 >= args.size())
                     return Refuse("option " + std::string(name) + " needs a value");
                 value = args[++i];
             }
-            if (option->field == &BuildOptions::days && !IsDigits(*value))
+            if (option->value == &BuildOptions::days && !IsDigits(*value))
                 return Refuse("--days takes a whole number of days, 0 to 999");
-            line.build.*(option->field) = std::move(*value);
+            if (option->value == &BuildOptions::output && *value == "-")
+                return Refuse(std::string(name) + " -: a package is a file, not a stream; name a file");
+            line.build.*(option->value) = std::move(*value);
             continue;
         }
         if (haveFolder)
@@ -156,15 +168,26 @@ std::string UsageText()
         "extract  writes the files stored in a package, unchanged, into DIR\n"
         "         (created when missing; it must be empty).\n"
         "\n"
-        "Options of build (--opt=VALUE works too):\n";
-    for (const auto& option : kBuildOptions) {
-        std::string left = "  " + std::string(option.name) + " " + std::string(option.valueName);
+        "Options of build (\"--name=TEXT\" works too):\n";
+    auto row = [&text](std::string left, std::string_view help) {
         if (left.size() < 24)
             left.resize(24, ' ');
         else
             left += "  ";
-        text += left + std::string(option.help) + "\n";
+        text += left + std::string(help) + "\n";
+    };
+    for (const auto& option : kBuildOptions) {
+        std::string left = "  ";
+        if (!option.shortName.empty())
+            left += std::string(option.shortName) + ", ";
+        left += option.longName;
+        if (!option.valueName.empty())
+            left += " " + std::string(option.valueName);
+        row(left, option.help);
     }
+    text += "\nOther options:\n";
+    row("  -h, --help", "show this help and exit");
+    row("  -V, --version", "show the version and exit");
     return text;
 }
 

@@ -21,7 +21,7 @@ enum class CliCommand {
 // defaults and the folder's settings file; an unset one leaves it alone.
 struct BuildOptions {
     std::string folder;                 // the course folder (or any file in it)
-    std::optional<std::string> output;  // -o; "ecourse.exe" in the current directory when unset
+    std::optional<std::string> output;  // -o, --output; "ecourse.exe" in the current directory when unset
     std::optional<std::string> name;          // ProductName
     std::optional<std::string> siteName;      // WebName
     std::optional<std::string> siteLink;      // WebLink
@@ -32,6 +32,7 @@ struct BuildOptions {
     std::optional<std::string> adLink;        // AdvertLink2
     std::optional<std::string> days;          // DaysApart, digits only
     std::optional<std::string> yourName;      // YourName
+    bool quiet = false;                       // no progress and no success message
 };
 
 struct CommandLine {

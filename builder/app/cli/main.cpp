@@ -30,7 +30,7 @@ int ProgramMain(int argc, char** argv)
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParseResult parsed = ParseCommandLine(args);
     if (!parsed.commandLine) {
-        std::cerr << "coursewright-cli: " << parsed.error << "\nTry 'coursewright-cli --help'.\n";
+        std::cerr << kCliMessagePrefix << OneLine(parsed.error) << " (see coursewright-cli --help)\n";
         return kUsageExitCode;
     }
     const CommandLine& line = *parsed.commandLine;

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The package on a fresh Debian 12: a minimal root made by debootstrap, the
+# package installed into it with apt (which fetches what Depends names from
+# Debian), then in the root: the programs find every library, the installed
+# coursewright-cli builds an example course into a sound package, man finds
+# both manual pages, the Recommends can be installed, and removing the
+# package leaves none of its files behind.
+#
+# Usage: deb_chroot_test.sh DEB EXAMPLES_DIR CACHE_DIR
+# CACHE_DIR keeps the root as a tarball and the downloaded packages, so a
+# second run neither runs debootstrap nor downloads again. Needs root,
+# debootstrap and Debian's archive (KV_DEBIAN_MIRROR, default deb.debian.org).
+set -euo pipefail
+
+deb="$(realpath "$1")"
+examples="$(realpath "$2")"
+cache="$3"
+mirror="${KV_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+
+die() { echo "FAIL: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap and chroot)"
+for tool in debootstrap chroot tar mount umount mountpoint; do
+  command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup-deps.sh installs debootstrap)"
+done
+[ -f "$deb" ] || die "no $deb; make it with: cmake --build BUILD --target package"
+
+mkdir -p "$cache/archives"
+cache="$(realpath "$cache")"
+tarball="$cache/bookworm-minbase.tar.gz"
+work="$(mktemp -d "$cache/run.XXXXXX")"
+root="$work/root"
+
+cleanup() {
+  # Nothing may stay mounted below the root before it is deleted.
+  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc" || umount -l "$root/proc"; fi
+  if findmnt -rn -o TARGET | grep -q "^$work/"; then
+    echo "deb_chroot_test: $work still has mounts; left in place" >&2
+    return
+  fi
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# The root: from the tarball, or made once by debootstrap (with man-db, which
+# a minimal root lacks) and kept as the tarball.
+if [ ! -s "$tarball" ]; then
+  echo "deb_chroot_test: debootstrap bookworm (once; kept in $tarball)"
+  debootstrap --variant=minbase --include=man-db bookworm "$work/new" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
+  rm -f "$work"/new/var/cache/apt/archives/*.deb
+  tar -C "$work/new" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
+  rm -rf --one-file-system "$work/new"
+fi
+mkdir "$root"
+tar -C "$root" -xzf "$tarball"
+mount -t proc proc "$root/proc"
+# No service starts inside the root.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+
+# Packages fetched by earlier runs go in first; what apt fetches now is kept.
+find "$cache/archives" -maxdepth 1 -name '*.deb' -exec cp -t "$root/var/cache/apt/archives/" {} +
+in_root apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; die "apt-get update failed"; }
+cp "$deb" "$root/tmp/"
+debname="$(basename "$deb")"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# The Recommends exist in Debian 12 and install (simulated: no download).
+in_root apt-get install -s -q "/tmp/$debname" >"$work/recommends.log" 2>&1 ||
+  { tail -20 "$work/recommends.log" >&2; fail "the Recommends cannot be installed"; }
+grep -q '^Inst libqt6webenginewidgets6' "$work/recommends.log" || fail "Recommends does not bring Qt WebEngine"
+
+in_root apt-get install -y -q --no-install-recommends "/tmp/$debname" >"$work/apt.log" 2>&1 ||
+  { tail -30 "$work/apt.log" >&2; die "apt could not install $debname"; }
+find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$cache/archives/" {} +
+
+version="$(in_root dpkg-query -W -f '${Version}' coursewright)" || fail "coursewright is not installed"
+echo "deb_chroot_test: installed coursewright $version"
+
+for program in coursewright coursewright-cli; do
+  missing="$(in_root ldd "/usr/bin/$program" | grep 'not found' || true)"
+  [ -z "$missing" ] || fail "$program lacks libraries Depends should bring: $missing"
+done
+
+# A build of an example course in the root, by the installed program.
+cp -r "$examples/article-course" "$root/tmp/course"
+if in_root sh -c 'cd /tmp && coursewright-cli build course --name "Installed Course" --days 1 -o /tmp/course.exe' \
+  >"$work/build.out" 2>"$work/build.err"; then
+  [ "$(cat "$work/build.out")" = /tmp/course.exe ] || fail "build printed [$(cat "$work/build.out")]"
+  in_root coursewright-cli inspect /tmp/course.exe >"$work/inspect.out" 2>&1 || fail "inspect: $(cat "$work/inspect.out")"
+  grep -q '^Title: *Installed Course$' "$work/inspect.out" || fail "the package has another title"
+else
+  fail "coursewright-cli build failed: $(cat "$work/build.err")"
+fi
+
+for page in coursewright coursewright-cli; do
+  where="$(in_root man -w "$page" 2>&1)" || fail "man -w $page: $where"
+  [ "$where" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page found [$where]"
+done
+in_root sh -c 'MANWIDTH=100 man coursewright-cli 2>&1' | grep -q -- '--output' || fail "man coursewright-cli does not show --output"
+
+# Removal leaves nothing of the package.
+files="$(in_root dpkg-query -L coursewright | sort)"
+in_root apt-get purge -y -q coursewright >"$work/apt.log" 2>&1 || fail "apt-get purge coursewright failed"
+left=""
+for f in $files; do
+  [ -f "$root$f" ] && left+=" $f"
+done
+[ -z "$left" ] || fail "left after purge:$left"
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "deb_chroot_test: all passed"
