@@ -15,7 +15,9 @@
 #include "stub/runtime/package_loader.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,7 +26,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cstdlib>
@@ -251,6 +257,12 @@ private slots:
     void startUpFailures_data();
     void startUpFailures();
     void daysFieldTakesDigitsOnly();
+    void daysFieldRefusesOtherCharactersWhateverWasLoaded_data();
+    void daysFieldRefusesOtherCharactersWhateverWasLoaded();
+    void tabGoesDownTheRows();
+    void tabAndSpaceAfterTheDaysDoNotCreate();
+    void fitsTheScreenItOpensOn();
+    void imageButtonsAreNamedAndExplained();
     void adTextEnterInsertsLine();
     void messengerBoxes_data();
     void messengerBoxes();
@@ -672,6 +684,158 @@ void BuilderDialogTest::daysFieldTakesDigitsOnly()
     days->clear();
     QTest::keyClicks(days, QStringLiteral("1a2-3 "));
     QCOMPARE(days->text(), QStringLiteral("123"));
+}
+
+void BuilderDialogTest::daysFieldRefusesOtherCharactersWhateverWasLoaded_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("digits") << QStringLiteral("7");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("a letter after the digits") << QStringLiteral("12a");
+    QTest::newRow("letters only") << QStringLiteral("abc");
+    QTest::newRow("negative") << QStringLiteral("-3");
+}
+
+// A stored value is shown as it is, but nothing other than digits can be
+// added to it, however it is put in.
+void BuilderDialogTest::daysFieldRefusesOtherCharactersWhateverWasLoaded()
+{
+    QFETCH(QString, stored);
+    Harness h;
+    h.profile.WriteProfileString("LU", "DaysApart", stored.toStdString());
+    h.Start();
+    auto* days = h.Line("days field");
+    QCOMPARE(days->text(), stored);
+    days->setFocus();
+
+    QTest::keyClick(days, Qt::Key_End);
+    QTest::keyClicks(days, QStringLiteral("a-b 1"));
+    QCOMPARE(days->text(), stored + QLatin1Char('1'));
+    QTest::keyClick(days, Qt::Key_Home);
+    QTest::keyClicks(days, QStringLiteral("-2"));
+    QCOMPARE(days->text(), QLatin1Char('2') + stored + QLatin1Char('1'));
+
+    QApplication::clipboard()->setText(QStringLiteral("4x"));
+    days->paste();
+    QCOMPARE(days->text(), QLatin1Char('2') + stored + QLatin1Char('1'));
+    QApplication::clipboard()->setText(QStringLiteral("45"));
+    days->paste();
+    QCOMPARE(days->text(), QStringLiteral("245") + stored + QLatin1Char('1'));
+
+    // Typed over the whole text, "abc" leaves it as it was.
+    const QString before = days->text();
+    days->selectAll();
+    QTest::keyClicks(days, QStringLiteral("abc"));
+    QCOMPARE(days->text(), before);
+
+    // What the author removes does not come back.
+    days->setText(QString());
+    QTest::keyClicks(days, stored);
+    QCOMPARE(days->text(), QString(stored).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
+}
+
+// Tab visits the visible controls top to bottom, left to right, and then
+// comes round to the first again.
+void BuilderDialogTest::tabGoesDownTheRows()
+{
+    Harness h;
+    h.Start();
+    const char* const order[] = {
+        "select file button", "course name field", "site name field", "site link field",
+        "ad title field",     "ad image field",    "browse button",   "ad text field",
+        "ad link text field", "ad link field",     "days field",      "your name field",
+        "create button",      "select file button",
+    };
+    h.Control<QWidget>(order[0])->setFocus();
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == h.Control<QWidget>(order[i]), order[i]);
+    }
+}
+
+void BuilderDialogTest::tabAndSpaceAfterTheDaysDoNotCreate()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    auto* days = h.Line("days field");
+    days->setFocus();
+    QTest::keyClick(days, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(h.messenger.shown.empty());
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(h.Line("your name field")->text(), QStringLiteral(" "));
+}
+
+// The whole dialog lies on the screen, and Tab brings every control into
+// view; where the screen has room, no scroll bar and nothing of the look
+// changes. Also run at a scale factor of 2 on a 1366 x 768 screen.
+void BuilderDialogTest::fitsTheScreenItOpensOn()
+{
+    Harness h;
+    auto& dlg = h.Start();
+    const QRect screen = dlg.screen()->availableGeometry();
+    QVERIFY2(screen.contains(dlg.frameGeometry()),
+             qPrintable(QStringLiteral("%1 x %2 at %3, %4 on a screen of %5 x %6")
+                            .arg(dlg.frameGeometry().width())
+                            .arg(dlg.frameGeometry().height())
+                            .arg(dlg.frameGeometry().x())
+                            .arg(dlg.frameGeometry().y())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+
+    auto* scroll = dlg.findChild<QScrollArea*>();
+    QVERIFY(scroll && scroll->widget());
+    const QSize page = scroll->widget()->size();
+    if (page.width() <= screen.width() && page.height() <= screen.height()) {
+        QCOMPARE(dlg.size(), page);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    }
+
+    auto* first = h.Control<QWidget>("select file button");
+    first->setFocus();
+    QWidget* focused = first;
+    do {
+        const QRect seen = focused->visibleRegion().boundingRect();
+        QVERIFY2(seen == focused->rect(), qPrintable(QStringLiteral("%1: only %2 x %3 of %4 x %5 in view")
+                                                         .arg(focused->objectName())
+                                                         .arg(seen.width())
+                                                         .arg(seen.height())
+                                                         .arg(focused->width())
+                                                         .arg(focused->height())));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    } while (focused != first);
+}
+
+void BuilderDialogTest::imageButtonsAreNamedAndExplained()
+{
+    Harness h;
+    h.Start();
+    const struct {
+        const char* button;
+        const char* name;
+        const char* tip;
+    } buttons[] = {
+        {"select file button", "Select File", "Pick any one file of the course folder"},
+        {"browse button", "Browse", "Pick the advert's image"},
+        {"create button", "Create", "Build the package"},
+    };
+    for (const auto& row : buttons) {
+        auto* button = h.Control<ImageButton>(row.button);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY2(accessible, row.button);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(row.name));
+        QCOMPARE(button->toolTip(), QString::fromLatin1(row.tip));
+
+        // The tip shows when the pointer rests on the button.
+        const QPoint at = button->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &help);
+        QTRY_COMPARE(QToolTip::text(), QString::fromLatin1(row.tip));
+        QToolTip::hideText();
+    }
 }
 
 void BuilderDialogTest::adTextEnterInsertsLine()

@@ -1,8 +1,12 @@
 #include "builder/app/dialog/builder_dialog.h"
 
+#include "builder/app/dialog/digits_validator.h"
 #include "builder/app/dialog/image_button.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -12,7 +16,11 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -119,15 +127,29 @@ void CBuilderDlg::BuildControls()
 {
     const DialogUnits du(font());
 
-    auto* root = new QVBoxLayout(this);
+    // The controls sit on one page inside a scroll area without a frame. The
+    // dialog is exactly the page's size where the screen has room for it and
+    // scrolls where it has not (a large scale factor on a small screen).
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // not a stop of its own in the tab order
+    m_page = new QWidget;
+    m_page->setObjectName(QStringLiteral("page"));
+    auto* root = new QVBoxLayout(m_page);
     root->setSizeConstraint(QLayout::SetFixedSize);
     root->setContentsMargins(du.X(kMarginLeft), du.Y(kMarginTop), du.X(kMarginRight), du.Y(kMarginBottom));
     root->setSpacing(0);
 
-    auto makeButton = [&](int id, double width) {
+    // The faces are pictures of words: the same words name the button for a
+    // screen reader, and the tooltip says what it does.
+    auto makeButton = [&](int id, double width, const char* name, const char* tip) {
         auto* button = new ImageButton(this);
         button->setObjectName(QStringLiteral("button%1").arg(id));
         button->setFixedSize(du.Size(width, kButtonHeight));
+        button->setAccessibleName(QString::fromLatin1(name));
+        button->setToolTip(QString::fromLatin1(tip));
         m_buttons.push_back(button);
         return button;
     };
@@ -171,7 +193,7 @@ void CBuilderDlg::BuildControls()
     };
 
     // Visible controls, in tab order.
-    m_pSelectFile = makeButton(1009, kSelectButtonWidth);
+    m_pSelectFile = makeButton(1009, kSelectButtonWidth, "Select File", "Pick any one file of the course folder");
     // "Filename" until the controls are first filled from the (empty) state.
     auto* filename = new QLabel(QStringLiteral("Filename"), this);
     filename->setObjectName(QStringLiteral("static1029"));
@@ -194,17 +216,21 @@ void CBuilderDlg::BuildControls()
     addRow(1018, "Ad title", makeLine(1018, &BuilderState::AdvertTitle2, kFieldWidth));
     auto* adImage = makeLine(1021, &BuilderState::AdvertImageName2, kShortFieldWidth);
     adImage->setReadOnly(true);
-    m_pBrowse2 = makeButton(1061, kSmallButtonWidth);
+    m_pBrowse2 = makeButton(1061, kSmallButtonWidth, "Browse", "Pick the advert's image");
     addRow(1021, "Ad image", adImage, m_pBrowse2);
     addRow(1019, "Ad text", makeEditor(1019, &BuilderState::AdvertText2, kAdTextHeight), nullptr, 2,
            Qt::AlignTop);
     addRow(1023, "Ad link text", makeLine(1023, &BuilderState::AdvertLinkText2, kFieldWidth));
     addRow(1020, "Ad link", makeLine(1020, &BuilderState::AdvertLink2, kFieldWidth));
     auto* days = makeLine(1025, &BuilderState::DaysApart, kFieldWidth);
-    days->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), days));
+    m_daysValidator = new DigitsValidator(days);
+    days->setValidator(m_daysValidator);
+    connect(days, &QLineEdit::textChanged, m_daysValidator, &DigitsValidator::TakeText);
     addRow(1025, "Days between parts", days);
-    m_pCreate = makeButton(1028, kSmallButtonWidth);
-    addRow(1024, "Your name", makeLine(1024, &BuilderState::YourName, kShortFieldWidth), m_pCreate, 46);
+    // Your name before Create: Tab from the days reaches the name first.
+    auto* yourName = makeLine(1024, &BuilderState::YourName, kShortFieldWidth);
+    m_pCreate = makeButton(1028, kSmallButtonWidth, "Create", "Build the package");
+    addRow(1024, "Your name", yourName, m_pCreate, 46);
 
     // Hidden controls: the first advert and the flags. Their values come only
     // from the settings and go back unchanged; they take no part in layout.
@@ -216,7 +242,7 @@ void CBuilderDlg::BuildControls()
     auto* adImage1 = makeLine(1017, &BuilderState::AdvertImageName, kShortFieldWidth);
     adImage1->setReadOnly(true);
     hide(adImage1);
-    m_pBrowse1 = makeButton(1060, kSmallButtonWidth);
+    m_pBrowse1 = makeButton(1060, kSmallButtonWidth, "Browse", "Pick the first advert's image");
     hide(m_pBrowse1);
     hide(makeEditor(1015, &BuilderState::AdvertText, kAdTextHeight));
     hide(makeLine(1022, &BuilderState::AdvertLinkText, kFieldWidth));
@@ -239,6 +265,17 @@ void CBuilderDlg::BuildControls()
         hide(box);
         m_checkBindings.push_back({check.field, box});
     }
+
+    m_scroll->setWidget(m_page);
+    outer->addWidget(m_scroll);
+    // Where the dialog scrolls, the control that takes the focus comes wholly
+    // into view (the scroll area alone shows a field's text cursor only).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !m_page->isAncestorOf(now))
+            return;
+        const QRect area(now->mapTo(m_page, QPoint(0, 0)), now->size());
+        m_scroll->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + 2, area.height() / 2 + 2);
+    });
 
     connect(m_pSelectFile, &QAbstractButton::clicked, this, &CBuilderDlg::OnSelectFile);
     connect(m_pBrowse2, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage2);
@@ -276,6 +313,8 @@ bool CBuilderDlg::InitDialog()
 void CBuilderDlg::UpdateData(bool save)
 {
     BuilderState& state = m_core.State();
+    if (!save)
+        m_daysValidator->TakeText(QString::fromStdString(state.DaysApart));
     for (auto& binding : m_textBindings) {
         if (save) {
             const QString now = Text(binding.control);
@@ -361,6 +400,53 @@ void CBuilderDlg::keyPressEvent(QKeyEvent* event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+void CBuilderDlg::FitToScreen(const QScreen* screen)
+{
+    const QSize page = m_page->sizeHint();
+    if (!screen) {
+        setFixedSize(page);
+        return;
+    }
+    // The window frame, once the window system has drawn one; until then
+    // the allowance Qt itself assumes when it places a dialog.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible() || frame.isEmpty())
+        frame = QSize(10, 40);
+    const QSize room = screen->availableGeometry().size() - frame;
+    if (page.width() <= room.width() && page.height() <= room.height()) {
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedSize(page);
+        return;
+    }
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A bar across takes height, a bar down takes width.
+    const int barWidth = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int barHeight = m_scroll->horizontalScrollBar()->sizeHint().height();
+    QSize size = page;
+    if (size.height() > room.height())
+        size.rwidth() += barWidth;
+    if (size.width() > room.width())
+        size.rheight() += barHeight;
+    setFixedSize(size.boundedTo(room));
+}
+
+void CBuilderDlg::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        // The screen the dialog opens on: where the mouse is, as the dialog
+        // places itself, or its own.
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        FitToScreen(screen ? screen : this->screen());
+        if (windowHandle() && !m_followsScreen) {
+            m_followsScreen = true;
+            connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* now) { FitToScreen(now); });
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 bool CBuilderDlg::event(QEvent* event)

@@ -16,6 +16,8 @@
 #include <vector>
 
 class QCheckBox;
+class QScreen;
+class QScrollArea;
 class QWidget;
 
 namespace kv {
@@ -23,6 +25,7 @@ namespace kv {
 class IClock;
 class IMessenger;
 class IProfileStore;
+class DigitsValidator;
 class ImageButton;
 
 inline constexpr const char* kBuilderTitle = "Coursewright";
@@ -72,6 +75,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TextBinding {
@@ -89,6 +93,9 @@ private:
     };
 
     void BuildControls();
+    // The page's size where the screen has room, else the room the screen
+    // has, scrolling.
+    void FitToScreen(const QScreen* screen);
     void RequestClose() override;
 
     DialogServices m_services;
@@ -100,11 +107,15 @@ private:
     std::vector<TextBinding> m_textBindings;
     std::vector<CheckBinding> m_checkBindings;
     std::vector<ImageButton*> m_buttons;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_page = nullptr;
+    DigitsValidator* m_daysValidator = nullptr;
     ImageButton* m_pSelectFile = nullptr;
     ImageButton* m_pCreate = nullptr;
     ImageButton* m_pBrowse2 = nullptr;
     ImageButton* m_pBrowse1 = nullptr;
     bool m_bCloseRequested = false;
+    bool m_followsScreen = false;
 };
 
 } // namespace kv

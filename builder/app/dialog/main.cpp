@@ -19,7 +19,10 @@ namespace kv {
 
 int ProgramMain(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // The builder reads no command-line option: Qt does not see the
+    // arguments it was started with (-reverse, -style, -platform, ...).
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(kBuilderOrganisation));
     QApplication::setApplicationName(QString::fromLatin1(kBuilderTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/coursewright/coursewright.png")));
