@@ -157,5 +157,34 @@ rc=0
 "$cli" frobnicate 2>/dev/null || rc=$?
 [ "$rc" -eq 2 ] || fail "an unknown command gave exit code $rc, not 2"
 
+# Refused command lines: exit code 2 and one line that names the program.
+refuse_line() { # label args...
+  local label="$1" rc=0 err
+  shift
+  err="$("$cli" "$@" 2>&1 >/dev/null)" || rc=$?
+  [ "$rc" -eq 2 ] || fail "$label: exit code $rc, not 2"
+  [ "$(wc -l <<<"$err")" -eq 1 ] && [[ $err == "coursewright-cli: "* ]] || fail "$label: [$err]"
+}
+refuse_line "-o -" build "$examples/single-file-course" -o -
+refuse_line "--output=-" build "$examples/single-file-course" --output=-
+refuse_line "unknown command" frobnicate
+
+# On a terminal the build tells its progress and success; --quiet silences
+# both and still prints the package's path.
+mkdir -p "$work/quiet"
+cp -r "$examples/single-file-course" "$work/quiet/course"
+for quiet in "" --quiet; do
+  rm -f "$work/quiet/q.exe"
+  # script gives the build a terminal on both streams.
+  told="$(script -qec "$(printf '%q ' "$cli" build "$work/quiet/course" --name Quiet --output "$work/quiet/q.exe" $quiet)" /dev/null | tr -d '\r')"
+  [ -x "$work/quiet/q.exe" ] || fail "build ${quiet:-without --quiet} wrote no package"
+  if [ -n "$quiet" ]; then
+    [ "$told" = "$work/quiet/q.exe" ] || fail "--quiet printed [$told]"
+  else
+    expect_contains "progress" "$told" "Gathering 1 file..."
+    expect_contains "success" "$told" "Package created successfully"
+  fi
+done
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "end_to_end: all passed"

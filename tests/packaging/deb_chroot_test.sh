@@ -78,7 +78,10 @@ grep -q '^Inst libqt6webenginewidgets6' "$work/recommends.log" || fail "Recommen
 
 in_root apt-get install -y -q --no-install-recommends "/tmp/$debname" >"$work/apt.log" 2>&1 ||
   { tail -30 "$work/apt.log" >&2; die "apt could not install $debname"; }
-find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$cache/archives/" {} +
+# Versions Debian no longer offers are dropped from the kept packages.
+in_root apt-get autoclean -qq >/dev/null 2>&1 || true
+find "$cache/archives" -maxdepth 1 -name '*.deb' -delete
+find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -t "$cache/archives/" {} +
 
 version="$(in_root dpkg-query -W -f '${Version}' coursewright)" || fail "coursewright is not installed"
 echo "deb_chroot_test: installed coursewright $version"
