@@ -19,6 +19,11 @@ QtProfileStore::QtProfileStore(const std::string& organisation, const std::strin
 {
 }
 
+QtProfileStore::QtProfileStore(const std::string& fileName)
+    : m_settings(QString::fromStdString(fileName), QSettings::NativeFormat)
+{
+}
+
 std::string QtProfileStore::FileName() const
 {
     return m_settings.fileName().toStdString();

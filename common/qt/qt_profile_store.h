@@ -15,6 +15,9 @@ public:
     // application is the program's or package's title; a title that would name a folder or
     // leave the organisation's folder is mapped (profile_file_name.h).
     QtProfileStore(const std::string& organisation, const std::string& application);
+    // The store in the given file, same format; for a caller that has worked
+    // out the folder itself (the viewer does, when HOME is unset).
+    explicit QtProfileStore(const std::string& fileName);
 
     // The file the store reads and writes.
     std::string FileName() const;

@@ -3,7 +3,11 @@
 #include "stub/viewer/browser_hand_off.h"
 #include "stub/viewer/navigation_rule.h"
 
+#include <QFile>
 #include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace kv {
 
@@ -38,12 +42,73 @@ private:
     bool m_bDone = false;
 };
 
+// Runs in every frame, in its own world, after qwebchannel.js. A click on a
+// link whose written address carries the marker is handed out from here, as
+// written, before the engine parses (and perhaps mangles) the address; a
+// click the page itself has cancelled is left alone. Script navigations
+// still meet the rule in acceptNavigationRequest.
+constexpr char kClickScript[] = R"JS(
+(() => {
+  const markers = [@MARKERS@];
+  let links = null;
+  const waiting = [];
+  new QWebChannel(qt.webChannelTransport, channel => {
+    links = channel.objects.loftmereLinks;
+    for (const address of waiting.splice(0)) links.open(address);
+  });
+  const send = address => links ? links.open(address) : waiting.push(address);
+  const onClick = event => {
+    if (event.defaultPrevented || !(event.target instanceof Element)) return;
+    const link = event.target.closest('a[href], area[href]');
+    if (!link) return;
+    // As the engine reads an address: tabs and line breaks out, spaces trimmed.
+    const written = link.getAttribute('href').replace(/[\t\n\r]/g, '').replace(/^[\0- ]+|[\0- ]+$/g, '');
+    if (!markers.some(marker => written.startsWith(marker))) return;
+    event.preventDefault();
+    send(written);
+  };
+  window.addEventListener('click', onClick);
+  window.addEventListener('auxclick', onClick);
+})();
+)JS";
+
+void InstallClickScript(QWebEnginePage& page, ILinkHandOff& handOff)
+{
+    auto* channel = new QWebChannel(&page);
+    channel->registerObject(QStringLiteral("loftmereLinks"), new CMarkedLinkChannel(handOff, channel));
+    page.setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!library.open(QIODevice::ReadOnly))
+        return; // marked links the engine can parse still meet the rule
+    QWebEngineScript script;
+    script.setName(QStringLiteral("loftmere-marked-links"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    const QString markers = QStringLiteral("'%1', '%2'").arg(QString::fromUtf8(kHttpLinkMarker.data(), kHttpLinkMarker.size()),
+                                                             QString::fromUtf8(kHttpsLinkMarker.data(), kHttpsLinkMarker.size()));
+    script.setSourceCode(QString::fromUtf8(library.readAll()) +
+                         QString::fromUtf8(kClickScript).replace(QStringLiteral("@MARKERS@"), markers));
+    page.scripts().insert(script);
+}
+
 } // namespace
+
+void CMarkedLinkChannel::open(const QString& address)
+{
+    HandOffMarkedAddress(address.toStdString(), m_handOff, this);
+}
 
 bool HandOffMarkedLink(const QUrl& url, ILinkHandOff& handOff, QObject* context)
 {
     // The address as the browser would send it: percent-encoded ASCII.
-    std::optional<std::string> target = GetExternalLinkTarget(url.toString(QUrl::FullyEncoded).toStdString());
+    return HandOffMarkedAddress(url.toString(QUrl::FullyEncoded).toStdString(), handOff, context);
+}
+
+bool HandOffMarkedAddress(const std::string& address, ILinkHandOff& handOff, QObject* context)
+{
+    std::optional<std::string> target = GetExternalLinkTarget(address);
     if (!target)
         return false;
     // The navigation is refused first; the hand-off runs once the browser has
@@ -55,6 +120,7 @@ bool HandOffMarkedLink(const QUrl& url, ILinkHandOff& handOff, QObject* context)
 CLoftmerePage::CLoftmerePage(QWebEngineProfile* profile, ILinkHandOff& handOff, QObject* parent)
     : QWebEnginePage(profile, parent), m_handOff(handOff)
 {
+    InstallClickScript(*this, m_handOff);
 }
 
 bool CLoftmerePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)

@@ -8,6 +8,24 @@ namespace kv {
 
 class ILinkHandOff;
 
+// Where the page's click script sends a clicked marked link. The engine
+// cannot even parse some marked addresses ("http://linkzxfrwpkf.10.0.0.1/",
+// a site name holding a space): such a click never becomes a navigation the
+// rule could cancel, so the script takes the address from the link itself.
+// It runs in its own script world; the page's scripts cannot reach it.
+class CMarkedLinkChannel final : public QObject {
+    Q_OBJECT
+public:
+    CMarkedLinkChannel(ILinkHandOff& handOff, QObject* parent) : QObject(parent), m_handOff(handOff) {}
+
+public slots:
+    // Hands a marked address out; anything else is ignored.
+    void open(const QString& address);
+
+private:
+    ILinkHandOff& m_handOff;
+};
+
 class CLoftmerePage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -26,5 +44,7 @@ private:
 // True when the rule cancels url; the unmarked address then goes to handOff
 // from the event loop, unless context is gone by then.
 bool HandOffMarkedLink(const QUrl& url, ILinkHandOff& handOff, QObject* context);
+// The same for an address as the page wrote it.
+bool HandOffMarkedAddress(const std::string& address, ILinkHandOff& handOff, QObject* context);
 
 } // namespace kv

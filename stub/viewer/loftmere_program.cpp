@@ -5,6 +5,7 @@
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/posix_file_system.h"
 #include "stub/runtime/stub_tables.h"
+#include "stub/runtime/user_folders.h"
 #include "stub/viewer/main_frame.h"
 #include "stub/viewer/qt_stub_shell.h"
 #include "stub/viewer/termination_signals.h"
@@ -14,14 +15,11 @@
 #include <QSocketNotifier>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace kv {
-
-namespace {
-
-} // namespace
 
 int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFrame&)>& started)
 {
@@ -30,11 +28,19 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
+    // With HOME unset the toolkit, the browser engine and the programs the
+    // hand-off starts would all take "/" for the home; the password
+    // database's home serves them all instead. Without any home the package
+    // keeps nothing (the shell opens no store).
+    const std::optional<std::string> home = FindUserHome();
+    if (home && (::getenv("HOME") == nullptr || ::getenv("HOME")[0] != '/'))
+        ::setenv("HOME", home->c_str(), 1);
+
     // The package reads no command-line option: neither Qt nor the browser
     // engine sees the arguments it was started with.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/loftmere/loftmere.png")));
+    QApplication::setWindowIcon(LoftmereIcon());
 
     // SIGTERM, SIGINT and SIGHUP end the event loop, so the normal exit
     // deletes the extracted files.
@@ -50,7 +56,7 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         });
     }
 
-    QtStubShell shell;
+    QtStubShell shell(home);
     PosixFileSystem fileSystem;
     SystemClock clock;
     CLoftmereApp app(shell, fileSystem, clock, ReadStubTables(), OwnExecutablePath());

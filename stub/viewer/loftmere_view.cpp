@@ -3,12 +3,17 @@
 #include "stub/viewer/browser_hand_off.h"
 #include "stub/viewer/input_filter.h"
 #include "stub/viewer/loftmere_page.h"
+#include "stub/viewer/sans_serif_font.h"
+#include "stub/viewer/zoom_levels.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWheelEvent>
 
 namespace kv {
 
@@ -50,10 +55,46 @@ std::optional<InputEvent> InputEventOf(const QEvent& event)
     }
 }
 
+QWebEngineProfile* MakeProfile(const std::string& dataFolder, QObject* parent)
+{
+    QWebEngineProfile* profile = nullptr;
+    if (dataFolder.empty()) {
+        profile = new QWebEngineProfile(parent); // off the record
+    } else {
+        profile = new QWebEngineProfile(QStringLiteral("Loftmere"), parent);
+        const QString folder = QFile::decodeName(QByteArray::fromStdString(dataFolder));
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder);
+        // A quiz keeps its progress; no course page reaches a disk cache.
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    }
+    QWebEngineSettings* settings = profile->settings();
+    // Adverts, styles, scripts and videos from the web; where a link leads
+    // is still the link rule's business.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    if (const std::optional<std::string> family = FindSansSerifFamily()) {
+        const QString name = QString::fromStdString(*family);
+        settings->setFontFamily(QWebEngineSettings::StandardFont, name);
+        settings->setFontFamily(QWebEngineSettings::SansSerifFont, name);
+    }
+    return profile;
+}
+
 } // namespace
 
-CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, QWidget* parent)
-    : QWebEngineView(parent), m_pHandOff(std::move(handOff)), m_pProfile(new QWebEngineProfile(this)),
+QUrl FileUrlOfPath(const std::string& path)
+{
+    // QUrl::fromLocalFile goes through QString and loses bytes that are not
+    // UTF-8; percent-encoded, every byte reaches the engine as it is.
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    url.setPath(QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/")), QUrl::TolerantMode);
+    return url;
+}
+
+CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder, QWidget* parent)
+    : QWebEngineView(parent), m_pHandOff(std::move(handOff)), m_pProfile(MakeProfile(dataFolder, this)),
       m_pPage(new CLoftmerePage(m_pProfile, *m_pHandOff, this))
 {
     setPage(m_pPage);
@@ -73,11 +114,29 @@ CLoftmereView::~CLoftmereView()
 
 void CLoftmereView::Navigate(const std::string& path)
 {
-    setUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    setUrl(FileUrlOfPath(path));
+}
+
+void CLoftmereView::Zoom(int steps)
+{
+    setZoomFactor(steps == 0 ? 1.0 : NextZoomFactor(zoomFactor(), steps));
 }
 
 bool CLoftmereView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window's shortcuts (Back, Print, Find, zoom ...) come before any
+    // claim the page makes on a key; keys without a shortcut still arrive
+    // as key presses and meet the filter below.
+    if (event->type() == QEvent::ShortcutOverride)
+        return true;
+    if (event->type() == QEvent::Wheel) {
+        const auto& wheel = static_cast<const QWheelEvent&>(*event);
+        if (wheel.modifiers() & Qt::ControlModifier) {
+            if (const int delta = wheel.angleDelta().y(); delta != 0)
+                Zoom(delta > 0 ? 1 : -1);
+            return true;
+        }
+    }
     if (const std::optional<InputEvent> input = InputEventOf(*event); input && DropInputEvent(*input, g_bCtrlDown))
         return true;
     return QWebEngineView::eventFilter(watched, event);

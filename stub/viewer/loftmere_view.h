@@ -18,11 +18,17 @@ class ILinkHandOff;
 class CLoftmereView final : public QWebEngineView {
     Q_OBJECT
 public:
-    CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, QWidget* parent);
+    // dataFolder keeps the package's cookies and local storage between runs;
+    // "" keeps nothing. No HTTP cache goes to disk either way.
+    CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder, QWidget* parent);
     ~CLoftmereView() override;
 
-    // A plain navigation to a full local file path.
+    // A plain navigation to a full local file path, taken as bytes: a folder
+    // name that is not UTF-8 still names the file.
     void Navigate(const std::string& path);
+
+    // One zoom step in (positive) or out (negative); 0 back to 100 %.
+    void Zoom(int steps);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,9 +38,11 @@ protected:
 
 private:
     std::unique_ptr<ILinkHandOff> m_pHandOff;
-    // Off the record: no course page reaches a disk cache.
     QWebEngineProfile* m_pProfile;
     CLoftmerePage* m_pPage;
 };
+
+// The file URL of a local path, built from its bytes.
+QUrl FileUrlOfPath(const std::string& path);
 
 } // namespace kv

@@ -1,36 +1,90 @@
 #include "stub/viewer/main_frame.h"
 
 #include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/find_bar.h"
 #include "stub/viewer/loftmere_view.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QIcon>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+// The icon lives in a static library: its resources are linked only when
+// something asks for them by name, from the global namespace.
+static void InitLoftmereResources()
+{
+    Q_INIT_RESOURCE(loftmere);
+}
 
 namespace kv {
 
-CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff)
-    : m_pages(std::move(pages)), m_pView(new CLoftmereView(std::move(handOff), this))
+QIcon LoftmereIcon()
 {
-    setCentralWidget(m_pView);
+    static const bool initialised = (InitLoftmereResources(), true);
+    (void)initialised;
+    return QIcon(QStringLiteral(":/loftmere/loftmere.png"));
+}
+
+CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder)
+    : m_pages(std::move(pages))
+{
+    setWindowIcon(LoftmereIcon());
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pView = new CLoftmereView(std::move(handOff), dataFolder, centre);
+    m_pFindBar = new CFindBar(*m_pView, centre);
+    layout->addWidget(m_pView, 1);
+    layout->addWidget(m_pFindBar);
+    setCentralWidget(centre);
+
     QMenuBar* bar = menuBar();
     // In the window itself, not in a desktop's global menu.
     bar->setNativeMenuBar(false);
+    bar->installEventFilter(this);
     const struct {
         const char* label;
         void (CMainFrame::*command)();
+        QKeySequence key;
     } commands[] = {
-        {"Home", &CMainFrame::OnHome},   {"Back", &CMainFrame::OnBack}, {"Forward", &CMainFrame::OnForward},
-        {"Print", &CMainFrame::OnPrint}, {"Help", &CMainFrame::OnHelp},
+        {"Home", &CMainFrame::OnHome, QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {"Back", &CMainFrame::OnBack, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"Forward", &CMainFrame::OnForward, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {"Print", &CMainFrame::OnPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"Help", &CMainFrame::OnHelp, QKeySequence(Qt::Key_F1)},
     };
     for (const auto& c : commands) {
         QAction* action = bar->addAction(QString::fromLatin1(c.label));
         action->setObjectName(QString::fromLatin1(c.label));
+        action->setShortcut(c.key);
+        // A menu bar item has no room for its key, so the tooltip names it.
+        action->setToolTip(action->text() + QStringLiteral(" (") + c.key.toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
         connect(action, &QAction::triggered, this, c.command);
     }
+
+    // Keys without a menu item.
+    const auto addKeys = [this](const char* name, QList<QKeySequence> keys, std::function<void()> command) {
+        auto* action = new QAction(QString::fromLatin1(name), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, std::move(command));
+        addAction(action);
+    };
+    addKeys("Zoom in", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+            [this] { m_pView->Zoom(1); });
+    addKeys("Zoom out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { m_pView->Zoom(-1); });
+    addKeys("Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_pView->Zoom(0); });
+    addKeys("Find", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_pFindBar->Open(); });
+    addKeys("Close", {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
+
     connect(m_pView, &QWebEngineView::printFinished, this, [this](bool) { m_pPrinter.reset(); });
 }
 
@@ -79,8 +133,13 @@ void CMainFrame::OnPrint()
     QPrintDialog dialog(printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The browser prints the page alone: no title, address, date or page
-    // number goes into the margins.
+    PrintPage(std::move(printer));
+}
+
+void CMainFrame::PrintPage(std::unique_ptr<QPrinter> printer)
+{
+    if (m_pPrinter || !printer)
+        return;
     m_pPrinter = std::move(printer);
     m_pView->print(m_pPrinter.get());
 }
@@ -90,6 +149,18 @@ void CMainFrame::OnHelp()
     const std::string help = m_pages.helpPage();
     if (!help.empty())
         m_pView->Navigate(help);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == menuBar() && event->type() == QEvent::ToolTip) {
+        const auto& help = static_cast<const QHelpEvent&>(*event);
+        if (QAction* action = menuBar()->actionAt(help.pos())) {
+            QToolTip::showText(help.globalPos(), action->toolTip(), menuBar());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -1,7 +1,11 @@
 #pragma once
-// The main window: a menu bar of five commands over the browser view. No
-// tool bar, no status bar, no shortcut keys; page titles never change the
-// caption.
+// The main window: a menu bar of five commands over the browser view, and a
+// find bar under it while it is open. No tool bar, no status bar; page
+// titles never change the caption.
+//
+// Keys: Alt+Home Home, Alt+Left Back, Alt+Right Forward, Ctrl+P Print, F1
+// Help (each shown in its command's tooltip); Ctrl+Plus, Ctrl+Minus, Ctrl+0
+// and Ctrl+wheel zoom; Ctrl+F finds; Ctrl+W and Ctrl+Q close the window.
 
 #include "stub/runtime/stub_platform.h"
 
@@ -12,10 +16,12 @@
 #include <string>
 
 class QAction;
+class QIcon;
 class QPrinter;
 
 namespace kv {
 
+class CFindBar;
 class CLoftmereView;
 class ILinkHandOff;
 
@@ -26,10 +32,14 @@ struct CoursePages {
     std::function<std::string()> helpPage; // "" when the package has none
 };
 
+// The viewer's icon, for the window and its message boxes.
+QIcon LoftmereIcon();
+
 class CMainFrame final : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
-    CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff);
+    // dataFolder: where the view keeps cookies and local storage; "" for nowhere.
+    CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder = {});
     ~CMainFrame() override;
 
     void ShowMaximized() override;
@@ -37,16 +47,25 @@ public:
     void Navigate(const std::string& path) override;
 
     CLoftmereView* View() const { return m_pView; }
+    CFindBar* FindBar() const { return m_pFindBar; }
 
     void OnHome();
     void OnBack();
     void OnForward();
+    // Asks for a printer, then PrintPage.
     void OnPrint();
     void OnHelp();
+    // The page alone goes to printer: no title, address, date or page number
+    // in the margins. Ignored while the last printout is being made.
+    void PrintPage(std::unique_ptr<QPrinter> printer);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CoursePages m_pages;
     CLoftmereView* m_pView;
+    CFindBar* m_pFindBar;
     // Kept until the browser has finished printing to it.
     std::unique_ptr<QPrinter> m_pPrinter;
 };

@@ -2,13 +2,21 @@
 // Starting another program directly, with one argument and no shell, so the
 // argument reaches it as one intact string whatever characters it holds.
 
+#include <chrono>
 #include <string>
 
 namespace kv {
 
+// How long a started program is watched for an early failure: a launcher
+// such as sensible-browser with no browser behind it exits non-zero at once.
+inline constexpr std::chrono::milliseconds kStartWatch{1000};
+
 // Starts the program at path with argument as its only argument, detached
-// (its own session, never a zombie of ours). True once the program image
-// has started; false when it could not be run.
-bool StartDetachedProgram(const std::string& path, const std::string& argument);
+// (its own session, never a zombie of ours). False when it could not be run,
+// or when it ended with a failure (non-zero exit, a signal) within watch;
+// true when it exited 0 by then or is still running. Returns as soon as one
+// of those is known.
+bool StartDetachedProgram(const std::string& path, const std::string& argument,
+                          std::chrono::milliseconds watch = kStartWatch);
 
 } // namespace kv

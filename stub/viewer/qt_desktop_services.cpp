@@ -5,6 +5,7 @@
 #include "stub/viewer/program_starter.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
@@ -13,15 +14,27 @@
 
 namespace kv {
 
+namespace {
+
+// The desktop's default handler. Started by us rather than through
+// QDesktopServices, which counts a handler that fails at once as success.
+constexpr char kDefaultHandler[] = "xdg-open";
+
+} // namespace
+
 bool QtDesktopServices::OpenAddress(const std::string& address)
 {
+    if (const std::optional<std::string> handler = FindProgram(kDefaultHandler))
+        return StartProgram(*handler, address);
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(address));
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 bool QtDesktopServices::OpenFile(const std::string& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (const std::optional<std::string> handler = FindProgram(kDefaultHandler))
+        return StartProgram(*handler, path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
 std::optional<std::string> QtDesktopServices::FindProgram(const std::string& name)

@@ -9,7 +9,7 @@
 
 namespace kv {
 
-QtStubShell::QtStubShell() : m_messenger(kDefaultTitle) {}
+QtStubShell::QtStubShell(std::optional<std::string> home) : m_messenger(kDefaultTitle), m_home(std::move(home)) {}
 
 void QtStubShell::SetApplicationName(const std::string& name)
 {
@@ -20,13 +20,23 @@ void QtStubShell::SetApplicationName(const std::string& name)
 std::unique_ptr<IProfileStore> QtStubShell::OpenProfileStore(const std::string& organisation,
                                                              const std::string& application)
 {
-    return std::make_unique<QtProfileStore>(organisation, application);
+    const std::optional<PackageStorage> storage = FindPackageStorage(m_home, organisation, application);
+    if (!storage)
+        return nullptr;
+    return std::make_unique<QtProfileStore>(storage->profileFile);
 }
 
 std::unique_ptr<IMainWindow> QtStubShell::CreateMainWindow(const CLoftmereApp& app)
 {
     CoursePages pages{[&app] { return app.m_strContentsPage; }, [&app] { return app.m_strHelpPage; }};
-    return std::make_unique<CMainFrame>(std::move(pages), std::make_unique<BrowserHandOff>(m_desktop, m_messenger));
+    const std::optional<PackageStorage> storage = FindPackageStorage(m_home, kProfileOrganisation, app.AppTitle());
+    auto frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<BrowserHandOff>(m_desktop, m_messenger),
+                                              storage ? storage->dataFolder : std::string());
+    // Without a window manager a box without a parent would stay hidden
+    // behind the maximized window.
+    m_messenger.SetParent(frame.get());
+    QObject::connect(frame.get(), &QObject::destroyed, [this] { m_messenger.SetParent(nullptr); });
+    return frame;
 }
 
 bool QtStubShell::StartWorker(std::function<void()> body)

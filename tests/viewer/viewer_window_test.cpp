@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -50,6 +52,8 @@ private slots:
     void menuBarHoldsFiveCommandsOnly();
     void contentsPageIsShown();
     void markedLinkStaysAndIsHandedOver();
+    void markedLinksTheEngineCannotParse_data();
+    void markedLinksTheEngineCannotParse();
     void markedLinkForANewWindowIsHandedOver();
     void unmarkedLinkAndCoursePageLoadInTheView();
     void homeBackForwardAndHelp();
@@ -171,6 +175,35 @@ void ViewerWindowTest::markedLinkStaysAndIsHandedOver()
 {
     ClickLink("web");
     QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{"http://example.com/news?id=7"}, 10000);
+    QTest::qWait(300);
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Contents"));
+}
+
+void ViewerWindowTest::markedLinksTheEngineCannotParse_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("newWindow");
+    QTest::newRow("host ending in a number") << "http://linkzxfrwpkf.192.168.1.1/x" << "http://192.168.1.1/x" << false;
+    QTest::newRow("space in the host") << "http://linkzxfrwpkf.my site.example/a" << "http://my site.example/a"
+                                       << false;
+    QTest::newRow("https, new window") << "https://linkzxfrwpkf.10.0.0.1/" << "https://10.0.0.1/" << true;
+}
+
+// Addresses the engine cannot take as a host: the click is still handed out
+// as written, and the reader keeps the page.
+void ViewerWindowTest::markedLinksTheEngineCannotParse()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, target);
+    QFETCH(bool, newWindow);
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{href}).toJson(QJsonDocument::Compact));
+    Eval("(() => { const a = document.createElement('a'); a.id = 'odd'; a.textContent = 'odd link'; "
+         "a.setAttribute('href', " + quoted + "[0]); " + (newWindow ? "a.target = '_blank'; " : "") +
+         "document.body.prepend(a); })()");
+    ClickLink("odd");
+    QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{target}, 10000);
     QTest::qWait(300);
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Contents"));
