@@ -32,8 +32,8 @@ constexpr std::string_view kMissingStartMarker =
     "of all the articles:\n\nHello \"autoresponder code here\",\n\nThis text is missing from part %d of the "
     "course\n\nPlease correct the problem with the text file\n\nAlternatively, you can manually convert "
     "the single ecourse text file into a set of individual article text files";
-// An empty result means "stop, the message is shown", so an article with
-// nothing after its greeting is reported rather than ending the build mutely.
+// An article with nothing after its greeting is reported rather than
+// built as an empty page.
 constexpr std::string_view kEmptyArticle =
     "The ecourse is in a single text file, but part %d of the course has no text after the required text "
     "at its start\n\nPlease correct the problem with the text file";
@@ -58,33 +58,39 @@ std::string FillNamePlaceholders(std::string article, std::string_view yourName)
     return article;
 }
 
+SplitPart Failed(IMessenger& messenger, std::string text)
+{
+    messenger.ShowError(text);
+    return SplitPart{SplitStatus::Failed, {}};
+}
+
 } // namespace
+
+bool IsSplitCourseText(std::string_view fileText)
+{
+    return Trim(fileText).empty() || fileText.find(kStartMarker) != std::string_view::npos ||
+           IsIntroduction(fileText);
+}
 
 std::string PrepareSingleTextCourse(std::string_view fileText)
 {
     return Trim(ToUtf8FromUtf8OrWindows1252(fileText));
 }
 
-std::string SplitNextPart(IMessenger& messenger, std::string_view text, std::size_t& position, int part,
-                          std::string_view yourName)
+SplitPart SplitNextPart(IMessenger& messenger, std::string_view text, std::size_t& position, int part,
+                        std::string_view yourName)
 {
-    if (text.empty()) {
-        messenger.ShowError(std::string(kBlankFile));
-        return {};
-    }
+    if (text.empty())
+        return Failed(messenger, std::string(kBlankFile));
     for (;;) {
         if (position >= text.size())
-            return std::string(kEndOfCourse);
+            return SplitPart{SplitStatus::End, {}};
 
         const std::size_t separator = text.find(kSeparator, position);
-        if (separator == std::string_view::npos && position == 0) {
-            messenger.ShowError(std::string(kNoSeparator));
-            return {};
-        }
-        if (separator == std::string_view::npos && part == 1) {
-            messenger.ShowError(std::string(kNoArticles));
-            return {};
-        }
+        if (separator == std::string_view::npos && position == 0)
+            return Failed(messenger, std::string(kNoSeparator));
+        if (separator == std::string_view::npos && part == 1)
+            return Failed(messenger, std::string(kNoArticles));
 
         std::string_view segment;
         if (separator == std::string_view::npos) {
@@ -105,18 +111,16 @@ std::string SplitNextPart(IMessenger& messenger, std::string_view text, std::siz
             continue;
 
         const std::size_t start = article.find(kStartMarker);
-        if (start == std::string::npos) {
-            messenger.ShowError(ReplaceAll(kMissingStartMarker, "%d", std::to_string(part)));
-            return {};
-        }
+        if (start == std::string::npos)
+            return Failed(messenger, ReplaceAll(kMissingStartMarker, "%d", std::to_string(part)));
         article.erase(0, start + kStartMarker.size());
         const std::size_t end = article.find(kEndMarker);
         if (end != std::string::npos)
             article.resize(end);
         article = Trim(FillNamePlaceholders(std::move(article), yourName));
         if (article.empty())
-            messenger.ShowError(ReplaceAll(kEmptyArticle, "%d", std::to_string(part)));
-        return article;
+            return Failed(messenger, ReplaceAll(kEmptyArticle, "%d", std::to_string(part)));
+        return SplitPart{SplitStatus::Text, std::move(article)};
     }
 }
 

@@ -183,6 +183,48 @@ TEST_F(Build, SingleTextCoursePartsComeAfterTheFolderFiles)
     EXPECT_NE(Written().Content("Part 4.html").find("Article 4"), std::string::npos);
 }
 
+const std::string kGreeting = "Hello \"autoresponder code here\",\r\n";
+
+struct LoneTextCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> pages; // after the fixed entries; empty when refused
+    std::string error;
+};
+
+void PrintTo(const LoneTextCase& c, std::ostream* os) { *os << c.name; }
+
+class LoneTextFile : public Build, public ::testing::WithParamInterface<LoneTextCase> {};
+
+TEST_P(LoneTextFile, IsSplitOrOneArticleOrRefused)
+{
+    const auto& c = GetParam();
+    Course("course.txt", c.text);
+    const auto path = Run();
+    EXPECT_EQ(path.has_value(), c.error.empty());
+    EXPECT_EQ(world.messenger.Errors(), c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    if (path)
+        EXPECT_EQ(Written().Names(), FixedAnd(c.pages));
+    else
+        EXPECT_TRUE(world.saveDialog.requests.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoneTextFile,
+    ::testing::Values(
+        LoneTextCase{"PartThatSaysEnd",
+                     kGreeting + "One.\r\n" + std::string(47, '-') + "\r\n" + kGreeting + "END\r\n" +
+                         std::string(47, '-') + "\r\n" + kGreeting + "Three.",
+                     {"Part 1.html", "Part 2.html", "Part 3.html"}, ""},
+        LoneTextCase{"Blank", " \r\n\t\r\n", {}, "The ecourse single text file is blank"},
+        LoneTextCase{"FortySixDashSeparators",
+                     kGreeting + "One.\r\n" + std::string(46, '-') + "\r\n" + kGreeting + "Two.", {},
+                     "The ecourse is in a single text file, but the file does not use the required separator (a "
+                     "line of dashes) between the articles\n\nPlease manually convert the single ecourse text file "
+                     "into a set of individual article text files"},
+        LoneTextCase{"PlainArticle", "Pruning roses\r\n\r\nCut above a bud.", {"Course.html"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct LimitCase {
     const char* name;
     int files;

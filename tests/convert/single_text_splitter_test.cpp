@@ -39,23 +39,24 @@ std::string EmptyArticle(int part)
            "with the text file";
 }
 
-struct SplitResult {
+struct SplitAllResult {
     std::vector<std::string> parts;
     std::vector<std::string> errors;
 };
 
-// Splits as the build does: prepare once, then ask for parts until END or "".
-SplitResult SplitAll(const std::string& fileText, const std::string& yourName)
+// Splits as the build does: prepare once, then ask for parts until the end
+// or a failure.
+SplitAllResult SplitAll(const std::string& fileText, const std::string& yourName)
 {
     RecordingMessenger messenger;
-    SplitResult result;
+    SplitAllResult result;
     const std::string text = PrepareSingleTextCourse(fileText);
     std::size_t position = 0;
     for (int part = 1; part < 100; ++part) {
-        std::string piece = SplitNextPart(messenger, text, position, part, yourName);
-        if (piece.empty() || piece == "END")
+        SplitPart piece = SplitNextPart(messenger, text, position, part, yourName);
+        if (piece.status != SplitStatus::Text)
             break;
-        result.parts.push_back(piece);
+        result.parts.push_back(piece.text);
     }
     result.errors = messenger.Errors();
     return result;
@@ -75,7 +76,7 @@ class Splitter : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Splitter, CutsTheCourseIntoItsArticles)
 {
-    const SplitResult result = SplitAll(GetParam().text, GetParam().yourName);
+    const SplitAllResult result = SplitAll(GetParam().text, GetParam().yourName);
     EXPECT_EQ(result.parts, GetParam().parts);
     if (GetParam().error.empty())
         EXPECT_TRUE(result.errors.empty());
@@ -145,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"FooterOnlyArticleIsReported",
                   kHello + std::string(31, '=') + "\r\nUnsubscribe here\r\n" + kSep + "\r\n" + kHello + "Two.", "",
                   {}, EmptyArticle(1)},
+        // The end of the course is not a text: an article that says END is one.
+        SplitCase{"ArticleThatSaysEnd",
+                  kHello + "One.\r\n" + kSep + "\r\n" + kHello + "END\r\n" + kSep + "\r\n" + kHello + "Three.", "",
+                  {"One.", "END", "Three."}, ""},
         SplitCase{"SeparatorInsideALine", kHello + "One " + kSep + " two\r\n" + kHello + "Two.", "",
                   {"One", "Two."}, ""},
         SplitCase{"Windows1252TextBecomesUtf8",
@@ -157,12 +162,43 @@ TEST(SplitNextPart, EndIsAnsweredOnceTheTextIsUsedUp)
     RecordingMessenger messenger;
     const std::string text = PrepareSingleTextCourse(kHello + "One.\r\n" + kSep + "\r\n" + kHello + "Two.\r\n" + kSep);
     std::size_t position = 0;
-    EXPECT_EQ(SplitNextPart(messenger, text, position, 1, ""), "One.");
-    EXPECT_EQ(SplitNextPart(messenger, text, position, 2, ""), "Two.");
+    EXPECT_EQ(SplitNextPart(messenger, text, position, 1, "").text, "One.");
+    EXPECT_EQ(SplitNextPart(messenger, text, position, 2, "").text, "Two.");
     EXPECT_EQ(position, text.size());
-    EXPECT_EQ(SplitNextPart(messenger, text, position, 3, ""), "END");
+    const SplitPart end = SplitNextPart(messenger, text, position, 3, "");
+    EXPECT_EQ(end.status, SplitStatus::End);
+    EXPECT_EQ(end.text, "");
     EXPECT_TRUE(messenger.shown.empty());
 }
+
+struct LoneFileCase {
+    const char* name;
+    std::string text;
+    bool split;
+};
+
+void PrintTo(const LoneFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LoneTextFile : public ::testing::TestWithParam<LoneFileCase> {};
+
+// The split refuses what it cannot use, so a file that reads like an
+// autoresponder course must reach it; any other text is one article.
+TEST_P(LoneTextFile, IsSplitWhenItReadsLikeACourse)
+{
+    EXPECT_EQ(IsSplitCourseText(GetParam().text), GetParam().split);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoneTextFile,
+    ::testing::Values(LoneFileCase{"Blank", " \r\n\t", true}, LoneFileCase{"Empty", "", true},
+                      LoneFileCase{"StartMarker", kHello + "One.", true},
+                      LoneFileCase{"FortySixDashSeparators",
+                                   kHello + "One.\r\n" + std::string(46, '-') + "\r\n" + kHello + "Two.", true},
+                      LoneFileCase{"IntroductionMarker", "Confirmation message: hi\r\nOne.", true},
+                      LoneFileCase{"PlainArticle", "Pruning roses\r\n\r\nCut above a bud.", false},
+                      LoneFileCase{"PlainArticleWithARuleOfDashes",
+                                   "Roses\r\n" + kSep + "\r\nCut above a bud.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The single-text splitter driven as the build drives it, part after part
-// until "END" or "": every call must move the read position on or end, so
+// until the end or a failure: every call must move the read position on or end, so
 // the loop always stops, and every refusal shows exactly one message.
 //
 // Input: the author's name up to the first zero byte (none: no name), then
@@ -51,15 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int part = 1;; ++part) {
         const std::size_t before = position;
         const int shown = messenger.errors;
-        const std::string result = SplitNextPart(messenger, text, position, part, yourName);
+        const SplitPart result = SplitNextPart(messenger, text, position, part, yourName);
         Check(messenger.others == 0);
-        // "" means stop with the message shown: exactly one, never none.
-        if (result.empty()) {
-            Check(messenger.errors == shown + 1);
+        // A failure shows exactly one message, never none.
+        if (result.status == SplitStatus::Failed) {
+            Check(messenger.errors == shown + 1 && result.text.empty());
             break;
         }
-        if (result == "END")
+        if (result.status == SplitStatus::End) {
+            Check(messenger.errors == shown && result.text.empty() && position >= text.size());
             break;
+        }
+        // A part always has text: an empty one is reported instead.
+        Check(!result.text.empty());
         // Nothing is shown for a part that was found.
         Check(messenger.errors == shown);
         // Every part consumes text; no more parts than bytes.

@@ -49,8 +49,6 @@ constexpr std::string_view kPartNameFormat = "Part %d.txt";
 // opened, and one article would be lost from the contents list.
 constexpr std::string_view kDuplicatePage =
     "The package would hold two pages called \"%s\"\n\nPlease rename the file that becomes this page";
-// The line of dashes between the articles of a single-text course.
-constexpr std::size_t kPartSeparatorLength = 47;
 
 constexpr std::array<std::string_view, 3> kSkippedNames{kSettingsFileName, "help.html", "help.htm"};
 constexpr std::array<std::string_view, 5> kAcceptedExtensions{".txt", ".htm", ".html", ".jpg", ".gif"};
@@ -214,9 +212,10 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         if (!file)
             return false;
         if (extension == ".txt") {
-            // A lone text file without a single separator is one article, not
-            // a course to split: the split would only refuse it.
-            if (singleTextMode && Contains(file->text(), std::string(kPartSeparatorLength, '-'))) {
+            // A lone text file that reads like an autoresponder course (or is
+            // blank) is split, and the split refuses what it cannot use;
+            // any other lone text file is one article.
+            if (singleTextMode && IsSplitCourseText(file->text())) {
                 courseText = std::string(file->text());
                 splitCourse = true;
                 continue;
@@ -239,17 +238,17 @@ bool AddCourseParts(Assembly& assembly, BuilderState& state, std::string_view co
     const std::string text = PrepareSingleTextCourse(courseText);
     std::size_t position = 0;
     for (int part = 1;; ++part) {
-        const std::string partText = SplitNextPart(messenger, text, position, part, state.YourName);
-        if (partText.empty())
+        const SplitPart next = SplitNextPart(messenger, text, position, part, state.YourName);
+        if (next.status == SplitStatus::Failed)
             return false;
-        if (partText == kEndOfCourse)
+        if (next.status == SplitStatus::End)
             return true;
         std::string entryName = WithNumber(kPartNameFormat, part);
         if (!HasFreeSlot(entryCount)) {
             messenger.ShowError(WithNumber(kTooManyParts, kTooManyFilesShown));
             return false;
         }
-        std::string page = MakeArticlePage(state, partText, entryName);
+        std::string page = MakeArticlePage(state, next.text, entryName);
         if (!assembly.Add(entryName, std::move(page)))
             return false;
     }
