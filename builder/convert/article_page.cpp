@@ -121,13 +121,50 @@ bool ConvertToUtf8(std::string_view text, std::string& out)
     return true;
 }
 
-std::string TitleFromEntryName(std::string_view entryName)
+bool IsNumberSeparator(char c)
 {
-    std::string title = Left(entryName, static_cast<long long>(entryName.size()) - 4);
+    return c == '_' || c == '-' || c == '.' || c == ' ';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Authors number their files to order them ("01_why_prune.txt", "1.2 roots");
+// the number is for the sort, not for the reader. A name that is nothing but
+// numbers ("2024.05") keeps them, and a word that starts with digits ("2nd")
+// is no number.
+std::string_view WithoutLeadingNumber(std::string_view name)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < name.size() && IsDigit(name[end]))
+            ++end;
+        if (end == start || end == name.size() || !IsNumberSeparator(name[end]))
+            break;
+        while (end < name.size() && IsNumberSeparator(name[end]))
+            ++end;
+        start = end;
+    }
+    const std::string_view rest = name.substr(start);
+    return std::all_of(rest.begin(), rest.end(), IsDigit) ? name : rest;
+}
+
+} // namespace
+
+std::string ArticleTitleFromName(std::string_view entryName)
+{
+    const std::size_t dot = entryName.rfind('.');
+    const std::string_view base = dot == std::string_view::npos ? entryName : entryName.substr(0, dot);
+    std::string title(WithoutLeadingNumber(base));
     std::replace(title.begin(), title.end(), '_', ' ');
     std::replace(title.begin(), title.end(), '-', ' ');
     return CapitaliseWords(title);
 }
+
+namespace {
 
 // When CRs and LFs do not pair up, every CR LF, lone CR, lone LF and the
 // line-end marker becomes CR LF, so the later rules see one kind of line end.
@@ -340,7 +377,7 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view articleT
     std::string page(ArticlePageTemplate);
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
 
-    const std::string title = TitleFromEntryName(entryName);
+    const std::string title = ArticleTitleFromName(entryName);
     entryName = title + ".html";
     ReplaceAllInPlace(page, "ARTICLETITLE", title);
 
