@@ -55,8 +55,9 @@ private:
     std::size_t m_pos;
 };
 
-// The next "http://" at or after a position that only grows. Prose is full
-// of "h" and nearly free of ":", so the search goes from colon to colon.
+// The next "http://" or "https://" at or after a position that only grows.
+// Prose is full of "h" and nearly free of ":", so the search goes from colon
+// to colon.
 class NextAddress {
 public:
     explicit NextAddress(std::string_view text) : m_text(text) { m_pos = Find(0); }
@@ -68,15 +69,19 @@ public:
     }
 
 private:
-    static constexpr std::string_view kScheme = "http://";
-    static constexpr std::size_t kColon = 4; // where the ":" stands in kScheme
-
     std::size_t Find(std::size_t from) const
     {
-        for (std::size_t colon = m_text.find(':', from + kColon); colon != std::string_view::npos;
-             colon = m_text.find(':', colon + 1))
-            if (m_text.compare(colon - kColon, kScheme.size(), kScheme) == 0)
-                return colon - kColon;
+        constexpr std::string_view kHttp = "http";
+        constexpr std::string_view kHttps = "https";
+        for (std::size_t colon = m_text.find(':', from + kHttp.size()); colon != std::string_view::npos;
+             colon = m_text.find(':', colon + 1)) {
+            if (m_text.compare(colon, 3, "://") != 0)
+                continue;
+            if (colon >= from + kHttps.size() && m_text.compare(colon - kHttps.size(), kHttps.size(), kHttps) == 0)
+                return colon - kHttps.size();
+            if (m_text.compare(colon - kHttp.size(), kHttp.size(), kHttp) == 0)
+                return colon - kHttp.size();
+        }
         return std::string_view::npos;
     }
 
@@ -116,13 +121,50 @@ bool ConvertToUtf8(std::string_view text, std::string& out)
     return true;
 }
 
-std::string TitleFromEntryName(std::string_view entryName)
+bool IsNumberSeparator(char c)
 {
-    std::string title = Left(entryName, static_cast<long long>(entryName.size()) - 4);
+    return c == '_' || c == '-' || c == '.' || c == ' ';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Authors number their files to order them ("01_why_prune.txt", "1.2 roots");
+// the number is for the sort, not for the reader. A name that is nothing but
+// numbers ("2024.05") keeps them, and a word that starts with digits ("2nd")
+// is no number.
+std::string_view WithoutLeadingNumber(std::string_view name)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < name.size() && IsDigit(name[end]))
+            ++end;
+        if (end == start || end == name.size() || !IsNumberSeparator(name[end]))
+            break;
+        while (end < name.size() && IsNumberSeparator(name[end]))
+            ++end;
+        start = end;
+    }
+    const std::string_view rest = name.substr(start);
+    return std::all_of(rest.begin(), rest.end(), IsDigit) ? name : rest;
+}
+
+} // namespace
+
+std::string ArticleTitleFromName(std::string_view entryName)
+{
+    const std::size_t dot = entryName.rfind('.');
+    const std::string_view base = dot == std::string_view::npos ? entryName : entryName.substr(0, dot);
+    std::string title(WithoutLeadingNumber(base));
     std::replace(title.begin(), title.end(), '_', ' ');
     std::replace(title.begin(), title.end(), '-', ' ');
     return CapitaliseWords(title);
 }
+
+namespace {
 
 // When CRs and LFs do not pair up, every CR LF, lone CR, lone LF and the
 // line-end marker becomes CR LF, so the later rules see one kind of line end.
@@ -251,13 +293,13 @@ bool EndsAddress(unsigned char c)
     return c <= 32 || c >= 128 || c == '<' || c == ',';
 }
 
-// Line ends become HTML breaks and "http://" addresses marked links, in one
-// pass. An address stops at a CR, which is where the break is inserted, so
-// it ends before the "<br>" just as it would after a separate pass; the
-// search goes on after the anchor, so the marked copy is never linked again.
+// Line ends become HTML breaks and "http://" and "https://" addresses marked
+// links, in one pass. An address stops at a CR, which is where the break is
+// inserted, so it ends before the "<br>" just as it would after a separate
+// pass; the search goes on after the anchor, so the marked copy is never
+// linked again.
 void LineEndsAndLinksToHtml(std::string_view text, std::string& out)
 {
-    constexpr std::string_view kScheme = "http://";
     const std::size_t blankLine = text.find(kBlankLine);
     const bool hasParagraphs = blankLine != std::string_view::npos &&
                                static_cast<long long>(blankLine) <= static_cast<long long>(text.size()) - 30;
@@ -277,7 +319,7 @@ void LineEndsAndLinksToHtml(std::string_view text, std::string& out)
             i += kCrLf.size();
             continue;
         }
-        std::size_t end = i + kScheme.size();
+        std::size_t end = text.find("://", i) + 3; // the address keeps its scheme
         while (end < text.size() && !EndsAddress(static_cast<unsigned char>(text[end])))
             ++end;
         const std::string_view address = text.substr(i, end - i);
@@ -335,7 +377,7 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view articleT
     std::string page(ArticlePageTemplate);
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
 
-    const std::string title = TitleFromEntryName(entryName);
+    const std::string title = ArticleTitleFromName(entryName);
     entryName = title + ".html";
     ReplaceAllInPlace(page, "ARTICLETITLE", title);
 

@@ -8,10 +8,15 @@ namespace kv {
 
 struct BuilderState;
 
-// The page for text. entryName ends in a 4-character extension ("x.txt" or
-// "Part 3.txt") and is replaced by the page's own name, the title plus
-// ".html". Text that is not valid UTF-8 is read as windows-1252.
+// The page for text. entryName ("x.txt" or "Part 3.txt") is replaced by the
+// page's own name, the title plus ".html". Text that is not valid UTF-8 is
+// read as windows-1252.
 std::string MakeArticlePage(const BuilderState& state, std::string_view text, std::string& entryName);
+
+// An article's title from its file name: the extension dropped, a leading
+// number with its separators dropped ("01_why_prune.txt" gives "Why Prune";
+// "2nd_step.txt" keeps "2nd Step"), "_" and "-" as spaces, words capitalised.
+std::string ArticleTitleFromName(std::string_view entryName);
 
 // Upper-cases a to z at the start of the text and right after each space.
 std::string CapitaliseWords(std::string_view text);

@@ -389,6 +389,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TwoArticlesOneTitle", {"a_b.txt", "a-b.txt"},
                     "The package would hold two pages called \"A B.html\"\n\n"
                     "Please rename the file that becomes this page"},
+        RefusalCase{"TwoNumberedArticlesOneTitle", {"01_intro.txt", "02-intro.txt"},
+                    "The package would hold two pages called \"Intro.html\"\n\n"
+                    "Please rename the file that becomes this page"},
         RefusalCase{"ArticleAndReadyMadePage", {"Intro.html", "intro.txt"},
                     "The package would hold two pages called \"Intro.html\"\n\n"
                     "Please rename the file that becomes this page"},

@@ -73,18 +73,18 @@ TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
     EXPECT_EQ(report.daysBetweenParts, 1u);
     EXPECT_EQ(report.packageId, 1780000000u);
     EXPECT_EQ(Names(report), (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
-                                                       "zvzbgimage.gif", "01 Getting Started.html",
-                                                       "02 Writing Articles.html", "03 Hard Wrapped Text.html",
-                                                       "04 Pages And Pictures.htm", "05 Building And Sharing.html",
+                                                       "zvzbgimage.gif", "Getting Started.html",
+                                                       "Writing Articles.html", "Hard Wrapped Text.html",
+                                                       "04 Pages And Pictures.htm", "Building And Sharing.html",
                                                        "course-road.gif"}));
     EXPECT_EQ(Stored(out.file("basics.exe"), "course-road.gif"), ReadFileBytes(course + "/course-road.gif"));
     EXPECT_EQ(Stored(out.file("basics.exe"), "04 Pages And Pictures.htm"),
               ReadFileBytes(course + "/04 Pages And Pictures.htm"));
     // The link became a marked link; the hand-wrapped lines were joined.
-    EXPECT_NE(Stored(out.file("basics.exe"), "02 Writing Articles.html")
+    EXPECT_NE(Stored(out.file("basics.exe"), "Writing Articles.html")
                   .find("<a href=\"http://linkzxfrwpkf.example.com/\">http://example.com/</a>"),
               std::string::npos);
-    EXPECT_NE(Stored(out.file("basics.exe"), "03 Hard Wrapped Text.html")
+    EXPECT_NE(Stored(out.file("basics.exe"), "Hard Wrapped Text.html")
                   .find("every line ends after about seventy characters, and an empty line"),
               std::string::npos);
     // The values used are kept in the folder, as the dialog keeps them.

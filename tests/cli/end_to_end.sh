@@ -127,7 +127,7 @@ run_course() { # folder title part-titles... (in contents order)
 }
 
 run_course article-course "Coursewright Basics" \
-  "01 Getting Started" "02 Writing Articles" "03 Hard Wrapped Text" "04 Pages And Pictures" "05 Building And Sharing"
+  "Getting Started" "Writing Articles" "Hard Wrapped Text" "04 Pages And Pictures" "Building And Sharing"
 run_course single-file-course "Single File Course" "Part 1" "Part 2" "Part 3" "Part 4" "Part 5"
 
 # Folders the real program must refuse: message, non-zero exit, no package.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -58,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitleCase{"UnderscoresAndDashes", "getting_started-now.txt", "Getting Started Now"},
                       TitleCase{"PartName", "Part 3.txt", "Part 3"},
                       TitleCase{"DigitFirst", "2nd_step.txt", "2nd Step"},
+                      TitleCase{"NumberedFile", "01_why_prune.txt", "Why Prune"},
+                      TitleCase{"NumberedWithSpaceAndDash", "07 - first cut.txt", "First Cut"},
+                      TitleCase{"NumberedWithDots", "1.2.roots-and-shoots.txt", "Roots And Shoots"},
+                      TitleCase{"NumberedDate", "2024-05-01 news.txt", "News"},
+                      TitleCase{"NumberBeforeOrdinal", "03_2nd_step.txt", "2nd Step"},
+                      TitleCase{"OnlyANumberKept", "07.txt", "07"},
+                      TitleCase{"OnlyNumbersKept", "2024.05.txt", "2024.05"},
                       TitleCase{"BracketFirst", "my (first) lesson.txt", "My (first) Lesson"},
                       TitleCase{"UpperCaseKept", "ABC_dEF.txt", "ABC DEF"},
                       TitleCase{"OnlyExtension", ".txt", ""}),
@@ -110,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BodyCase{"RepeatedTitleDropped", "getting_started-now.txt", "  getting STARTED now \r\n\r\nLine two\r\nLine three",
                  "Line two<br><br>\r\nLine three"},
+        BodyCase{"NumberedTitleLineDropped", "01_why_prune.txt", "Why Prune\r\nCut in spring.", "Cut in spring."},
         BodyCase{"OneLineTitleKept", "getting_started-now.txt", "Getting Started Now", "Getting Started Now"},
         BodyCase{"OtherFirstLineKept", "intro.txt", "Welcome\r\nLine two", "Welcome<br><br>\r\nLine two"},
         BodyCase{"UnixLineEnds", "a.txt", "Line one\nLine two\n", "Line one<br><br>\r\nLine two<br><br>"},
@@ -138,7 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a> <a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>"},
         BodyCase{"AddressInsideWord", "a.txt", "xhttp://a.b", "x<a href=\"http://linkzxfrwpkf.a.b\">http://a.b</a>"},
         BodyCase{"SchemeOnly", "a.txt", "go http://", "go <a href=\"http://linkzxfrwpkf.\">http://</a>"},
-        BodyCase{"OtherSchemesNotLinked", "a.txt", "https://a.com HTTP://b.com ftp://c", "https://a.com HTTP://b.com ftp://c"},
+        BodyCase{"SecureAddress", "a.txt", "See https://a.com/x, then",
+                 "See <a href=\"https://linkzxfrwpkf.a.com/x\">https://a.com/x</a>, then"},
+        BodyCase{"SecureAddressAtLineEnd", "a.txt", "Go to https://a.com.\r\nnext",
+                 "Go to <a href=\"https://linkzxfrwpkf.a.com.\">https://a.com.</a><br><br>\r\nnext"},
+        BodyCase{"SecureAddressInsideWord", "a.txt", "xhttps://a.b", "x<a href=\"https://linkzxfrwpkf.a.b\">https://a.b</a>"},
+        BodyCase{"BothSchemesInTurn", "a.txt", "https://a.com<http://b.com",
+                 "<a href=\"https://linkzxfrwpkf.a.com\">https://a.com</a><<a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>"},
+        BodyCase{"OtherSchemesNotLinked", "a.txt", "HTTPS://a.com HTTP://b.com ftp://c https:/d",
+                 "HTTPS://a.com HTTP://b.com ftp://c https:/d"},
         BodyCase{"MarkerTextWithUnixLineEnds", "a.txt", "one(DSJZJKSH)two\nthree",
                  "one<br><br>\r\ntwo<br><br>\r\nthree"},
         BodyCase{"MarkerTextLeftWhenNoRuleApplies", "a.txt", "one(DSJZJKSH)two\r\nthree",
@@ -288,7 +305,11 @@ std::string ReferenceBody(std::string text, const std::string& title)
     text = ReplaceAll(text, "\r\n", paragraphs ? "<br>\r\n" : "<br><br>\r\n");
     std::string linked;
     std::size_t at = 0;
-    for (std::size_t hit = text.find("http://"); hit != std::string::npos; hit = text.find("http://", at)) {
+    auto nextAddress = [&text](std::size_t from) {
+        return std::min(text.find("http://", from), text.find("https://", from));
+    };
+    for (std::size_t hit = nextAddress(0); hit != std::string::npos; hit = nextAddress(at)) {
+        const std::size_t schemeLength = text.compare(hit, 8, "https://") == 0 ? 8 : 7;
         std::size_t end = hit;
         while (end < text.size()) {
             const unsigned char c = static_cast<unsigned char>(text[end]);
@@ -297,7 +318,8 @@ std::string ReferenceBody(std::string text, const std::string& title)
             ++end;
         }
         const std::string address = text.substr(hit, end - hit);
-        linked += text.substr(at, hit - at) + "<a href=\"http://linkzxfrwpkf." + address.substr(7) + "\">" + address + "</a>";
+        linked += text.substr(at, hit - at) + "<a href=\"" + address.substr(0, schemeLength) + "linkzxfrwpkf." +
+                  address.substr(schemeLength) + "\">" + address + "</a>";
         at = end;
     }
     linked += text.substr(at);
@@ -308,10 +330,9 @@ TEST(MakeArticlePage, AgreesWithThePlainChainOfReplacements)
 {
     // Short random texts over the characters the rules look at, so that
     // every rule and its corner cases are met many times.
-    const std::vector<std::string> pieces = {"\r",        "\n",      "\r\n",         " ",      "  ",  "a",
-                                             "Title",     "(DSJZJKSH)", "(DSJZ",      "http://", "x.y", ",",
-                                             "<",         "\x93",     "\xC3\xA9",      "\t",     "\r\n\r\n", "\r\n \r\n",
-                                             "\r\n  \r\n", std::string(30, 'w')};
+    const std::vector<std::string> pieces = {
+        "\r", "\n", "\r\n", " ", "  ", "a", "Title", "(DSJZJKSH)", "(DSJZ", "http://", "https://", "http", "s://",
+        "x.y", ",", "<", "\x93", "\xC3\xA9", "\t", "\r\n\r\n", "\r\n \r\n", "\r\n  \r\n", std::string(30, 'w')};
     std::mt19937 random(20240611);
     for (int round = 0; round < 4000; ++round) {
         std::string text;
