@@ -3,7 +3,7 @@
 // the next answer, Cancel once the script has run out.
 
 #include "builder/app/core/builder_platform.h"
-#include "builder/convert/file_selection.h"
+#include "builder/app/core/file_selection.h"
 #include "scripted_answers.h"
 
 #include <optional>

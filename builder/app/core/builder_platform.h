@@ -1,13 +1,35 @@
 #pragma once
-// What the builder core asks of the window system beyond messages and the
-// per-user store: the save-file dialog, the busy indicator and a way to end
-// the dialog after a message. The dialog program implements these with Qt,
-// the command-line program without a window, tests with fakes.
+// Everything the builder core asks of the platform, in one place: the
+// messages (IMessenger, common/messenger.h), the per-user store
+// (IProfileStore, common/profile_store.h), the clock (IClock,
+// common/clock.h), and below the open and save file dialogs, the busy
+// indicator and a way to end the dialog after a message. The dialog program
+// implements these with Qt, the command-line program without a window,
+// tests with fakes.
+
+#include "common/clock.h"
+#include "common/messenger.h"
+#include "common/profile_store.h"
 
 #include <optional>
 #include <string>
 
 namespace kv {
+
+struct OpenFileRequest {
+    std::string title;
+    std::string filter;          // "Description (*.a;*.b)|*.a;*.b||" pairs
+    std::string initialFolder;   // "" lets the platform choose
+    std::string initialFileName; // "" for none
+};
+
+// A modal open-file dialog for one existing file, read-only box hidden.
+class IOpenFileDialog {
+public:
+    virtual ~IOpenFileDialog() = default;
+    // The chosen file's full path; nullopt when the author cancels.
+    virtual std::optional<std::string> AskOpenFile(const OpenFileRequest& request) = 0;
+};
 
 struct SaveFileRequest {
     std::string title;            // "Select where to save new package"

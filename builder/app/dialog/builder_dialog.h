@@ -7,7 +7,7 @@
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/builder_platform.h"
 #include "builder/app/core/compiler_table.h"
-#include "builder/convert/file_selection.h"
+#include "builder/app/core/file_selection.h"
 
 #include <QDialog>
 

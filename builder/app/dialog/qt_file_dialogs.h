@@ -3,7 +3,7 @@
 // cursor of a build.
 
 #include "builder/app/core/builder_platform.h"
-#include "builder/convert/file_selection.h"
+#include "builder/app/core/file_selection.h"
 
 class QWidget;
 

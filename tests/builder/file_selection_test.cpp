@@ -1,5 +1,5 @@
 #include "builder/convert/builder_state.h"
-#include "builder/convert/file_selection.h"
+#include "builder/app/core/file_selection.h"
 #include "fake_file_dialogs.h"
 #include "memory_profile_store.h"
 

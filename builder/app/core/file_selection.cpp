@@ -1,4 +1,4 @@
-#include "builder/convert/file_selection.h"
+#include "builder/app/core/file_selection.h"
 
 #include "builder/convert/builder_state.h"
 #include "common/path_utils.h"

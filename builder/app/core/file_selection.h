@@ -3,6 +3,8 @@
 // supplies only the open-file dialog and the hooks that refresh its controls,
 // and moves its controls into the state before it calls either handler.
 
+#include "builder/app/core/builder_platform.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,21 +13,6 @@ namespace kv {
 
 class IProfileStore;
 struct BuilderState;
-
-struct OpenFileRequest {
-    std::string title;
-    std::string filter;          // "Description (*.a;*.b)|*.a;*.b||" pairs
-    std::string initialFolder;   // "" lets the platform choose
-    std::string initialFileName; // "" for none
-};
-
-// A modal open-file dialog for one existing file, read-only box hidden.
-class IOpenFileDialog {
-public:
-    virtual ~IOpenFileDialog() = default;
-    // The chosen file's full path; nullopt when the author cancels.
-    virtual std::optional<std::string> AskOpenFile(const OpenFileRequest& request) = 0;
-};
 
 struct SelectionHooks {
     std::function<void()> ShowState;          // move the state into the controls
