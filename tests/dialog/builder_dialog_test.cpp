@@ -127,8 +127,10 @@ struct Harness {
             qFatal("start-up failed");
         dlg.show();
         dlg.activateWindow();
-        if (!QTest::qWaitForWindowExposed(&dlg))
-            qWarning("dialog not exposed");
+        // Keys and focus changes behave as for the author only in the
+        // active window.
+        if (!QTest::qWaitForWindowActive(&dlg))
+            qWarning("dialog not active");
         return dlg;
     }
 
@@ -748,8 +750,8 @@ void BuilderDialogTest::tabGoesDownTheRows()
     };
     h.Control<QWidget>(order[0])->setFocus();
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY2(QApplication::focusWidget() == h.Control<QWidget>(order[i]), order[i]);
+        QTest::keyClick(h.dialog->focusWidget(), Qt::Key_Tab);
+        QVERIFY2(h.dialog->focusWidget() == h.Control<QWidget>(order[i]), order[i]);
     }
 }
 
@@ -760,7 +762,7 @@ void BuilderDialogTest::tabAndSpaceAfterTheDaysDoNotCreate()
     auto* days = h.Line("days field");
     days->setFocus();
     QTest::keyClick(days, Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Space);
     QVERIFY(h.messenger.shown.empty());
     QVERIFY(dlg.isVisible());
     QCOMPARE(h.Line("your name field")->text(), QStringLiteral(" "));
@@ -804,7 +806,7 @@ void BuilderDialogTest::fitsTheScreenItOpensOn()
                                                          .arg(focused->width())
                                                          .arg(focused->height())));
         QTest::keyClick(focused, Qt::Key_Tab);
-        focused = QApplication::focusWidget();
+        focused = dlg.focusWidget();
     } while (focused != first);
 }
 
