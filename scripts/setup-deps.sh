@@ -7,11 +7,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libxkbcommon-dev
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fontconfig libfontconfig-dev
   cmark time
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
 )

@@ -35,6 +35,8 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     const std::optional<std::string> home = FindUserHome();
     if (home && (::getenv("HOME") == nullptr || ::getenv("HOME")[0] != '/'))
         ::setenv("HOME", home->c_str(), 1);
+    if (!home)
+        qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1"); // it would go to "/.cache"
 
     // The package reads no command-line option: neither Qt nor the browser
     // engine sees the arguments it was started with.

@@ -5,6 +5,7 @@
 #include "stub/viewer/loftmere_view.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QIcon>
@@ -97,6 +98,10 @@ void CMainFrame::ShowMaximized()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     showMaximized();
+    // The view's GPU-drawn child makes Qt create the window's native window
+    // once more on the next pass of the event loop. That pass is taken here,
+    // so a box shown next (the disclaimer) is tied to the window that stays.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CMainFrame::SetCaption(const std::string& caption)

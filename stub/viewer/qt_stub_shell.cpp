@@ -3,6 +3,7 @@
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/viewer/main_frame.h"
+#include "common/profile_file_name.h"
 #include "common/qt/qt_profile_store.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,11 @@ QtStubShell::QtStubShell(std::optional<std::string> home) : m_messenger(kDefault
 void QtStubShell::SetApplicationName(const std::string& name)
 {
     m_messenger.SetCaption(name);
-    QCoreApplication::setApplicationName(QString::fromStdString(name));
+    // Qt names the application's own folders after these (the browser
+    // engine's defaults among them): with the title mapped as the store maps
+    // it they stay inside Kestravale/<title>, whatever the title holds.
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kProfileOrganisation));
+    QCoreApplication::setApplicationName(QString::fromStdString(ProfileApplicationName(name)));
 }
 
 std::unique_ptr<IProfileStore> QtStubShell::OpenProfileStore(const std::string& organisation,

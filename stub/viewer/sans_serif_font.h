@@ -12,4 +12,7 @@ namespace kv {
 // names); nullopt when it finds none.
 std::optional<std::string> FindSansSerifFamily();
 
+// The same for any fontconfig pattern ("serif", "Verdana:bold").
+std::optional<std::string> FindFontFamily(const std::string& pattern);
+
 } // namespace kv

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A package made from the built viewer stub, run as a real program under the
 # virtual X server that run_with_display.sh provides (with its own HOME and
-# TMPDIR): disclaimer, extraction folder, caption, acceptance record, clean-up
-# on close and on SIGTERM.
+# TMPDIR): disclaimer over the window, extraction folder, caption, icon,
+# acceptance record, a marked link through the desktop's handler (a recording
+# xdg-open first on PATH), local storage kept for the next start, clean-up on
+# close, on Ctrl+W and on SIGTERM, and a disclaimer answered with Return.
 #
 #   package_run_test.sh LOFTMERE MAKE_PACKAGE CLOSE_WINDOW SCREENSHOT
 set -euo pipefail
@@ -12,6 +14,7 @@ title="My Course"
 work="$TMPDIR/course"
 package="$work/$title.pkg"
 conf="$HOME/.config/Kestravale/$title.conf"
+handler_log="$work/xdg-open.log"
 pid=""
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -31,9 +34,19 @@ windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true;
 window_count() { windows | grep -c . || true; }
 folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
 
+# The desktop's default handler, recording what it is asked to open.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$handler_log" > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+: > "$handler_log"
+
 mkdir -p "$work/pages"
 cd "$work/pages"
-printf '<html><head><title>Contents page</title></head><body style="background:url(zvzbgimage.gif)"><h1>%s</h1>REPLACEPRODUCTS<p><a href="http://linkzxfrwpkf.example.com/">Our site</a> <a href="help.html">Help</a></p></body></html>' "$title" > PackageIndex2.html
+# The site link fills the page's top left corner, where the test clicks. A
+# quiz value in local storage is reported, at the next start, through a
+# marked address: the handler's log is where the test can read it.
+printf '<html><head><title>Contents page</title><script>if (localStorage.quiz) location.href = "http://linkzxfrwpkf.example.com/stored/" + localStorage.quiz; else localStorage.quiz = "42";</script></head><body style="background:url(zvzbgimage.gif);margin:0"><a id="site" style="display:block;width:400px;height:100px;background:#c0d0e0" href="http://linkzxfrwpkf.example.com/">Our site</a><h1>%s</h1>REPLACEPRODUCTS<p><a href="help.html">Help</a></p></body></html>' "$title" > PackageIndex2.html
 printf '<html><body><h1>How to use this course</h1></body></html>' > help.html
 printf '<html><body><h1>Part One</h1><p>The first part.</p></body></html>' > "Part One.html"
 printf '<html><body><h1>Part Two</h1></body></html>' > "Part Two.html"
@@ -50,6 +63,16 @@ echo "== first start: disclaimer over the window"
 pid=$!
 wait_for '[ "$(window_count)" -ge 2 ]' 60 || fail "no disclaimer box over the main window"
 [ -z "$(folder)" ] || fail "extraction folder made before the disclaimer was accepted"
+# The box belongs to the main window: transient for it, so it stays on top.
+owners=0
+for w in $(windows); do
+  owner="$(xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*' || true)"
+  if [ -n "$owner" ]; then
+    owners=$((owners + 1))
+    windows | grep -qx "$((owner))" || fail "the disclaimer is transient for $owner, not the main window"
+  fi
+done
+[ "$owners" -eq 1 ] || fail "the disclaimer box is not a child of the main window"
 [ ! -e "$conf" ] || ! grep -q Terms "$conf" || fail "acceptance stored before the answer"
 sleep 0.5
 xdotool key y
@@ -67,6 +90,7 @@ wait_for '[ "$(window_count)" -eq 1 ]' 10 || fail "disclaimer box still open"
 window="$(windows)"
 [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "caption is $(xdotool getwindowname "$window")"
 xprop -id "$window" _NET_WM_NAME | grep -qF "\"$title\"" || fail "_NET_WM_NAME is not the title"
+xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL)' || fail "the window has no icon"
 [ -f "$conf" ] || fail "no store file $conf"
 sed -n '/^\[LU\]$/,/^\[/p' "$conf" | grep -qE '^Terms1700000000=[1-9][0-9]*$' || fail "no acceptance record in $conf"
 
@@ -76,6 +100,17 @@ mkdir -p "$(dirname "$screenshot")"
 import -window root "$screenshot"
 echo "screenshot: $screenshot"
 
+echo "== a marked link goes to the desktop's handler; the view stays"
+below_link() { import -window root -crop 600x200+0+160 rgb:- | md5sum; }
+before="$(below_link)"
+xdotool mousemove --window "$window" 100 60 click 1
+wait_for 'grep -q . "$handler_log"' 15 || fail "the desktop's handler was not asked"
+sleep 1
+[ "$(cat "$handler_log")" = "http://example.com/" ] || fail "the handler got: $(cat "$handler_log")"
+[ "$(below_link)" = "$before" ] || fail "the view left the contents page"
+[ "$(window_count)" -eq 1 ] || fail "a box or window came up after the hand-off"
+: > "$handler_log"
+
 echo "== window closed: folder gone"
 "$close_window" "$window"
 wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end after its window closed"
@@ -83,7 +118,7 @@ rc=0; wait "$pid" || rc=$?; pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc after a normal close"
 [ ! -e "$extracted" ] || fail "extraction folder left behind: $(ls -A "$extracted")"
 
-echo "== second start: no disclaimer; SIGTERM leaves no folder"
+echo "== second start: no disclaimer; local storage kept; Ctrl+W leaves no folder"
 "$package" > "$work/second.log" 2>&1 &
 pid=$!
 wait_for '[ -n "$(folder)" ] && [ -f "$(folder)/PackageIndex2.html" ]' 60 || fail "second start did not extract (a disclaimer?)"
@@ -91,15 +126,46 @@ extracted="$(folder)"
 wait_for '[ "$(window_count)" -eq 1 ]' 30 || fail "main window not shown"
 sleep 1
 [ "$(window_count)" -eq 1 ] || fail "a second window (disclaimer?) on the second start"
+wait_for 'grep -q . "$handler_log"' 15 || fail "the page's local storage was empty at the next start"
+[ "$(cat "$handler_log")" = "http://example.com/stored/42" ] || fail "local storage reported: $(cat "$handler_log")"
+window="$(windows)"
+xdotool mousemove --window "$window" 300 300
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key ctrl+w
+wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on Ctrl+W"
+rc=0; wait "$pid" || rc=$?; pid=""
+[ "$rc" -eq 0 ] || fail "exit code $rc after Ctrl+W"
+[ ! -e "$extracted" ] || fail "extraction folder left behind after Ctrl+W"
+
+echo "== third start: SIGTERM leaves no folder"
+"$package" > "$work/third.log" 2>&1 &
+pid=$!
+wait_for '[ -n "$(folder)" ] && [ -f "$(folder)/PackageIndex2.html" ]' 60 || fail "third start did not extract"
+extracted="$(folder)"
+wait_for '[ "$(window_count)" -eq 1 ]' 30 || fail "main window not shown"
 kill -TERM "$pid"
 wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on SIGTERM"
-wait "$pid" || true; pid=""
+rc=0; wait "$pid" || rc=$?; pid=""
+[ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
 [ ! -e "$extracted" ] || fail "extraction folder left behind after SIGTERM"
 [ -z "$(folder)" ] || fail "a folder is left: $(folder)"
 
+echo "== Return at the disclaimer: No is the default; ends, nothing made, nothing stored"
+rm -f "$conf"
+"$package" > "$work/return.log" 2>&1 &
+pid=$!
+wait_for '[ "$(window_count)" -ge 2 ]' 60 || fail "no disclaimer on a start without a record"
+sleep 0.5
+xdotool key Return
+wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on Return at the disclaimer"
+rc=0; wait "$pid" || rc=$?; pid=""
+[ "$rc" -eq 1 ] || fail "exit code $rc for Return at the disclaimer"
+[ -z "$(folder)" ] || fail "a folder was made: $(folder)"
+[ ! -e "$conf" ] || ! grep -q Terms "$conf" || fail "acceptance stored after Return"
+
 echo "== SIGTERM while the disclaimer waits: ends, nothing made, nothing stored"
 rm -f "$conf"
-"$package" > "$work/third.log" 2>&1 &
+"$package" > "$work/fourth.log" 2>&1 &
 pid=$!
 wait_for '[ "$(window_count)" -ge 2 ]' 60 || fail "no disclaimer on a start without a record"
 kill -TERM "$pid"

@@ -1,4 +1,6 @@
 #include "common/qt/qt_profile_store.h"
+#include "common/profile_store.h"
+#include "stub/viewer/qt_stub_shell.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -63,6 +65,26 @@ TEST(QtProfileStore, KeepsOneFilePerTitleInsideTheOrganisationsFolder)
         EXPECT_TRUE(entry.is_regular_file() || entry.path() == fs::path(config) / "Kestravale") << entry.path();
     }
     EXPECT_EQ(entries, std::size(kCases) + 1);
+}
+
+// HOME unset: the store goes under the password database's home, never to
+// "/.config"; with no home at all there is no store and no word about it.
+TEST(QtStubShellStore, FollowsTheHomeAndIsAbsentWithoutOne)
+{
+    TempDir home;
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    {
+        QtStubShell shell(ChooseUserHome(nullptr, home.path().string()));
+        const std::unique_ptr<IProfileStore> store = shell.OpenProfileStore("Kestravale", "My Course");
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->WriteProfileInt("LU", "Terms7", 42));
+        EXPECT_EQ(dynamic_cast<QtProfileStore&>(*store).FileName(), home.file(".config/Kestravale/My Course.conf"));
+    }
+    EXPECT_EQ(ReadFileBytes(home.file(".config/Kestravale/My Course.conf")), "[LU]\nTerms7=42\n");
+    QtStubShell homeless(std::nullopt);
+    EXPECT_EQ(homeless.OpenProfileStore("Kestravale", "My Course"), nullptr);
+    EXPECT_FALSE(fs::exists("/.config/Kestravale/My Course.conf"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <filesystem>
 #include <thread>
 
@@ -42,6 +43,40 @@ TEST(StartDetachedProgram, FalseWhenTheProgramCannotRun)
     const std::string plain = temp.Write("plain", "data");
     EXPECT_FALSE(StartDetachedProgram(plain, "x"));
 }
+
+// A launcher that fails at once (sensible-browser with no browser behind it)
+// has not taken the address; one that ends well, or is still running when
+// the watch ends, has.
+struct ExitCase {
+    const char* name;
+    const char* body;
+    bool started;
+    int answerWithinMs; // an early end is known at once; the watch itself is 700 ms
+};
+
+const ExitCase kExitCases[] = {
+    {"FailsAtOnce", "echo \"Couldn't find a suitable web browser!\" >&2; exit 1\n", false, 500},
+    {"KilledAtOnce", "kill -9 $$\n", false, 500},
+    {"EndsWellAtOnce", "exit 0\n", true, 500},
+    {"StillRunningWhenTheWatchEnds", "sleep 1.2; exit 1\n", true, 1500},
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class StartDetachedProgramExit : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(StartDetachedProgramExit, FailureWithinTheWatchCountsAsRefused)
+{
+    const ExitCase& c = GetParam();
+    TempDir temp;
+    const std::string program = MakeProgram(temp, "launcher", c.body);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartDetachedProgram(program, "http://example.com/", std::chrono::milliseconds(700)), c.started);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.answerWithinMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, StartDetachedProgramExit, testing::ValuesIn(kExitCases),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -1,13 +1,33 @@
 // The main window and the browser view with the real browser engine, under a
 // virtual X server: pages from a folder like the extraction folder.
 
+#include "common/clock.h"
+#include "common/profile_store.h"
+#include "stub/runtime/loftmere_app.h"
+#include "stub/runtime/posix_file_system.h"
 #include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/find_bar.h"
 #include "stub/viewer/input_filter.h"
 #include "stub/viewer/loftmere_view.h"
 #include "stub/viewer/main_frame.h"
+#include "stub/viewer/qt_stub_shell.h"
+#include "stub/viewer/sans_serif_font.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +40,7 @@
 #include <QToolBar>
 #include <QWebEnginePage>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -61,6 +82,21 @@ private slots:
     void rightClickAndCtrlShortcutsReachNothing();
     void menuKeyStillOpensTheBrowsersMenu();
     void pageTitleNeverChangesTheCaption();
+    void windowCarriesTheViewersIcon();
+    void remoteImageIsRequestedAndShown();
+    void pagesAskingForWindowsFontsGetTheSansSerifFace_data();
+    void pagesAskingForWindowsFontsGetTheSansSerifFace();
+    void keysMoveThroughTheCourse();
+    void keysZoomThePage();
+    void findBarFindsAWord();
+    void printKeyAsksForAPrinter();
+    void closeKeysCloseTheWindow_data();
+    void closeKeysCloseTheWindow();
+    void printsThePageToAPdfFile();
+    void folderNameThatIsNotUtf8StillLoads();
+    void boxesAreChildrenOfTheMainWindowAndDefaultToNo();
+    void engineDataFollowsTheHome();
+    void screenshotAtThisScale();
 
 private:
     void WritePage(const QString& name, const QString& body, const QString& title = QString());
@@ -71,6 +107,9 @@ private:
     // treats script-made navigations differently in its history.
     void ClickLink(const QString& id);
     QUrl Url() const { return m_pFrame->View()->url(); }
+    QWidget* Input() const { return m_pFrame->View()->focusProxy(); }
+    // Shortcuts fire only in the active window.
+    void Activate();
 
     std::unique_ptr<QTemporaryDir> m_pFolder;
     std::unique_ptr<CMainFrame> m_pFrame;
@@ -139,6 +178,14 @@ QVariant ViewerWindowTest::Eval(const QString& script)
     return result;
 }
 
+void ViewerWindowTest::Activate()
+{
+    m_pFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));
+    QVERIFY(Input());
+    Input()->setFocus();
+}
+
 void ViewerWindowTest::ClickLink(const QString& id)
 {
     const QVariantList box = Eval("(() => { const r = document.getElementById('" + id +
@@ -152,13 +199,17 @@ void ViewerWindowTest::ClickLink(const QString& id)
 void ViewerWindowTest::menuBarHoldsFiveCommandsOnly()
 {
     QStringList labels;
+    QStringList keys;
     for (QAction* action : m_pFrame->menuBar()->actions()) {
         labels << action->text();
+        keys << action->shortcut().toString(QKeySequence::PortableText);
         QVERIFY(action->menu() == nullptr);
-        QVERIFY(action->shortcuts().isEmpty());
         QVERIFY(action->isEnabled());
+        // The key shows where the reader points at the command.
+        QCOMPARE(action->toolTip(), action->text() + " (" + action->shortcut().toString(QKeySequence::NativeText) + ")");
     }
     QCOMPARE(labels, (QStringList{"Home", "Back", "Forward", "Print", "Help"}));
+    QCOMPARE(keys, (QStringList{"Alt+Home", "Alt+Left", "Alt+Right", "Ctrl+P", "F1"}));
     QVERIFY(m_pFrame->findChild<QStatusBar*>() == nullptr);
     QVERIFY(m_pFrame->findChild<QToolBar*>() == nullptr);
     QVERIFY(m_pFrame->windowState() & Qt::WindowMaximized);
@@ -265,8 +316,11 @@ void ViewerWindowTest::rightClickAndCtrlShortcutsReachNothing()
 
     QTest::mouseClick(input, Qt::RightButton, {}, where);
     QTest::mouseDClick(input, Qt::RightButton, {}, where);
-    QTest::keyClick(input, Qt::Key_P, Qt::ControlModifier);
+    // Select all, copy, save, view source: closed (Ctrl+P is the Print command now).
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_U, Qt::ControlModifier);
     // What passes: a left click, and P typed once Ctrl is up again.
     QTest::mouseClick(input, Qt::LeftButton, {}, where);
     QTest::keyClick(input, Qt::Key_P);
@@ -298,13 +352,335 @@ void ViewerWindowTest::menuKeyStillOpensTheBrowsersMenu()
 void ViewerWindowTest::pageTitleNeverChangesTheCaption()
 {
     m_pFrame->SetCaption("Fish [*] & Chips");
-    QCOMPARE(m_pFrame->windowTitle().replace("[*][*]", "[*]"), QStringLiteral("Fish [*] & Chips"));
+    // What the window system gets, after Qt has dealt with its "[*]" mark.
+    QCOMPARE(m_pFrame->windowHandle()->title(), QStringLiteral("Fish [*] & Chips"));
     QSignalSpy titles(m_pFrame->View(), &QWebEngineView::titleChanged);
     Eval("document.title = 'Another title'");
     QTRY_COMPARE_WITH_TIMEOUT(m_pFrame->View()->title(), QStringLiteral("Another title"), 5000);
     QTest::qWait(100);
     QVERIFY(titles.count() > 0);
-    QCOMPARE(m_pFrame->windowTitle().replace("[*][*]", "[*]"), QStringLiteral("Fish [*] & Chips"));
+    QCOMPARE(m_pFrame->windowHandle()->title(), QStringLiteral("Fish [*] & Chips"));
+}
+
+void ViewerWindowTest::windowCarriesTheViewersIcon()
+{
+    QVERIFY(!m_pFrame->windowIcon().isNull());
+    QVERIFY(!m_pFrame->windowIcon().availableSizes().isEmpty());
+    QVERIFY(!m_pFrame->windowHandle()->icon().isNull());
+}
+
+namespace {
+
+// A web server of the test's own on the loopback: answers every request with
+// one small picture and records the request lines.
+class PictureServer final : public QObject {
+public:
+    PictureServer()
+    {
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    requests << QString::fromLatin1(m_request.left(m_request.indexOf("\r\n")));
+                    m_request.clear();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool Listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QString Address(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+    QStringList requests;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_png;
+    QByteArray m_request;
+};
+
+} // namespace
+
+void ViewerWindowTest::remoteImageIsRequestedAndShown()
+{
+    PictureServer server;
+    QVERIFY(server.Listen());
+    WritePage("advert.html", "<h1 id='h'>Advert</h1><img id='banner' src='" + server.Address("/banner.png") + "'>");
+    Load([this] { m_pFrame->Navigate(Path("advert.html").toStdString()); });
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests, QStringList{"GET /banner.png HTTP/1.1"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Eval("document.getElementById('banner').naturalWidth").toInt(), 7, 10000);
+}
+
+void ViewerWindowTest::pagesAskingForWindowsFontsGetTheSansSerifFace_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Verdana") << "Verdana";
+    QTest::newRow("Arial") << "Arial";
+    QTest::newRow("Tahoma") << "Tahoma";
+}
+
+// The face a paragraph is drawn with, told by the width of a long line in it.
+void ViewerWindowTest::pagesAskingForWindowsFontsGetTheSansSerifFace()
+{
+    QFETCH(QString, family);
+    const std::optional<std::string> sans = FindSansSerifFamily();
+    const std::optional<std::string> serif = FindFontFamily("serif");
+    QVERIFY(sans && serif);
+    QVERIFY(*sans != *serif);
+    const auto width = [this](const QString& cssFamily) {
+        return Eval("(() => { const p = document.createElement('span'); p.style.fontFamily = \"" + cssFamily +
+                    "\"; p.style.fontSize = '40px'; p.style.whiteSpace = 'nowrap'; "
+                    "p.textContent = 'The quick brown fox jumps over the lazy dog 0123456789'; "
+                    "document.body.append(p); const w = p.getBoundingClientRect().width; p.remove(); return w; })()")
+            .toDouble();
+    };
+    const double asked = width(family);
+    QVERIFY(asked > 0);
+    QCOMPARE(asked, width("'" + QString::fromStdString(*sans) + "'"));
+    QVERIFY(asked != width("'" + QString::fromStdString(*serif) + "'"));
+}
+
+void ViewerWindowTest::keysMoveThroughTheCourse()
+{
+    Activate();
+    Load([this] { ClickLink("part"); });
+    Load([this] { ClickLink("h"); m_pFrame->Navigate(Path("other.html").toStdString()); });
+    Input()->setFocus();
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Right, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
+    Load([this] { QTest::keyClick(Input(), Qt::Key_F1); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("help.html")));
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Home, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+}
+
+void ViewerWindowTest::keysZoomThePage()
+{
+    Activate();
+    CLoftmereView* view = m_pFrame->View();
+    QCOMPARE(view->zoomFactor(), 1.0);
+    QTest::keyClick(Input(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 1.1);
+    QTest::keyClick(Input(), Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 1.25);
+    QTest::keyClick(Input(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(Input(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(Input(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 0.9);
+    QTest::keyClick(Input(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 1.0);
+    // Ctrl+wheel zooms; the wheel alone scrolls as ever.
+    const QPoint where(100, 100);
+    QWheelEvent up(where, Input()->mapToGlobal(where), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Input(), &up);
+    QCOMPARE(view->zoomFactor(), 1.1);
+    QWheelEvent plain(where, Input()->mapToGlobal(where), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Input(), &plain);
+    QCOMPARE(view->zoomFactor(), 1.1);
+    // The page itself is drawn larger.
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(Eval("window.devicePixelRatio").toDouble() - 1.1 * m_pFrame->devicePixelRatioF()) < 0.01,
+                             5000);
+}
+
+void ViewerWindowTest::findBarFindsAWord()
+{
+    WritePage("quokka.html", "<h1 id='h'>Animals</h1><p>A quokka smiles.</p><p>Another quokka naps.</p>");
+    Load([this] { m_pFrame->Navigate(Path("quokka.html").toStdString()); });
+    Activate();
+    CFindBar* bar = m_pFrame->FindBar();
+    QVERIFY(!bar->isVisible());
+    QTest::keyClick(Input(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->Field()->hasFocus(), 5000);
+    QTest::keyClicks(bar->Field(), "quokka");
+    QTest::keyClick(bar->Field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->ResultText(), QStringLiteral("1 of 2"), 10000);
+    QTest::keyClick(bar->Field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->ResultText(), QStringLiteral("2 of 2"), 10000);
+    QTest::keyClick(bar->Field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->ResultText(), QStringLiteral("1 of 2"), 10000);
+    bar->Field()->setText("wombat");
+    QTest::keyClick(bar->Field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->ResultText(), QStringLiteral("Not found"), 10000);
+    QTest::keyClick(bar->Field(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    // The page has the keys again: the Ctrl of Ctrl+F was let go in the bar.
+    QVERIFY(!g_bCtrlDown);
+    QTest::keyClick(Input(), Qt::Key_P);
+    QTRY_VERIFY_WITH_TIMEOUT(Eval("window.seen.join(' ')").toString().endsWith("keydown:p"), 5000);
+}
+
+void ViewerWindowTest::printKeyAsksForAPrinter()
+{
+    Activate();
+    bool asked = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr, 10000);
+        asked = true;
+        QApplication::activeModalWidget()->close();
+    });
+    QTest::keyClick(Input(), Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
+}
+
+void ViewerWindowTest::closeKeysCloseTheWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W);
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q);
+}
+
+// The program's exit (the folder deleted) follows the last window closing;
+// the package run checks that part.
+void ViewerWindowTest::closeKeysCloseTheWindow()
+{
+    QFETCH(int, key);
+    Activate();
+    QTest::keyClick(Input(), Qt::Key(key), Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->isVisible(), 5000);
+}
+
+void ViewerWindowTest::printsThePageToAPdfFile()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = Path("printed.pdf");
+    printer->setOutputFileName(pdf);
+    QSignalSpy finished(m_pFrame->View(), &QWebEngineView::printFinished);
+    m_pFrame->PrintPage(std::move(printer));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.size() > 1000);
+    QVERIFY(file.read(5) == "%PDF-");
+}
+
+void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
+{
+    // A TMPDIR in another encoding: the extraction folder's name is bytes.
+    const std::string folder = m_pFolder->path().toStdString() + "/Package\xE9\xFF" + "1";
+    QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
+    const std::string page = folder + "/Part One.html";
+    QVERIFY(QFile::copy(Path("Part One.html"), QFile::decodeName(QByteArray::fromStdString(page))) ||
+            [&] {
+                FILE* out = std::fopen(page.c_str(), "wb");
+                if (!out)
+                    return false;
+                std::fputs("<html><body><h1 id='h'>Part One</h1></body></html>", out);
+                return std::fclose(out) == 0;
+            }());
+    Load([&] { m_pFrame->Navigate(page); });
+    const QString heading = Eval("document.getElementById('h').textContent").toString();
+    // QTemporaryDir cannot name this folder to remove it.
+    ::unlink(page.c_str());
+    ::rmdir(folder.c_str());
+    QCOMPARE(heading, QStringLiteral("Part One"));
+}
+
+void ViewerWindowTest::boxesAreChildrenOfTheMainWindowAndDefaultToNo()
+{
+    QTemporaryDir home;
+    QtStubShell shell(home.path().toStdString());
+    PosixFileSystem fileSystem;
+    SystemClock clock;
+    CLoftmereApp app(shell, fileSystem, clock, {}, "");
+    std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
+    auto* frame = dynamic_cast<CMainFrame*>(window.get());
+    QVERIFY(frame);
+    frame->ShowMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QWidget* parent = nullptr;
+    QPoint boxCentre;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr, 10000);
+        QWidget* box = QApplication::activeModalWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 5000);
+        parent = box->parentWidget();
+        boxCentre = box->frameGeometry().center();
+        // Return takes the default answer.
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(shell.Messenger().AskYesNo("Do you accept these terms of use ?", false), false);
+    QCOMPARE(parent, frame);
+    // Centred on the window, give or take the box's own decoration.
+    QVERIFY2((boxCentre - frame->frameGeometry().center()).manhattanLength() < 100,
+             qPrintable(QStringLiteral("box centre %1,%2, window centre %3,%4")
+                            .arg(boxCentre.x()).arg(boxCentre.y())
+                            .arg(frame->frameGeometry().center().x()).arg(frame->frameGeometry().center().y())));
+}
+
+void ViewerWindowTest::engineDataFollowsTheHome()
+{
+    QTemporaryDir home;
+    qunsetenv("XDG_DATA_HOME");
+    PosixFileSystem fileSystem;
+    SystemClock clock;
+    {
+        QtStubShell shell(home.path().toStdString());
+        CLoftmereApp app(shell, fileSystem, clock, {}, "");
+        std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
+        QWebEngineProfile* profile = dynamic_cast<CMainFrame&>(*window).View()->page()->profile();
+        QVERIFY(!profile->isOffTheRecord());
+        // Before start-up names the package its title is still empty.
+        const QString folder = home.path() + "/.local/share/Kestravale/";
+        QCOMPARE(profile->persistentStoragePath(), folder);
+        QCOMPARE(profile->cachePath(), folder);
+        QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+        QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::AllowPersistentCookies);
+    }
+    {
+        // No home at all: nothing is kept, and nothing goes to "/".
+        QtStubShell shell(std::nullopt);
+        CLoftmereApp app(shell, fileSystem, clock, {}, "");
+        QVERIFY(!shell.OpenProfileStore("Kestravale", "My Course"));
+        std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
+        QVERIFY(dynamic_cast<CMainFrame&>(*window).View()->page()->profile()->isOffTheRecord());
+    }
+}
+
+// Run once as it is and once with QT_SCALE_FACTOR=2: page and menu scale
+// together, nothing is cut off, and the screen is kept for a look.
+void ViewerWindowTest::screenshotAtThisScale()
+{
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
+    QCOMPARE(m_pFrame->devicePixelRatioF(), scale);
+    QTRY_COMPARE_WITH_TIMEOUT(Eval("window.devicePixelRatio").toDouble(), scale, 5000);
+    // The page is laid out for the view's whole width, in the same units.
+    QCOMPARE(Eval("window.innerWidth").toInt(), m_pFrame->View()->width());
+    QMenuBar* bar = m_pFrame->menuBar();
+    for (QAction* action : bar->actions())
+        QVERIFY2(bar->rect().contains(bar->actionGeometry(action)), qPrintable(action->text()));
+    QVERIFY(m_pFrame->frameGeometry().width() <= m_pFrame->screen()->geometry().width());
+
+    const QString folder = qEnvironmentVariable("KV_ARTEFACTS");
+    if (folder.isEmpty())
+        QSKIP("no artefacts folder given (KV_ARTEFACTS)");
+    QVERIFY(QDir().mkpath(folder));
+    QTest::qWait(1000); // the page painted
+    const QPixmap shot = m_pFrame->screen()->grabWindow(m_pFrame->winId());
+    const QString file = folder + QStringLiteral("/viewer_window_scale%1.png").arg(scale);
+    QVERIFY(shot.save(file));
+    qInfo("screenshot: %s", qPrintable(file));
 }
 
 
