@@ -4,10 +4,14 @@
 #include "path_utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
@@ -49,6 +53,72 @@ mode_t CurrentUmask()
     ::umask(mask);
     return mask;
 }
+
+// The temporary file of the atomic write in progress, for the signal
+// handlers: a fixed buffer, since a handler may not allocate.
+constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
+char g_pendingTemporary[PATH_MAX];
+std::atomic<bool> g_cleanupArmed{false};
+struct sigaction g_previousActions[3];
+
+void RemovePendingTemporary(int signal)
+{
+    ::unlink(g_pendingTemporary);
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+        if (kCleanupSignals[i] != signal)
+            continue;
+        const struct sigaction& previous = g_previousActions[i];
+        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
+            return;
+        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL) {
+            previous.sa_handler(signal);
+            return;
+        }
+        if ((previous.sa_flags & SA_SIGINFO) != 0) {
+            // Nothing of the original siginfo is left to pass on.
+            previous.sa_sigaction(signal, nullptr, nullptr);
+            return;
+        }
+        // The signal's own end: default action, raised again once this
+        // handler returns and the signal is unblocked.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+}
+
+// While alive, the termination signals remove the temporary file first.
+// One write at a time is covered; a second one at once goes without.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(const std::string& path)
+    {
+        if (path.empty() || path.size() >= sizeof g_pendingTemporary || g_cleanupArmed.exchange(true))
+            return;
+        std::memcpy(g_pendingTemporary, path.c_str(), path.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = RemovePendingTemporary;
+        ::sigemptyset(&action.sa_mask);
+        for (int signal : kCleanupSignals)
+            ::sigaddset(&action.sa_mask, signal);
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+            ::sigaction(kCleanupSignals[i], &action, &g_previousActions[i]);
+        m_armed = true;
+    }
+    ~TemporaryFileGuard()
+    {
+        if (!m_armed)
+            return;
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+            ::sigaction(kCleanupSignals[i], &g_previousActions[i], nullptr);
+        g_cleanupArmed = false;
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+private:
+    bool m_armed = false;
+};
 
 } // namespace
 
@@ -94,38 +164,60 @@ void ShowFormattedError(IMessenger& messenger, std::string_view format, std::str
     messenger.ShowError(message);
 }
 
-std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
+int OpenForReading(const std::string& path)
 {
-    auto fail = [&]() -> std::optional<FileBuffer> {
-        ShowFormattedError(messenger, kUnableToReadFile, path);
-        return std::nullopt;
-    };
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
 
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return fail();
+std::optional<FileBuffer> ReadOpenFile(int fd)
+{
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max())
-        return fail();
+        return std::nullopt;
 
     const auto size = static_cast<std::size_t>(st.st_size);
     // Every data byte is read below or the read fails, so only the padding
     // needs zeroing.
     auto buffer = FileBuffer::AllocateForFill(size);
     if (!buffer)
-        return fail();
+        return std::nullopt;
 
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd.get(), buffer->data() + done, size - done);
+        const ssize_t n = ::pread(fd, buffer->data() + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return fail(); // an error, or the file shrank under us
+            return std::nullopt; // an error, or the file shrank under us
         done += static_cast<std::size_t>(n);
     }
     return buffer;
+}
+
+std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
+{
+    FileDescriptor fd(OpenForReading(path));
+    std::optional<FileBuffer> buffer;
+    if (fd.valid())
+        buffer = ReadOpenFile(fd.get());
+    if (!buffer)
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+    return buffer;
+}
+
+bool LiesInsideFolder(const std::string& path, const std::string& folder)
+{
+    char resolvedPath[PATH_MAX];
+    char resolvedFolder[PATH_MAX];
+    if (::realpath(path.c_str(), resolvedPath) == nullptr ||
+        ::realpath(folder.empty() ? "." : folder.c_str(), resolvedFolder) == nullptr)
+        return false;
+    const std::string_view inner(resolvedPath);
+    std::string outer(resolvedFolder);
+    if (outer.back() != '/')
+        outer += '/';
+    return inner.size() > outer.size() && inner.starts_with(outer);
 }
 
 bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_view bytes,
@@ -163,14 +255,28 @@ bool WritePiecesAtomically(const std::string& path,
 {
     std::string folder = GetFolderOfPath(path);
     std::string name = folder + "." + GetFileNameOfPath(path) + ".XXXXXX";
-    int raw = ::mkstemp(name.data());
+    // The signals wait while the file is made and the guard armed, so no
+    // moment leaves it unguarded.
+    sigset_t blocked;
+    sigset_t previousMask;
+    ::sigemptyset(&blocked);
+    for (int signal : kCleanupSignals)
+        ::sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+    const int raw = ::mkstemp(name.data());
+    TemporaryFileGuard guard(raw >= 0 ? name : std::string());
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (raw < 0)
         return false;
     FileDescriptor fd(raw);
-    bool ok = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0;
+    // mkstemp made it 0600: nobody else reads a half-written file, and a
+    // package is not runnable before it is whole.
+    bool ok = true;
     for (const auto& piece : pieces)
         ok = ok && WriteAllBytes(fd.get(), piece.data(), piece.size());
     ok = ok && ::fsync(fd.get()) == 0;
+    // The final mode, flushed with it (only metadata is left to write).
+    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
     if (!ok) {

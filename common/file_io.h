@@ -49,8 +49,22 @@ inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
 void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text);
 
 // Reads the whole file; "Unable to read file: %s" and nullopt on any failure,
-// a read that ends early included. Files of 4 GiB or more are refused too.
+// a read that ends early included. Files of 4 GiB or more are refused too,
+// and so is anything but a regular file: the open does not wait, so a pipe
+// put where a file was cannot hold the program up.
 std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path);
+
+// Opens path for reading without waiting (a pipe or device never blocks
+// the open); -1 on failure. The caller closes it.
+int OpenForReading(const std::string& path);
+
+// Reads the whole regular file open on fd from its start; nullopt, silently,
+// when fd is not a regular file, the file is 4 GiB or more, or a read fails.
+std::optional<FileBuffer> ReadOpenFile(int fd);
+
+// True when path, links followed, names something strictly inside folder
+// (links followed too). False when either cannot be resolved.
+bool LiesInsideFolder(const std::string& path, const std::string& folder);
 
 struct WriteOptions {
     mode_t mode = 0666;      // before the umask
@@ -74,9 +88,11 @@ inline bool WriteWholeFile(IMessenger& messenger, const std::string& path,
 bool WriteAllBytes(int fd, const void* data, std::size_t length);
 
 // Writes a temporary file beside path, flushes it to disk and renames it over
-// path, so that path holds either its old bytes or all the new ones. The new
-// file gets mode (less the umask). Reports nothing; false on failure, with
-// the temporary file removed.
+// path, so that path holds either its old bytes or all the new ones. The
+// temporary file is private (0600) until it is complete; then it gets mode
+// (less the umask). SIGTERM, SIGINT or SIGHUP while it is written remove it
+// before the signal takes its course. Reports nothing; false on failure,
+// with the temporary file removed.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
 // The same for a file made of pieces written back to back, so that a large

@@ -33,6 +33,11 @@ std::string Left(std::string_view text, long long count);
 std::string ToLowerAscii(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
 
+// Text made safe to stand in a page: "&", "<" and ">" as entities, and,
+// for a value inside quotes of either kind, the quotes too.
+std::string EscapeHtmlText(std::string_view text);
+std::string EscapeHtmlAttribute(std::string_view text);
+
 // A decimal integer at the start of the text as "%d" reads it: leading
 // white space, an optional sign, digits; 0 when there is no number.
 long long ParseLeadingInt(std::string_view text);

@@ -24,7 +24,7 @@ std::string MakeAdvertBlock(const BuilderState& state)
         block += "\r\n<P align=center><FONT size=2 face=Verdana><BR><a href='";
         block += target;
         block += "'><IMG SRC='";
-        block += GetFileNameOfPath(state.AdvertImagePath2);
+        block += EscapeHtmlAttribute(GetFileNameOfPath(state.AdvertImagePath2));
         block += "' border=0></a><BR></FONT></P>";
     }
     if (!state.AdvertText2.empty()) {

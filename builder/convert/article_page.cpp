@@ -379,7 +379,8 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view articleT
 
     const std::string title = ArticleTitleFromName(entryName);
     entryName = title + ".html";
-    ReplaceAllInPlace(page, "ARTICLETITLE", title);
+    // The title comes from a file name, which may hold markup.
+    ReplaceAllInPlace(page, "ARTICLETITLE", EscapeHtmlText(title));
 
     // The passes read `current` and write into whichever buffer it does not
     // point into; the caller's text is never copied unless a rule changes it.

@@ -7,6 +7,16 @@
 
 namespace kv {
 
+// Where a path came from. A course folder's settings file is outside input
+// (it may come with a course downloaded from anyone), so an image path read
+// from it must name a picture inside the course folder; what the author
+// picks in this run (Browse, an option) or kept from an earlier Create is
+// the author's own.
+enum class ValueOrigin {
+    Author,
+    FolderSettings,
+};
+
 struct BuilderState {
     // Text fields bound to controls.
     std::string ProductName;
@@ -37,6 +47,8 @@ struct BuilderState {
     std::string SourcePath;       // the file picked with Select File
     std::string AdvertImagePath;  // first advert's image
     std::string AdvertImagePath2; // second advert's image
+    ValueOrigin AdvertImageOrigin = ValueOrigin::Author;
+    ValueOrigin AdvertImageOrigin2 = ValueOrigin::Author;
 };
 
 } // namespace kv

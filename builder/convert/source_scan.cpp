@@ -6,8 +6,12 @@
 #include "common/text_ops.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -66,6 +70,9 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
 
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
+        struct stat link {};
+        if (::fstatat(dirFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         // Only plain files (or links to them) are course files; folders,
         // devices and pipes are not read by the build.
         struct stat info {};
@@ -73,6 +80,10 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
             continue;
         if (IsSkippedName(name))
             continue;
+        if (S_ISLNK(link.st_mode) && !LiesInsideFolder(listingFolder + std::string(name), listingFolder)) {
+            ShowFormattedError(messenger, kLinkOutsideFolder, name);
+            return false;
+        }
         if (table.entries.size() >= kMaxSourceFiles) {
             messenger.ShowError(std::string(kTooManyFiles));
             return false;
@@ -89,6 +100,55 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
         return a < b;
     });
     return true;
+}
+
+namespace {
+
+std::optional<FileBuffer> ReadInside(IMessenger& messenger, const std::string& path, const std::string& folder,
+                                     std::string_view shownName)
+{
+    const int fd = OpenForReading(path);
+    if (fd < 0) {
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+        return std::nullopt;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    // What was opened must be what the path leads to inside the folder: the
+    // same file as its resolved path, and that path inside the folder. A
+    // file swapped for a link after the scan is caught here.
+    struct stat opened {};
+    struct stat resolved {};
+    char real[PATH_MAX];
+    const bool inside = ::fstat(fd, &opened) == 0 && ::realpath(path.c_str(), real) != nullptr &&
+                        ::stat(real, &resolved) == 0 && opened.st_dev == resolved.st_dev &&
+                        opened.st_ino == resolved.st_ino && LiesInsideFolder(real, folder);
+    if (!inside) {
+        ShowFormattedError(messenger, kLinkOutsideFolder, shownName);
+        return std::nullopt;
+    }
+    auto file = ReadOpenFile(fd);
+    if (!file)
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+    return file;
+}
+
+} // namespace
+
+std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std::string& path,
+                                               const std::string& folder)
+{
+    return ReadInside(messenger, path, folder, path);
+}
+
+std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFileTable& table,
+                                         const std::string& name)
+{
+    return ReadInside(messenger, table.SourceFolder + name, table.SourceFolder.empty() ? "./" : table.SourceFolder,
+                      name);
 }
 
 bool IsSingleTextCourse(const SourceFileTable& table)

@@ -2,7 +2,10 @@
 // The course folder as the build sees it: the plain files of one folder,
 // sorted, and the test that tells a single-file course from a set of articles.
 
+#include "common/file_io.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +25,27 @@ struct SourceFileTable {
 
 // Lists the folder of path (any file inside the course folder). Directories
 // and "Ziuwguywvrgsad.dat"/"Thumbs.db" (any case) are skipped. False after
-// "Unable to scan folder \n\n%s" or "There are too many files in your package".
+// "Unable to scan folder \n\n%s", "There are too many files in your package"
+// or the link message below.
 bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table);
+
+// A course folder is outside input: a link in it may point anywhere on the
+// author's machine. One that leads out of the folder is refused, by name.
+inline constexpr std::string_view kLinkOutsideFolder =
+    "File \"%s\" is a link to a file outside the course folder\n\nPlease put a copy of the file itself into "
+    "the folder";
+
+// Reads the file name of the scanned folder (the folder's own file, or a
+// link to a file inside the folder). nullopt after "Unable to read file: %s"
+// (missing, not a regular file, unreadable) or the link message, which also
+// covers a file swapped for a link after the scan.
+std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFileTable& table,
+                                         const std::string& name);
+
+// The same for a file anywhere inside folder, named by its full path; the
+// link message names the file's path.
+std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std::string& path,
+                                               const std::string& folder);
 
 // ASCII letters folded to lower case, then unsigned bytes; a prefix first.
 bool SourceNameLess(std::string_view a, std::string_view b);

@@ -383,6 +383,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ContentsName", {"PackageIndex2.html"}, "Packages cannot contain a file called PackageIndex2.html"},
         RefusalCase{"NoExtension", {"README"}, "File \"README\" does not have a file extension"},
         RefusalCase{"Name91", {k91}, "The name of file \"" + k91 + "\" is too long (max 90 characters)"},
+        // Its page would be 91 characters long; the message names the author's file.
+        RefusalCase{"TextArticleName90", {std::string(86, 't') + ".txt"},
+                    "The name of file \"" + std::string(86, 't') + ".txt\" is too long (max 89 characters for a "
+                    ".txt file)"},
         RefusalCase{"ArticleNamedLikeTheContentsPage", {"PackageIndex2.txt"},
                     "The package would hold two pages called \"PackageIndex2.html\"\n\n"
                     "Please rename the file that becomes this page"},

@@ -10,6 +10,7 @@ namespace kv {
 namespace {
 std::string g_hookPath;
 std::function<int()> g_hookAction;
+std::function<void(int)> g_fsyncAction;
 
 int RunHook(const char* path)
 {
@@ -36,9 +37,24 @@ void ClearOpenHook()
 {
     g_hookPath.clear();
     g_hookAction = nullptr;
+    g_fsyncAction = nullptr;
 }
 
+void HookFsync(std::function<void(int fd)> action) { g_fsyncAction = std::move(action); }
+
 extern "C" {
+int __real_fsync(int fd);
+
+int __wrap_fsync(int fd)
+{
+    if (g_fsyncAction) {
+        auto action = std::move(g_fsyncAction);
+        g_fsyncAction = nullptr;
+        action(fd);
+    }
+    return __real_fsync(fd);
+}
+
 int __real_open(const char* path, int flags, ...);
 int __real_open64(const char* path, int flags, ...);
 

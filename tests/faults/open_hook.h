@@ -14,4 +14,8 @@ namespace kv {
 void HookOpen(std::string path, std::function<int()> action);
 void ClearOpenHook();
 
+// The same seam in fsync() (--wrap=fsync): action runs once, just before the
+// next fsync, with its descriptor; a file is complete but not yet in place.
+void HookFsync(std::function<void(int fd)> action);
+
 } // namespace kv

@@ -1,13 +1,19 @@
 // A course file that the folder scan listed but that is gone or unreadable
-// by the time the build reads it: the build stops with the read message
-// before the save dialog, and an earlier package stays as it was.
+// by the time the build reads it (gone, a folder, a pipe, unreadable): the
+// build stops with the read message before the save dialog, without
+// waiting, and an earlier package stays as it was.
 #include "fault_fixtures.h"
 #include "open_hook.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kv {
@@ -15,6 +21,42 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A pipe put where a file was blocks an open that waits for a writer. If
+// the build is still held after a while, this opens the writing end so the
+// test ends, and says so.
+class PipeRescuer {
+public:
+    void Watch(const std::string& pipe)
+    {
+        m_thread = std::thread([this, pipe] {
+            for (int i = 0; i < 60 && !m_done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (m_done)
+                return;
+            m_rescued = true;
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    // True when the build had to be freed.
+    bool Stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        m_done = false;
+        return m_rescued.exchange(false);
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_rescued{false};
+};
+
+PipeRescuer g_rescuer;
 
 struct VanishCase {
     const char* name;
@@ -48,6 +90,7 @@ TEST_P(SourceChangesAfterTheScan, BuildStopsWithTheReadMessage)
     });
     FakeWorld world;
     EXPECT_TRUE(BuildWithBuilder(world, state, out).empty());
+    EXPECT_FALSE(g_rescuer.Stop()) << "the build waited on a pipe";
     EXPECT_EQ(world.messenger.Errors(), std::vector<std::string>{"Unable to read file: " + victim});
     EXPECT_TRUE(world.saveDialog.requests.empty());
     EXPECT_EQ(ReadFileBytes(out), "earlier package");
@@ -61,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const std::string& victim) {
                                    fs::remove(victim);
                                    fs::create_directory(victim);
+                               }},
+                    VanishCase{"BecomesAPipe",
+                               [](const std::string& victim) {
+                                   fs::remove(victim);
+                                   ASSERT_EQ(::mkfifo(victim.c_str(), 0600), 0);
+                                   g_rescuer.Watch(victim);
                                }},
                     VanishCase{"LosesItsReadPermission",
                                [](const std::string& victim) {

@@ -17,7 +17,7 @@ bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& 
 
 std::optional<std::string> CBuilderCore::Create()
 {
-    if (!ValidateDialogInputs(m_state, m_services.messenger))
+    if (!ValidateDialogInputs(m_state, m_services.messenger, m_services.advice))
         return std::nullopt;
     // Saved before the build, so a failed build keeps what the author typed.
     SaveSettings(m_state, m_services.profile);

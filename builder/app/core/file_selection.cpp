@@ -15,9 +15,10 @@ void Call(const std::function<void()>& hook)
 }
 
 // Cancel removes the image: the path is cleared before the dialog opens.
-void BrowseAdvertImage(std::string& imagePath, std::string& imageName, IOpenFileDialog& dialog,
-                       const SelectionHooks& hooks)
+void BrowseAdvertImage(std::string& imagePath, std::string& imageName, ValueOrigin& origin,
+                       IOpenFileDialog& dialog, const SelectionHooks& hooks)
 {
+    origin = ValueOrigin::Author;
     OpenFileRequest request;
     request.title = imagePath.empty() ? "Select Ad Image" : "Select Ad Image (click Cancel for no image)";
     request.filter = "Image Files (*.jpg, *.gif)|*.jpg;*.gif||";
@@ -53,12 +54,12 @@ bool OnSelectFile(BuilderState& state, IOpenFileDialog& dialog, IProfileStore& p
 
 void OnBrowseAdvertImage2(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks)
 {
-    BrowseAdvertImage(state.AdvertImagePath2, state.AdvertImageName2, dialog, hooks);
+    BrowseAdvertImage(state.AdvertImagePath2, state.AdvertImageName2, state.AdvertImageOrigin2, dialog, hooks);
 }
 
 void OnBrowseAdvertImage(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks)
 {
-    BrowseAdvertImage(state.AdvertImagePath, state.AdvertImageName, dialog, hooks);
+    BrowseAdvertImage(state.AdvertImagePath, state.AdvertImageName, state.AdvertImageOrigin, dialog, hooks);
 }
 
 } // namespace kv

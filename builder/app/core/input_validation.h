@@ -3,6 +3,7 @@
 // saved, stage B at the start of the build. Each stops at the first failed
 // check and shows its message once.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,18 +16,37 @@ struct BuilderState;
 inline constexpr std::size_t kMaxProductNameBytes = 59; // the Title field with its terminator
 inline constexpr std::size_t kMaxDaysApartBytes = 3;
 
+// What the dialog's image messages end with: it has a Browse button.
+inline constexpr std::string_view kBrowseImageRemedy =
+    "\n\nPlease use the Browse button to select a new image\nor to cancel the use of an image";
+
+// How a refusal points the author to the way of changing the value: the
+// dialog names its Browse button; the command line names its options and
+// says which refused value it read from the folder's settings file.
+struct ValueAdvice {
+    std::string_view imageRemedy = kBrowseImageRemedy;       // the visible (second) advert
+    std::string_view hiddenImageRemedy = kBrowseImageRemedy; // the first advert
+    // Told the settings key of a refused value ("DaysApart", "AdvertImage2"),
+    // right after its message; may be empty.
+    std::function<void(std::string_view key)> refused;
+};
+
 // A non-empty link whose first 4 characters are not exactly "http" gets
 // "http://" in front; anything else stays as it is.
 void NormaliseLink(std::string& link);
 
 // Stage A: trims ProductName, WebName, WebAdvert, WebLink, AdvertTitle,
 // AdvertText and AdvertLink, normalises the three links and checks them.
-// False after the message of the first failed check.
-bool ValidateDialogInputs(BuilderState& state, IMessenger& messenger);
+// Then each advert image must be a picture the viewer writes out (".jpg",
+// ".gif"), and one read from a folder's settings file must lie inside the
+// course folder; checked here, before anything is saved, so a refused path
+// never reaches the per-user store. False after the message of the first
+// failed check.
+bool ValidateDialogInputs(BuilderState& state, IMessenger& messenger, const ValueAdvice& advice = {});
 
 // Stage B: advert images must exist, DaysApart is trimmed and read as "%d"
 // reads it (0 when empty or not a number). A leading minus sign is refused.
 // nullopt after the message of the first failed check.
-std::optional<int> ValidateBuildInputs(BuilderState& state, IMessenger& messenger);
+std::optional<int> ValidateBuildInputs(BuilderState& state, IMessenger& messenger, const ValueAdvice& advice = {});
 
 } // namespace kv

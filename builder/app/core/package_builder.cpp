@@ -36,6 +36,10 @@ namespace {
 constexpr std::string_view kInsufficientMemoryToBuild = "Insufficient memory to build package";
 constexpr std::string_view kNoExtension = "File \"%s\" does not have a file extension";
 constexpr std::string_view kNameTooLong = "The name of file \"%s\" is too long (max 90 characters)";
+// A converted file's page is named after it with ".html", which can be
+// longer than the file's own name: the author is told about the file they have.
+constexpr std::string_view kSourceNameTooLong =
+    "The name of file \"%s\" is too long (max %d characters for a %e file)";
 constexpr std::string_view kTooManyFiles = "There are too many files (maximum is %d)";
 constexpr std::string_view kTooManyParts = "There are too many parts in the course (maximum is %d)";
 constexpr std::string_view kUnsupportedHead =
@@ -136,7 +140,10 @@ private:
     IMessenger& m_messenger;
     std::vector<Chunk> m_chunks;
     std::size_t m_appended = 0;
-    std::unordered_set<std::string> m_pageNames; // images may repeat: an advert image is stored twice
+    // Images may repeat: an advert image is stored twice. The front page is
+    // taken from the start: an article that became it would be shown first
+    // and drop out of the contents list.
+    std::unordered_set<std::string> m_pageNames{std::string(kFrontPageName)};
 };
 
 bool HasFreeSlot(int entryCount) { return entryCount < static_cast<int>(pkg::kSlotCount); }
@@ -170,12 +177,15 @@ SourceFileTable WithoutSettingsFile(const SourceFileTable& table)
     return candidates;
 }
 
-// Rows 5 and 6: an advert image under its own file name.
-bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string& path)
+// Rows 5 and 6: an advert image under its own file name. One named by a
+// folder's settings file is read only from inside the course folder.
+bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string& path, ValueOrigin origin,
+                    const std::string& folder)
 {
     if (path.empty())
         return true;
-    auto file = ReadWholeFile(messenger, path);
+    auto file = origin == ValueOrigin::FolderSettings ? ReadFileInsideFolder(messenger, path, folder)
+                                                      : ReadWholeFile(messenger, path);
     return file && assembly.Add(GetFileNameOfPath(path), std::move(*file));
 }
 
@@ -208,7 +218,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             messenger.ShowError(std::string(kUnsupportedHead) + "\"" + name + "\"" + std::string(kUnsupportedTail));
             return false;
         }
-        auto file = ReadWholeFile(messenger, folder + name);
+        auto file = ReadSourceFile(messenger, table, name);
         if (!file)
             return false;
         if (extension == ".txt") {
@@ -222,6 +232,14 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             }
             std::string entryName = name;
             std::string page = MakeArticlePage(state, file->text(), entryName);
+            if (entryName.size() > pkg::kMaxNameLength) {
+                const std::size_t longest = pkg::kMaxNameLength - (entryName.size() - name.size());
+                // The name goes in last, so nothing in it is read as a slot.
+                std::string message = ReplaceAll(kSourceNameTooLong, "%d", std::to_string(longest));
+                message = ReplaceAll(message, "%e", extension);
+                ShowFormattedError(messenger, message, name);
+                return false;
+            }
             if (!assembly.Add(entryName, std::move(page)))
                 return false;
         } else if (!assembly.Add(name, std::move(*file))) {
@@ -322,8 +340,8 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
 
     if (!assembly.Add(kBackgroundImageName, std::string(BackgroundImage.begin(), BackgroundImage.end())))
         return false;
-    if (!AddAdvertImage(assembly, messenger, state.AdvertImagePath) ||
-        !AddAdvertImage(assembly, messenger, state.AdvertImagePath2))
+    if (!AddAdvertImage(assembly, messenger, state.AdvertImagePath, state.AdvertImageOrigin, folder) ||
+        !AddAdvertImage(assembly, messenger, state.AdvertImagePath2, state.AdvertImageOrigin2, folder))
         return false;
 
     std::string courseText;
@@ -343,7 +361,7 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
     IMessenger& messenger = services.messenger;
     Assembly assembly(stub, entryCount, messenger);
 
-    const auto days = ValidateBuildInputs(state, messenger);
+    const auto days = ValidateBuildInputs(state, messenger, services.advice);
     if (!days)
         return std::nullopt;
     BusyScope busy(services.busy);

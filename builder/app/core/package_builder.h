@@ -5,6 +5,7 @@
 // save dialog, and the atomic write of stub plus stored files.
 
 #include "builder/app/core/builder_platform.h"
+#include "builder/app/core/input_validation.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct BuilderServices {
     IBusyIndicator& busy;
     ICloseRequest& close;
     IClock& clock;
+    // How refusals of the author's values say what changes them.
+    ValueAdvice advice = {};
 };
 
 inline constexpr int kTooManyFilesShown = 200; // what the "too many" messages name

@@ -35,6 +35,7 @@ struct StringField {
     std::string BuilderState::*member;    // nullptr for reserved
     const char* defaultValue;
     std::uint32_t sinceVersion; // read when the file's version is at least this
+    ValueOrigin BuilderState::*origin = nullptr; // for paths: marked as read from a folder's file
 };
 
 // Fields 5 to 18 are read whatever the version says, even 0.
@@ -47,12 +48,12 @@ constexpr std::array<StringField, 20> kStringFields{{
     {"AdvertLinkText", &BuilderState::AdvertLinkText, "Show Me The Details", 0},
     {"AdvertText", &BuilderState::AdvertText, "", 0},
     {"AdvertTitle", &BuilderState::AdvertTitle, "", 0},
-    {"AdvertImage", &BuilderState::AdvertImagePath, "", 0},
+    {"AdvertImage", &BuilderState::AdvertImagePath, "", 0, &BuilderState::AdvertImageOrigin},
     {"AdvertLink2", &BuilderState::AdvertLink2, "", 0},
     {"AdvertLinkText2", &BuilderState::AdvertLinkText2, "Show Me The Details", 0},
     {"AdvertText2", &BuilderState::AdvertText2, "", 0},
     {"AdvertTitle2", &BuilderState::AdvertTitle2, "", 0},
-    {"AdvertImage2", &BuilderState::AdvertImagePath2, "", 0},
+    {"AdvertImage2", &BuilderState::AdvertImagePath2, "", 0, &BuilderState::AdvertImageOrigin2},
     {"AffilSignupPage", &BuilderState::AffilSignupPage, "", 2},
     {"YourName", &BuilderState::YourName, "", 3},
     {nullptr, nullptr, "", 3},
@@ -201,8 +202,21 @@ bool DecodeSettingsFile(std::span<const unsigned char> bytes, BuilderState& stat
             return false;
         if (field.member)
             state.*field.member = std::move(*value);
+        if (field.origin)
+            state.*field.origin = ValueOrigin::FolderSettings;
     }
     return true;
+}
+
+std::vector<PersistedValue> PersistedValues(const BuilderState& state)
+{
+    std::vector<PersistedValue> values;
+    for (const auto& field : kIntFields)
+        values.push_back({field.key, std::to_string(state.*field.member)});
+    for (const auto& field : kStringFields)
+        if (field.key)
+            values.push_back({field.key, state.*field.member});
+    return values;
 }
 
 void SaveSettings(const BuilderState& state, IProfileStore& profile)
@@ -226,9 +240,13 @@ void LoadSettings(BuilderState& state, IProfileStore& profile)
     const std::string section(kSettingsSection);
     for (const auto& field : kIntFields)
         state.*field.member = static_cast<int>(profile.GetProfileInt(section, field.key, field.defaultValue));
-    for (const auto& field : kStringFields)
+    for (const auto& field : kStringFields) {
         if (field.key)
             state.*field.member = profile.GetProfileString(section, field.key, field.defaultValue);
+        // The store holds what an earlier Create of this author accepted.
+        if (field.origin)
+            state.*field.origin = ValueOrigin::Author;
+    }
     SetImageNames(state);
 }
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -39,7 +40,17 @@ std::string EncodeSettingsFile(const BuilderState& state);
 // Reads the fields the file's version holds into state, each as soon as it is
 // read. False when the file ends early; the fields read before stay set.
 // Strings that are not valid UTF-8 are taken as windows-1252 and converted.
+// The image paths read are marked as coming from a folder's settings file.
 bool DecodeSettingsFile(std::span<const unsigned char> bytes, BuilderState& state);
+
+// One persisted value by its key, as text (the integers in decimal).
+struct PersistedValue {
+    std::string_view key;
+    std::string value;
+};
+
+// Every persisted value of state, in the file's order (reserved fields left out).
+std::vector<PersistedValue> PersistedValues(const BuilderState& state);
 
 // Writes section "LU" and then the settings file beside SourcePath
 // (atomically). Reports nothing: a file that cannot be written is skipped.
