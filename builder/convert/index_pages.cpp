@@ -5,6 +5,7 @@
 #include "builder/convert/advert_block.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/page_templates.h"
+#include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
@@ -54,10 +55,8 @@ int CountCourseParts(const SourceFileTable& table)
         const std::string lower = ToLowerAscii(name);
         if (lower == "help.html" || lower == "help.htm")
             continue;
-        const std::string extension = GetExtensionOfPath(name);
-        if (extension == ".jpg" || extension == ".gif")
-            continue;
-        ++parts;
+        if (IsCoursePartKind(ClassifySourceFile(name)))
+            ++parts;
     }
     return parts;
 }

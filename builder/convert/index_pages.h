@@ -13,8 +13,8 @@ struct BuilderState;
 struct SourceFileTable;
 
 
-// Entries that become course parts: not help.html/help.htm, not .jpg/.gif
-// (names compared lower-cased).
+// Entries that become course parts: not help.html/help.htm (compared
+// lower-cased), and of a kind that IsCoursePartKind.
 int CountCourseParts(const SourceFileTable& table);
 
 // The contents page from pageTemplate (normally ContentsPageTemplate). Converts

@@ -1,5 +1,6 @@
 #include "builder/convert/source_scan.h"
 
+#include "builder/convert/source_kind.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/path_utils.h"
@@ -54,6 +55,7 @@ bool SourceNameLess(std::string_view a, std::string_view b)
 bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table)
 {
     table.entries.clear();
+    table.skipped.clear();
     table.SourceFolder = GetFolderOfPath(path);
 
     std::string listingFolder = table.SourceFolder;
@@ -80,6 +82,10 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
             continue;
         if (IsSkippedName(name))
             continue;
+        if (ClassifySourceFile(name) == SourceKind::NotContent) {
+            table.skipped.emplace_back(name);
+            continue;
+        }
         if (S_ISLNK(link.st_mode) && !LiesInsideFolder(listingFolder + std::string(name), listingFolder)) {
             ShowFormattedError(messenger, kLinkOutsideFolder, name);
             return false;
@@ -154,15 +160,15 @@ std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFile
 bool IsSingleTextCourse(const SourceFileTable& table)
 {
     int texts = 0;
-    int pages = 0;
+    int otherArticles = 0;
     for (const std::string& name : table.entries) {
-        const std::string extension = GetExtensionOfPath(name);
-        if (extension == ".txt")
+        const SourceKind kind = ClassifySourceFile(name);
+        if (kind == SourceKind::TextArticle)
             ++texts;
-        else if (extension == ".htm" || extension == ".html")
-            ++pages;
+        else if (kind == SourceKind::Page || kind == SourceKind::MarkdownArticle)
+            ++otherArticles;
     }
-    return texts == 1 && pages == 0;
+    return texts == 1 && otherArticles == 0;
 }
 
 } // namespace kv

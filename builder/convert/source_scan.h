@@ -19,14 +19,17 @@ inline constexpr std::size_t kMaxSourceFiles = 300;
 struct SourceFileTable {
     // Bare file names, sorted by SourceNameLess after a successful scan.
     std::vector<std::string> entries;
+    // Hidden files and editors' backups, left out of entries, in listing order.
+    std::vector<std::string> skipped;
     // The scanned folder: the picked path up to and including its last "/".
     std::string SourceFolder;
 };
 
 // Lists the folder of path (any file inside the course folder). Directories
-// and "Ziuwguywvrgsad.dat"/"Thumbs.db" (any case) are skipped. False after
-// "Unable to scan folder \n\n%s", "There are too many files in your package"
-// or the link message below.
+// and "Ziuwguywvrgsad.dat"/"Thumbs.db" (any case) are skipped; files that are
+// not content (SourceKind::NotContent) go to skipped. Skipped names do not
+// count towards the limit. False after "Unable to scan folder \n\n%s",
+// "There are too many files in your package" or the link message below.
 bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table);
 
 // A course folder is outside input: a link in it may point anywhere on the
@@ -50,7 +53,8 @@ std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std:
 // ASCII letters folded to lower case, then unsigned bytes; a prefix first.
 bool SourceNameLess(std::string_view a, std::string_view b);
 
-// Exactly one ".txt" entry and no ".htm"/".html" entry (extensions in any case).
+// Exactly one ".txt" entry and no other article: no ".htm"/".html" page and no
+// ".md" article (extensions in any case).
 bool IsSingleTextCourse(const SourceFileTable& table);
 
 } // namespace kv

@@ -22,7 +22,8 @@ namespace {
 // Extracted files are for this user's eyes only.
 constexpr mode_t kExtractedFileMode = 0600;
 
-bool WriteImage(const std::string& path, std::span<const unsigned char> bytes)
+// Pictures and the files pages use are written byte for byte.
+bool WriteAsIs(const std::string& path, std::span<const unsigned char> bytes)
 {
     ::unlink(path.c_str()); // whatever was there goes; failure is no matter
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
@@ -128,8 +129,8 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                 pages.helpPage = path;
             if (!writer.WritePage(*file, entry, PageKind::Ordinary, path))
                 return std::nullopt;
-        } else if (kind == StoredKind::Picture) {
-            if (!WriteImage(path, file->bytes().subspan(entry.offset, entry.size)))
+        } else if (kind == StoredKind::Picture || kind == StoredKind::Asset) {
+            if (!WriteAsIs(path, file->bytes().subspan(entry.offset, entry.size)))
                 return refuse(kUnableToCreateTempFiles);
         }
         // Every other file stays inside the package.

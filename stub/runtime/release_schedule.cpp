@@ -90,7 +90,8 @@ bool IsCoursePart(std::string_view name)
         return false;
     if (ToLowerAscii(name) == kHelpPageName)
         return false;
-    return ClassifyStoredFile(name) != StoredKind::Picture;
+    const StoredKind kind = ClassifyStoredFile(name);
+    return kind != StoredKind::Picture && kind != StoredKind::Asset;
 }
 
 std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t days,

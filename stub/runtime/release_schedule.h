@@ -17,7 +17,8 @@ namespace kv {
 std::int64_t DaysBetween(std::int64_t a, std::int64_t b);
 
 // True for the names listed on the contents page: everything but the three
-// index pages, "help.html" in any case and ".jpg"/".gif" images.
+// index pages, "help.html" in any case, pictures and the files pages use
+// (StoredKind::Picture and StoredKind::Asset).
 bool IsCoursePart(std::string_view name);
 
 // The list of course parts in directory order, one row per part; "" when

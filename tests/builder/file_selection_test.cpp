@@ -79,7 +79,8 @@ TEST_P(BrowseAdvertImage, PickSetsTheImageCancelRemovesIt)
     ASSERT_EQ(dialog.requests.size(), 1u);
     const OpenFileRequest& request = dialog.requests[0];
     EXPECT_EQ(request.title, GetParam().title);
-    EXPECT_EQ(request.filter, "Image Files (*.jpg, *.gif)|*.jpg;*.gif||");
+    EXPECT_EQ(request.filter, "Image Files (*.jpg, *.jpeg, *.gif, *.png, *.svg, *.webp)|"
+                              "*.jpg;*.jpeg;*.gif;*.png;*.svg;*.webp||");
     EXPECT_EQ(request.initialFolder, GetParam().initialFolder);
     EXPECT_EQ(request.initialFileName, GetParam().initialFileName);
     EXPECT_EQ(state.AdvertImagePath2, GetParam().path);

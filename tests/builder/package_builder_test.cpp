@@ -293,6 +293,35 @@ TEST_F(Build, SkippedAndOrdinaryNames)
     EXPECT_NE(p.Content("help.html").find("own help"), std::string::npos);
 }
 
+TEST_F(Build, PicturesAndFilesPagesUseAreStoredAsTheyAre)
+{
+    Course("a.htm", "<p><img src='road.png'><video src='clip.webm'></video></p>");
+    const std::vector<std::string> files{"b.jpeg",    "bell.mp3",   "bell.ogg",  "clip.mp4", "clip.webm",
+                                         "course.css", "leaf.webp", "logo.SVG", "road.png"};
+    for (const std::string& name : files)
+        Course(name, "bytes of " + name);
+    state.AdvertImagePath2 = dir.Write("ads/ad.webp", "advert");
+    ASSERT_TRUE(Run().has_value()) << ::testing::PrintToString(world.messenger.Texts());
+    std::vector<std::string> expected{"ad.webp", "a.htm"};
+    expected.insert(expected.end(), files.begin(), files.end());
+    const WrittenPackage p = Written();
+    EXPECT_EQ(p.Names(), FixedAnd(expected));
+    for (const std::string& name : files)
+        EXPECT_EQ(p.Content(name), "bytes of " + name);
+    EXPECT_EQ(p.Content("ad.webp"), "advert");
+}
+
+TEST_F(Build, HiddenFilesAndBackupsAreLeftOutNotRefused)
+{
+    Course("a.htm", "<p>a</p>");
+    for (const char* name : {".DS_Store", ".a.htm.swp", "a.htm~", "notes.txt.bak", "#notes.txt#"})
+        Course(name, "not content");
+    std::filesystem::create_directories(dir.path() / "course/.git/objects");
+    dir.Write("course/.git/HEAD", "ref: refs/heads/main");
+    ASSERT_TRUE(Run().has_value()) << ::testing::PrintToString(world.messenger.Texts());
+    EXPECT_EQ(Written().Names(), FixedAnd({"a.htm"}));
+}
+
 TEST_F(Build, ShorterNameAfterACancelledLongerOne)
 {
     Course("a.htm", "<p>a</p>");

@@ -318,6 +318,28 @@ INSTANTIATE_TEST_SUITE_P(
                               ""}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
+TEST_F(BuildCommand, NamesTheFilesItLeavesOut)
+{
+    work.Write("course/a.txt", "An article.");
+    for (const char* name : {"draft.bak", "a.txt~", ".DS_Store"})
+        work.Write(std::string("course/") + name, "not content");
+    work.Write("course/.git/HEAD", "ref: refs/heads/main");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("skips.exe");
+    options.name = "Skips";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Skipped \".DS_Store\" (hidden file)\n"
+                       "Skipped \"a.txt~\" (editor backup)\n"
+                       "Skipped \"draft.bak\" (editor backup)\n"
+                       "Package created successfully\n");
+    EXPECT_EQ(Names(Inspect(out.file("skips.exe"))),
+              (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html", "zvzbgimage.gif",
+                                        "A.html"}));
+}
+
 TEST_F(BuildCommand, TheSourceFolderIsRefusedOnceNotAskedForever)
 {
     work.Write("course/a.txt", "An article.");

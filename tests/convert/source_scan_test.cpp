@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +67,27 @@ TEST(ScanSourceFolder, SkipsFoldersAndHousekeepingFilesInAnyCase)
     EXPECT_TRUE(messenger.shown.empty());
 }
 
+TEST(ScanSourceFolder, LeavesOutFilesThatAreNotContentAndNamesThem)
+{
+    TempDir dir;
+    const std::string picked = dir.Write("a.txt", "x");
+    dir.Write("b.md", "x");
+    for (const char* name : {".DS_Store", ".notes.txt", "a.txt~", "draft.BAK", ".a.txt.swp", "old.swp", "#a.txt#"})
+        dir.Write(name, "x");
+    std::filesystem::create_directory(dir.path() / ".git");
+    dir.Write(".git/HEAD", "x");
+    RecordingMessenger messenger;
+    SourceFileTable table;
+    table.skipped = {"stale"};
+    ASSERT_TRUE(ScanSourceFolder(messenger, picked, table));
+    EXPECT_EQ(table.entries, (std::vector<std::string>{"a.txt", "b.md"}));
+    std::vector<std::string> skipped = table.skipped;
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ(skipped, (std::vector<std::string>{"#a.txt#", ".DS_Store", ".a.txt.swp", ".notes.txt", "a.txt~",
+                                                 "draft.BAK", "old.swp"}));
+    EXPECT_TRUE(messenger.shown.empty());
+}
+
 struct CountCase {
     const char* name;
     int files;
@@ -83,6 +105,8 @@ TEST_P(FileCount, AtMost300FilesAreListed)
         dir.Write("f" + std::to_string(i) + ".txt", "");
     // Skipped names and sub-folders never count against the limit.
     dir.Write("Thumbs.db", "");
+    dir.Write(".DS_Store", "");
+    dir.Write("f0.txt~", "");
     std::filesystem::create_directory(dir.path() / "sub");
     RecordingMessenger messenger;
     SourceFileTable table;
@@ -132,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SingleTextCase{"TextAndImage", {"course.txt", "logo.jpg"}, true},
                       SingleTextCase{"TextAndPage", {"course.txt", "intro.htm"}, false},
                       SingleTextCase{"TextAndUpperCasePage", {"course.txt", "INTRO.HTML"}, false},
+                      SingleTextCase{"TextAndMarkdown", {"course.txt", "intro.md"}, false},
+                      SingleTextCase{"TextAndFilesPagesUse", {"course.txt", "road.png", "clip.mp4", "site.css"}, true},
                       SingleTextCase{"TwoTexts", {"a.txt", "b.txt"}, false},
                       SingleTextCase{"UpperCaseText", {"COURSE.TXT"}, true},
                       SingleTextCase{"TextAndOtherFile", {"course.txt", "notes.doc", "BrackenloomSettings.dat"}, true},

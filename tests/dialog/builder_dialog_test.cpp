@@ -575,7 +575,8 @@ void BuilderDialogTest::adImageShowsFileNameStoreKeepsPath()
     QCOMPARE(h.Line("ad image field")->text(), QStringLiteral("banner.gif"));
     QCOMPARE(dlg.State().AdvertImagePath2, banner);
     QCOMPARE(h.openDialog.requests[0].title, std::string("Select Ad Image"));
-    QCOMPARE(h.openDialog.requests[0].filter, std::string("Image Files (*.jpg, *.gif)|*.jpg;*.gif||"));
+    QCOMPARE(h.openDialog.requests[0].filter, std::string("Image Files (*.jpg, *.jpeg, *.gif, *.png, *.svg, *.webp)|"
+                                                          "*.jpg;*.jpeg;*.gif;*.png;*.svg;*.webp||"));
 
     QTest::keyClicks(h.Line("course name field"), QStringLiteral("Advert Course"));
     h.Click("select file button");

@@ -120,6 +120,24 @@ TEST_F(PackageLoaderTest, FileTypesDecideWhatIsWritten)
               "</p></body></html>");
 }
 
+TEST_F(PackageLoaderTest, PicturesAndFilesPagesUseAreWrittenAsTheyAreAndAreNoParts)
+{
+    // Bytes that a page would have changed: the affiliate tag and a zero.
+    const std::string bytes("\x89PNG\0AAAA", 9);
+    const std::vector<StoredFile> kinds{{"road.png", bytes},  {"Photo.JPEG", bytes}, {"logo.svg", bytes},
+                                        {"leaf.WebP", bytes}, {"clip.mp4", bytes},   {"clip.webm", bytes},
+                                        {"bell.mp3", bytes},  {"bell.ogg", bytes},   {"course.css", bytes}};
+    std::vector<StoredFile> files{kContents};
+    files.insert(files.end(), kinds.begin(), kinds.end());
+    files.push_back({"One.html", "one"});
+    const auto pages = Load(BuildTestPackage(files), "X");
+    ASSERT_TRUE(pages);
+    for (const StoredFile& file : kinds)
+        EXPECT_EQ(Extracted(file.name), bytes) << file.name;
+    EXPECT_EQ(Extracted("PackageIndex2.html"),
+              "<html><body>X<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR></p></body></html>");
+}
+
 TEST_F(PackageLoaderTest, PageEndsAtItsFirstZeroByte)
 {
     ASSERT_TRUE(Load(BuildTestPackage({kContents, {"One.html", std::string("before\0after", 12)}})));

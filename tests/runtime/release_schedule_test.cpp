@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Schedule, ProductListTest, testing::ValuesIn(ScheduleCa
 TEST(ProductList, NoCoursePartGivesEmptyList)
 {
     const auto entries = Entries({"PackageIndex3.html", "PackageIndex2.html", "PackageIndex1.html",
-                                  "HELP.HTML", "zvzbgimage.gif", "photo.JPG"});
+                                  "HELP.HTML", "zvzbgimage.gif", "photo.JPG", "road.png", "photo.jpeg",
+                                  "logo.SVG", "leaf.webp", "clip.mp4", "clip.webm", "bell.mp3", "bell.ogg",
+                                  "course.css"});
     EXPECT_EQ(BuildProductList(entries, 7, 1000, 2000), "");
 }
 

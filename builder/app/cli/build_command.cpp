@@ -5,11 +5,13 @@
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/silent_messenger.h"
+#include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/path_utils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -75,14 +77,22 @@ std::string PackagePath(const BuildOptions& options, const std::string& currentF
     return path;
 }
 
-void TellGathering(std::ostream& progress, const std::string& sourcePath)
+// What the build will see of the folder: the files it leaves out (hidden
+// files, editors' backups), one line each, so that none goes missing
+// unnoticed; then, on a terminal, how many it gathers.
+void TellGathering(IMessenger& messenger, std::ostream* progress, const std::string& sourcePath)
 {
     SilentMessenger silent;
     SourceFileTable table;
     if (!ScanSourceFolder(silent, sourcePath, table))
         return; // the build reports it
-    progress << "Gathering " << table.entries.size() << (table.entries.size() == 1 ? " file" : " files")
-             << "..." << std::endl;
+    std::sort(table.skipped.begin(), table.skipped.end(),
+              [](const std::string& a, const std::string& b) { return SourceNameLess(a, b); });
+    for (const std::string& name : table.skipped)
+        messenger.ShowInformation("Skipped \"" + name + "\" (" + std::string(WhyNotContent(name)) + ")");
+    if (progress != nullptr)
+        *progress << "Gathering " << table.entries.size() << (table.entries.size() == 1 ? " file" : " files")
+                  << "..." << std::endl;
 }
 
 } // namespace
@@ -147,8 +157,8 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     }
     ApplyOptions(options, environment.currentFolder, state);
 
-    if (environment.progress != nullptr && !options.quiet && !state.SourcePath.empty())
-        TellGathering(*environment.progress, state.SourcePath);
+    if (!state.SourcePath.empty())
+        TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
 
     const auto written = core.Create();
     if (!written)

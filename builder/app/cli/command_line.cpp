@@ -23,7 +23,7 @@ const BuildOption kBuildOptions[] = {
     {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name"},
     {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)"},
     {"", "--ad-title", &BuildOptions::adTitle, nullptr, "TEXT", "advert title"},
-    {"", "--ad-image", &BuildOptions::adImage, nullptr, "PATH", "advert image (.jpg or .gif); \"\" for none"},
+    {"", "--ad-image", &BuildOptions::adImage, nullptr, "PATH", "advert picture (.jpg, .jpeg, .gif, .png, .svg, .webp); \"\" for none"},
     {"", "--ad-text", &BuildOptions::adText, nullptr, "TEXT", "advert text, plain text or HTML"},
     {"", "--ad-link-text", &BuildOptions::adLinkText, nullptr, "TEXT", "text of the advert's link"},
     {"", "--ad-link", &BuildOptions::adLink, nullptr, "URL", "target of the advert's image and link"},

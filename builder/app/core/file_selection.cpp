@@ -1,6 +1,7 @@
 #include "builder/app/core/file_selection.h"
 
 #include "builder/convert/builder_state.h"
+#include "builder/convert/source_kind.h"
 #include "common/path_utils.h"
 #include "common/profile_store.h"
 
@@ -21,7 +22,7 @@ void BrowseAdvertImage(std::string& imagePath, std::string& imageName, ValueOrig
     origin = ValueOrigin::Author;
     OpenFileRequest request;
     request.title = imagePath.empty() ? "Select Ad Image" : "Select Ad Image (click Cancel for no image)";
-    request.filter = "Image Files (*.jpg, *.gif)|*.jpg;*.gif||";
+    request.filter = PictureFileFilter();
     request.initialFolder = GetFolderOfPathNoSlash(imagePath);
     request.initialFileName = imagePath.empty() ? std::string() : GetFileNameOfPath(imagePath);
     imagePath.clear();

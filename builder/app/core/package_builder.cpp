@@ -9,6 +9,7 @@
 #include "builder/convert/index_pages.h"
 #include "builder/convert/page_templates.h"
 #include "builder/convert/single_text_splitter.h"
+#include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
 #include "common/brand_table.h"
 #include "common/clock.h"
@@ -55,7 +56,6 @@ constexpr std::string_view kDuplicatePage =
     "The package would hold two pages called \"%s\"\n\nPlease rename the file that becomes this page";
 
 constexpr std::array<std::string_view, 3> kSkippedNames{kSettingsFileName, "help.html", "help.htm"};
-constexpr std::array<std::string_view, 5> kAcceptedExtensions{".txt", ".htm", ".html", ".jpg", ".gif"};
 constexpr mode_t kPackageMode = 0755; // the reader runs the package
 
 std::string WithNumber(std::string_view format, int number)
@@ -148,12 +148,6 @@ private:
 
 bool HasFreeSlot(int entryCount) { return entryCount < static_cast<int>(pkg::kSlotCount); }
 
-bool IsAcceptedExtension(std::string_view extension)
-{
-    return std::find(kAcceptedExtensions.begin(), kAcceptedExtensions.end(), extension) !=
-           kAcceptedExtensions.end();
-}
-
 bool RefuseReservedName(IMessenger& messenger, const std::string& folder, std::string_view name)
 {
     if (!FileExists(folder + std::string(name)))
@@ -213,15 +207,15 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
             return false;
         }
-        const std::string extension = GetExtensionOfPath(name);
-        if (!IsAcceptedExtension(extension)) {
+        const SourceKind kind = ClassifySourceFile(name);
+        if (kind == SourceKind::Unsupported) {
             messenger.ShowError(std::string(kUnsupportedHead) + "\"" + name + "\"" + std::string(kUnsupportedTail));
             return false;
         }
         auto file = ReadSourceFile(messenger, table, name);
         if (!file)
             return false;
-        if (extension == ".txt") {
+        if (kind == SourceKind::TextArticle) {
             // A lone text file that reads like an autoresponder course (or is
             // blank) is split, and the split refuses what it cannot use;
             // any other lone text file is one article.
