@@ -7,7 +7,7 @@
 
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/settings_file.h"
-#include "builder/convert/file_selection.h"
+#include "builder/app/core/file_selection.h"
 #include "common/package_check.h"
 
 #include <gtest/gtest.h>

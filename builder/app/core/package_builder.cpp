@@ -230,7 +230,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
                 const std::size_t longest = pkg::kMaxNameLength - (entryName.size() - name.size());
                 // The name goes in last, so nothing in it is read as a slot.
                 std::string message = ReplaceAll(kSourceNameTooLong, "%d", std::to_string(longest));
-                message = ReplaceAll(message, "%e", extension);
+                message = ReplaceAll(message, "%e", GetExtensionOfPath(name));
                 ShowFormattedError(messenger, message, name);
                 return false;
             }
