@@ -1,5 +1,6 @@
 #include "stub/runtime/package_loader.h"
 
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/release_schedule.h"
 
 #include "common/file_io.h"
@@ -19,18 +20,19 @@ namespace kv {
 
 namespace {
 
-// Extracted files are for this user's eyes only.
-constexpr mode_t kExtractedFileMode = 0600;
-
-bool WriteImage(const std::string& path, std::span<const unsigned char> bytes)
+std::span<const unsigned char> AsBytes(std::string_view text)
 {
-    ::unlink(path.c_str()); // whatever was there goes; failure is no matter
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          kExtractedFileMode);
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+// Writes name into the folder through its descriptor.
+bool WriteExtracted(ExtractFolder& folder, const std::string& name, std::span<const unsigned char> bytes)
+{
+    const int fd = folder.CreateFile(name);
     if (fd < 0)
         return false;
     const bool ok = WriteAllBytes(fd, bytes.data(), bytes.size());
-    return ::close(fd) == 0 && ok;
+    return folder.CloseFile(fd) && ok;
 }
 
 enum class PageKind { Ordinary, Front, Contents };
@@ -58,7 +60,10 @@ public:
             }
             if (m_settings.affiliateId != kAffiliateTag)
                 ReplaceAllInPlace(text, kAffiliateTag, m_settings.affiliateId);
-            return WriteWholeFile(m_messenger, path, text, WriteOptions{kExtractedFileMode, true});
+            if (WriteExtracted(*m_settings.folder, entry.name, AsBytes(text)))
+                return true;
+            ShowFormattedError(m_messenger, kFailedToWriteFile, path);
+            return false;
         } catch (const std::bad_alloc&) {
             m_messenger.ShowError(std::string(kInsufficientMemory));
             return false;
@@ -116,7 +121,7 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     PackagePages pages;
     PackageWriter writer(messenger, settings, entries, days);
     for (const auto& entry : entries) {
-        const std::string path = settings.extractFolder + entry.name;
+        const std::string path = settings.folder->Path() + entry.name;
         const StoredKind kind = ClassifyStoredFile(entry.name);
         if (entry.name == kFrontPageName || entry.name == kContentsPageName) {
             const bool contents = entry.name == kContentsPageName;
@@ -129,7 +134,7 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
             if (!writer.WritePage(*file, entry, PageKind::Ordinary, path))
                 return std::nullopt;
         } else if (kind == StoredKind::Picture) {
-            if (!WriteImage(path, file->bytes().subspan(entry.offset, entry.size)))
+            if (!WriteExtracted(*settings.folder, entry.name, file->bytes().subspan(entry.offset, entry.size)))
                 return refuse(kUnableToCreateTempFiles);
         }
         // Every other file stays inside the package.

@@ -1,5 +1,6 @@
 #include "test_package.h"
 
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include "recording_messenger.h"
@@ -25,13 +26,13 @@ const StoredFile kImage{"zvzbgimage.gif", std::string("GIF89a\0\x01\x02\xff", 10
 
 class PackageLoaderTest : public testing::Test {
 protected:
-    PackageLoaderTest() { fs::create_directory(m_dir.path() / "out"); }
+    PackageLoaderTest() { ExtractFolder::Create(m_dir.folder() + "out", m_out); }
 
     std::optional<PackagePages> Load(const BuiltPackage& package, const std::string& affiliate = "AAAA")
     {
         const std::string exe = m_dir.Write("course.bin", package.file);
         PackageLoadSettings settings;
-        settings.extractFolder = Out();
+        settings.folder = m_out.get();
         settings.affiliateId = affiliate;
         settings.acceptance = 1000;
         settings.now = 1000;
@@ -44,12 +45,22 @@ protected:
     {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(m_dir.path() / "out"))
-            names.insert(e.path().filename().string());
+            if (e.path().filename() != kFolderLockName)
+                names.insert(e.path().filename().string());
         return names;
+    }
+    // A folder that was made and then went away: nothing can be created in it.
+    std::unique_ptr<ExtractFolder> VanishedFolder() const
+    {
+        std::unique_ptr<ExtractFolder> folder;
+        ExtractFolder::Create(m_dir.folder() + "missing", folder);
+        fs::remove_all(m_dir.path() / "missing");
+        return folder;
     }
 
     RecordingMessenger messenger;
     TempDir m_dir;
+    std::unique_ptr<ExtractFolder> m_out;
 };
 
 TEST_F(PackageLoaderTest, BuilderPackageOpensOnTheContentsPage)
@@ -196,7 +207,7 @@ TEST_F(PackageLoaderTest, UnreadableOwnFileIsReported)
 {
     const auto package = BuildTestPackage({kContents});
     const std::string missing = m_dir.file("gone.bin");
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, missing, PackageLoadSettings{Out(), "AAAA", 0, 0}));
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, missing, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + missing});
 }
 
@@ -205,7 +216,8 @@ TEST_F(PackageLoaderTest, UnwritablePageIsReported)
     const auto package = BuildTestPackage({kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
     const std::string nowhere = m_dir.folder() + "missing/";
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{nowhere, "AAAA", 0, 0}));
+    const auto gone = VanishedFolder();
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{gone.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(),
               std::vector<std::string>{"Failed to write file " + nowhere + "PackageIndex2.html"});
 }
@@ -214,8 +226,8 @@ TEST_F(PackageLoaderTest, UnwritableImageIsReported)
 {
     const auto package = BuildTestPackage({kImage, kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe,
-                                  PackageLoadSettings{m_dir.folder() + "missing/", "AAAA", 0, 0}));
+    const auto gone = VanishedFolder();
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{gone.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to create temp files for package"});
 }
 
