@@ -3,6 +3,7 @@
 // here, once, so callers only test the result.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -72,6 +73,15 @@ inline bool WriteWholeFile(IMessenger& messenger, const std::string& path,
 // Writes every byte to an open descriptor, going on after short writes and
 // interruptions; false on an error.
 bool WriteAllBytes(int fd, const void* data, std::size_t length);
+
+// Reads exactly out.size() bytes at offset; false on an error or an early end.
+bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out);
+
+// Copies length bytes from inFd at offset to outFd at its current position,
+// inside the kernel where it can (copy_file_range, then sendfile), else
+// through a small buffer; memory stays the same whatever the length. False
+// on an error or when inFd ends early.
+bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd);
 
 // Writes a temporary file beside path, flushes it to disk and renames it over
 // path, so that path holds either its old bytes or all the new ones. The new

@@ -31,7 +31,6 @@ TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
     dir.Write("course/second.htm", "<p>second page AAAA</p>");
     dir.Write("course/picture.jpg", std::string("\xFF\xD8\xFF\x00jpeg", 8));
     std::filesystem::create_directories(dir.path() / "out");
-    std::filesystem::create_directories(dir.path() / "extract");
 
     FakeWorld world;
     world.saveDialog.answers.push_back(dir.file("out/ecourse.exe"));

@@ -1,5 +1,6 @@
 #include "test_package.h"
 
+#include "common/text_ops.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
@@ -163,6 +164,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AffiliateCase{"Placeholder", "AAAA", "<a href='x?id=AAAA'>AAAAA</a>"},
                     AffiliateCase{"OwnId", "p42", "<a href='x?id=p42'>p42A</a>"},
                     AffiliateCase{"EmptyRemovesIt", "", "<a href='x?id='>A</a>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Pages are read and written a piece at a time (256 KiB); what the whole-page
+// substitution gives must come out wherever a piece ends.
+struct LargePageCase {
+    const char* name;
+    std::size_t at;    // where the tag or the zero byte begins
+    std::string inset; // put there
+};
+
+class LargePageTest : public PackageLoaderTest, public testing::WithParamInterface<LargePageCase> {};
+
+TEST_P(LargePageTest, IsWrittenAsTheWholePageWouldBe)
+{
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string page(2 * kPiece + 100, 'a');
+    page.replace(GetParam().at, GetParam().inset.size(), GetParam().inset);
+    std::string contents = kContentsTemplate + page;
+    ASSERT_TRUE(Load(BuildTestPackage({{"PackageIndex2.html", contents}, {"Big.html", page}}, 0), "p42"));
+    std::string expected = page.substr(0, page.find('\0'));
+    ReplaceAllInPlace(expected, "AAAA", "p42");
+    EXPECT_TRUE(Extracted("Big.html") == expected) << "size " << Extracted("Big.html").size();
+    std::string expectedContents = contents.substr(0, contents.find('\0'));
+    ReplaceAllInPlace(expectedContents, "REPLACEPRODUCTS", "<a href='Big.html' style='color:#0000ff'>Big</a><BR><BR>");
+    ReplaceAllInPlace(expectedContents, "AAAA", "p42");
+    EXPECT_TRUE(Extracted("PackageIndex2.html") == expectedContents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, LargePageTest,
+    testing::Values(LargePageCase{"AffiliateTagAcrossAPieceEnd", 256 * 1024 - 2, "AAAA"},
+                    LargePageCase{"TagRightAfterAPieceEnd", 256 * 1024, "AAAAA"},
+                    LargePageCase{"ProductsTagAcrossAPieceEnd", 256 * 1024 - 60, "REPLACEPRODUCTSAA"},
+                    LargePageCase{"ZeroByteInTheSecondPiece", 256 * 1024 + 7, std::string("AA\0AA", 5)},
+                    LargePageCase{"TagOverlappingItsOwnStart", 256 * 1024 - 3, "AAAAAAA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageLoaderTest, PartNamesThatBreakAttributesStillLinkTheirFile)
