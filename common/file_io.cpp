@@ -240,6 +240,15 @@ bool WriteAllBytes(int fd, const void* data, std::size_t length)
 bool WritePiecesAtomically(const std::string& path,
                            const std::vector<std::span<const unsigned char>>& pieces, mode_t mode)
 {
+    std::vector<FilePiece> filePieces;
+    filePieces.reserve(pieces.size());
+    for (const auto& piece : pieces)
+        filePieces.push_back(FilePiece{piece});
+    return WritePiecesAtomically(path, filePieces, mode);
+}
+
+bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode)
+{
     std::string folder = GetFolderOfPath(path);
     std::string name = folder + "." + GetFileNameOfPath(path) + ".XXXXXX";
     int raw = ::mkstemp(name.data());
@@ -248,7 +257,8 @@ bool WritePiecesAtomically(const std::string& path,
     FileDescriptor fd(raw);
     bool ok = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0;
     for (const auto& piece : pieces)
-        ok = ok && WriteAllBytes(fd.get(), piece.data(), piece.size());
+        ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
+                                 : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
     ok = ok && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(name.c_str(), path.c_str()) == 0;

@@ -94,6 +94,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 bool WritePiecesAtomically(const std::string& path,
                            const std::vector<std::span<const unsigned char>>& pieces, mode_t mode);
 
+// One piece of a file being written: bytes in memory, or, when fd is not
+// -1, length bytes of the open file fd from offset, copied without passing
+// through memory (CopyFileBytes).
+struct FilePiece {
+    std::span<const unsigned char> bytes;
+    int fd = -1;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode);
+
 // The same, reporting "Failed to write file %s" on failure.
 bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,
                               std::string_view bytes, mode_t mode);
