@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <limits>
 #include <new>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,84 @@ bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_
     return true;
 }
 
+bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// The most one call asks the kernel for: large enough to keep the calls
+// few, small enough to stay interruptible.
+constexpr std::size_t kCopyStep = 64u << 20;
+constexpr std::size_t kCopyBuffer = 256u << 10;
+
+enum class KernelCopy { Done, Failed, Unsupported };
+
+// Errors that say "not this way" rather than "this failed".
+bool IsUnsupported(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
+           error == EPERM;
+}
+
+KernelCopy CopyInKernel(int inFd, std::uint64_t& offset, std::uint64_t& left, int outFd, bool useSendfile)
+{
+    bool moved = false;
+    while (left > 0) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyStep));
+        auto from = static_cast<off_t>(offset);
+        const ssize_t n = useSendfile ? ::sendfile(outFd, inFd, &from, step)
+                                      : ::copy_file_range(inFd, &from, outFd, nullptr, step, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return !moved && IsUnsupported(errno) ? KernelCopy::Unsupported : KernelCopy::Failed;
+        if (n == 0)
+            return KernelCopy::Failed; // the file ended early
+        moved = true;
+        offset += static_cast<std::uint64_t>(n);
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return KernelCopy::Done;
+}
+
+} // namespace
+
+bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
+{
+    for (const bool useSendfile : {false, true}) {
+        switch (CopyInKernel(inFd, offset, length, outFd, useSendfile)) {
+        case KernelCopy::Done:
+            return true;
+        case KernelCopy::Failed:
+            return false;
+        case KernelCopy::Unsupported:
+            break;
+        }
+    }
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyBuffer]);
+    if (!buffer)
+        return false;
+    while (length > 0) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer));
+        if (!ReadAllBytesAt(inFd, offset, {buffer.get(), piece}) || !WriteAllBytes(outFd, buffer.get(), piece))
+            return false;
+        offset += piece;
+        length -= piece;
+    }
+    return true;
+}
+
 bool WriteAllBytes(int fd, const void* data, std::size_t length)
 {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -252,6 +331,15 @@ bool WriteAllBytes(int fd, const void* data, std::size_t length)
 
 bool WritePiecesAtomically(const std::string& path,
                            const std::vector<std::span<const unsigned char>>& pieces, mode_t mode)
+{
+    std::vector<FilePiece> filePieces;
+    filePieces.reserve(pieces.size());
+    for (const auto& piece : pieces)
+        filePieces.push_back(FilePiece{piece});
+    return WritePiecesAtomically(path, filePieces, mode);
+}
+
+bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode)
 {
     std::string folder = GetFolderOfPath(path);
     std::string name = folder + "." + GetFileNameOfPath(path) + ".XXXXXX";
@@ -273,7 +361,8 @@ bool WritePiecesAtomically(const std::string& path,
     // package is not runnable before it is whole.
     bool ok = true;
     for (const auto& piece : pieces)
-        ok = ok && WriteAllBytes(fd.get(), piece.data(), piece.size());
+        ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
+                                 : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
     ok = ok && ::fsync(fd.get()) == 0;
     // The final mode, flushed with it (only metadata is left to write).
     ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 && ::fsync(fd.get()) == 0;

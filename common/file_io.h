@@ -3,6 +3,7 @@
 // here, once, so callers only test the result.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -87,6 +88,15 @@ inline bool WriteWholeFile(IMessenger& messenger, const std::string& path,
 // interruptions; false on an error.
 bool WriteAllBytes(int fd, const void* data, std::size_t length);
 
+// Reads exactly out.size() bytes at offset; false on an error or an early end.
+bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out);
+
+// Copies length bytes from inFd at offset to outFd at its current position,
+// inside the kernel where it can (copy_file_range, then sendfile), else
+// through a small buffer; memory stays the same whatever the length. False
+// on an error or when inFd ends early.
+bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd);
+
 // Writes a temporary file beside path, flushes it to disk and renames it over
 // path, so that path holds either its old bytes or all the new ones. The
 // temporary file is private (0600) until it is complete; then it gets mode
@@ -99,6 +109,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // file never needs to be assembled in memory first.
 bool WritePiecesAtomically(const std::string& path,
                            const std::vector<std::span<const unsigned char>>& pieces, mode_t mode);
+
+// One piece of a file being written: bytes in memory, or, when fd is not
+// -1, length bytes of the open file fd from offset, copied without passing
+// through memory (CopyFileBytes).
+struct FilePiece {
+    std::span<const unsigned char> bytes;
+    int fd = -1;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode);
 
 // The same, reporting "Failed to write file %s" on failure.
 bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,

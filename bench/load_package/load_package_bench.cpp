@@ -4,6 +4,7 @@
 //   kv_bench_load_package make <folder> <package>   (writes <package>.table too)
 //   kv_bench_load_package load <package> <folder>
 
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include "common/embedded_table.h"
@@ -83,8 +84,13 @@ int Load(const std::string& packagePath, const std::string& folder)
     auto table = ReadWholeFile(messenger, packagePath + ".table");
     if (!table)
         return 1;
+    std::unique_ptr<ExtractFolder> extract;
+    if (ExtractFolder::Create(folder, extract) != ExtractFolder::Made::Created) {
+        std::fprintf(stderr, "cannot create %s\n", folder.c_str());
+        return 1;
+    }
     PackageLoadSettings settings;
-    settings.extractFolder = folder.back() == '/' ? folder : folder + "/";
+    settings.folder = extract.get();
     settings.affiliateId = "AAAA";
     settings.acceptance = 1780000000;
     settings.now = 1780000000 + 10 * 86400;

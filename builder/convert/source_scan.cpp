@@ -110,19 +110,16 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
 
 namespace {
 
-std::optional<FileBuffer> ReadInside(IMessenger& messenger, const std::string& path, const std::string& folder,
-                                     std::string_view shownName)
+// Opens path for reading without waiting (a pipe put in a file's place must
+// not hang the build); -1 after the message.
+int OpenInside(IMessenger& messenger, const std::string& path, const std::string& folder,
+               std::string_view shownName)
 {
     const int fd = OpenForReading(path);
     if (fd < 0) {
         ShowFormattedError(messenger, kUnableToReadFile, path);
-        return std::nullopt;
+        return -1;
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
     // What was opened must be what the path leads to inside the folder: the
     // same file as its resolved path, and that path inside the folder. A
     // file swapped for a link after the scan is caught here.
@@ -133,10 +130,26 @@ std::optional<FileBuffer> ReadInside(IMessenger& messenger, const std::string& p
                         ::stat(real, &resolved) == 0 && opened.st_dev == resolved.st_dev &&
                         opened.st_ino == resolved.st_ino && LiesInsideFolder(real, folder);
     if (!inside) {
+        ::close(fd);
         ShowFormattedError(messenger, kLinkOutsideFolder, shownName);
-        return std::nullopt;
+        return -1;
     }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<FileBuffer> ReadInside(IMessenger& messenger, const std::string& path, const std::string& folder,
+                                     std::string_view shownName)
+{
+    const int fd = OpenInside(messenger, path, folder, shownName);
+    if (fd < 0)
+        return std::nullopt;
     auto file = ReadOpenFile(fd);
+    ::close(fd);
     if (!file)
         ShowFormattedError(messenger, kUnableToReadFile, path);
     return file;
@@ -148,6 +161,12 @@ std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std:
                                                const std::string& folder)
 {
     return ReadInside(messenger, path, folder, path);
+}
+
+int OpenSourceFile(IMessenger& messenger, const SourceFileTable& table, const std::string& name)
+{
+    return OpenInside(messenger, table.SourceFolder + name, table.SourceFolder.empty() ? "./" : table.SourceFolder,
+                      name);
 }
 
 std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFileTable& table,

@@ -45,6 +45,10 @@ inline constexpr std::string_view kLinkOutsideFolder =
 std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFileTable& table,
                                          const std::string& name);
 
+// The same, opened only: a regular file's descriptor, which the caller
+// closes, or -1 after the message.
+int OpenSourceFile(IMessenger& messenger, const SourceFileTable& table, const std::string& name);
+
 // The same for a file anywhere inside folder, named by its full path; the
 // link message names the file's path.
 std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std::string& path,

@@ -3,6 +3,7 @@
 #include "stub/runtime/affiliate_block.h"
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/disclaimer.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 #include "stub/runtime/release_schedule.h"
 
@@ -101,6 +102,8 @@ StartOutcome CLoftmereApp::InitInstance()
         Messenger().ShowError(std::string(kNoTempDirectory));
         return StartOutcome::Failed;
     }
+    // Folders of earlier runs that ended without their clean-up go first.
+    m_fileSystem.SweepStaleFolders(*tempPath);
     if (!CreateExtractFolder(*tempPath)) {
         Messenger().ShowError(std::string(kCannotCreateTempFolder));
         return StartOutcome::Failed;
@@ -108,7 +111,9 @@ StartOutcome CLoftmereApp::InitInstance()
 
     // 11. Extraction; what was written before a failure goes in ExitInstance.
     if (!LoadPackage(PackageTableData(), m_strExePath)) {
-        m_fileSystem.RemoveFolder(m_strExtractFolder);
+        // An empty folder goes now; one with files, at exit.
+        if (m_pExtractFolder->WrittenNames().empty())
+            m_fileSystem.RemoveFolder(*m_pExtractFolder);
         return StartOutcome::Failed;
     }
 
@@ -116,7 +121,7 @@ StartOutcome CLoftmereApp::InitInstance()
     if (m_strFrontPage.empty() || m_strContentsPage.empty()) {
         Messenger().ShowError(std::string(kContentsPageMissing));
         DeleteExtractedFiles();
-        m_fileSystem.RemoveFolder(m_strExtractFolder);
+        m_fileSystem.RemoveFolder(*m_pExtractFolder);
         return StartOutcome::Failed;
     }
 
@@ -138,7 +143,7 @@ bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
         if (attempt > 0)
             folder += 'x';
-        switch (m_fileSystem.CreatePrivateFolder(folder)) {
+        switch (m_fileSystem.CreatePrivateFolder(folder, m_pExtractFolder)) {
         case CreateFolderResult::Created:
             m_strExtractFolder = folder + "/";
             return true;
@@ -156,8 +161,8 @@ int CLoftmereApp::ExitInstance(int frameworkResult)
     // The window goes first, as the toolkit would destroy it before exit.
     m_pMainWindow.reset();
     DeleteExtractedFiles();
-    if (!m_strExtractFolder.empty())
-        m_fileSystem.RemoveFolder(m_strExtractFolder); // stays when foreign files remain
+    if (m_pExtractFolder)
+        m_fileSystem.RemoveFolder(*m_pExtractFolder); // stays when foreign files remain
     return frameworkResult;
 }
 
@@ -168,19 +173,16 @@ bool CLoftmereApp::ConfirmDisclaimer()
 
 void CLoftmereApp::DeleteExtractedFiles()
 {
-    if (m_strExtractFolder.empty())
-        return;
-    for (const auto& entry : ReadDirectory(PackageTableData())) {
-        // A name that would reach outside the folder was never written there.
-        if (IsSafeEntryName(entry))
-            m_fileSystem.DeleteFile(m_strExtractFolder + entry.name);
-    }
+    // By the folder's descriptor: a link put in the folder's place, or a
+    // file put in place of one of ours, is not ours to delete.
+    if (m_pExtractFolder)
+        m_pExtractFolder->DeleteWritten();
 }
 
 bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath)
 {
     PackageLoadSettings settings;
-    settings.extractFolder = m_strExtractFolder;
+    settings.folder = m_pExtractFolder.get();
     settings.affiliateId = m_strAffiliateId;
     settings.acceptance = m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
     settings.now = m_clock.Now();

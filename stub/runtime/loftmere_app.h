@@ -19,6 +19,7 @@
 
 namespace kv {
 
+class ExtractFolder;
 class IClock;
 class IProfileStore;
 
@@ -58,8 +59,8 @@ public:
 
     // Yes/No question with No as default; true only for Yes.
     bool ConfirmDisclaimer();
-    // Deletes the file of every directory entry from the extraction folder;
-    // names that would point elsewhere are skipped.
+    // Deletes from the extraction folder every file this run wrote there and
+    // that is still the file it wrote; nothing else.
     void DeleteExtractedFiles();
     // Checks the PackageTable (its 20800 data bytes) and extracts the package
     // file at exePath into the extraction folder; sets the page paths.
@@ -78,6 +79,9 @@ public:
     // Ends in "/" once the folder exists; "" before.
     const std::string& ExtractFolder() const { return m_strExtractFolder; }
     IMainWindow* MainWindow() const { return m_pMainWindow.get(); }
+    // This run's folder, held by its descriptor; what it records as written
+    // by this run is all that exit deletes. Null before the folder exists.
+    const kv::ExtractFolder* Folder() const { return m_pExtractFolder.get(); }
     // The PackageTable data area (20800 bytes) of the running image.
     std::span<const unsigned char> PackageTableData() const;
     // "Terms<PackageId>".
@@ -96,6 +100,7 @@ private:
     std::string m_strAppTitle;
     std::string m_strAffiliateId;
     std::string m_strExtractFolder;
+    std::unique_ptr<kv::ExtractFolder> m_pExtractFolder;
     std::unique_ptr<IProfileStore> m_pProfile;
     std::unique_ptr<IMainWindow> m_pMainWindow;
     bool m_bCleanupThreadStarted = false;

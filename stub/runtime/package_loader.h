@@ -14,6 +14,7 @@
 
 namespace kv {
 
+class ExtractFolder;
 class IMessenger;
 
 inline constexpr std::string_view kCannotDetermineFilePath =
@@ -31,14 +32,15 @@ struct PackagePages {
 };
 
 struct PackageLoadSettings {
-    std::string extractFolder; // ends in "/"
+    ExtractFolder* folder = nullptr; // where the files go, through its descriptor
     std::string affiliateId;   // replaces "AAAA" in every page
     std::int64_t acceptance = 0; // day 0 of the release schedule
     std::int64_t now = 0;
 };
 
 // Checks the table, reads the package file at exePath (the running
-// executable) and writes its pages and images into settings.extractFolder.
+// executable) and writes its pages and images into settings.folder; page
+// paths are the folder's path and the entry's name.
 // nullopt after a failure that was shown through messenger.
 std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,

@@ -1,8 +1,9 @@
 #include "stub/runtime/posix_file_system.h"
 
-#include <cerrno>
+#include "stub/runtime/extract_folder.h"
+
+#include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -11,6 +12,16 @@ std::optional<std::string> GetTempDirectoryPath()
 {
     const char* fromEnvironment = std::getenv("TMPDIR");
     std::string path = (fromEnvironment != nullptr && *fromEnvironment != '\0') ? fromEnvironment : "/tmp";
+    // The view is given full paths; a relative one would name nothing there.
+    if (path.front() != '/') {
+        char current[PATH_MAX];
+        if (::getcwd(current, sizeof current) == nullptr)
+            return std::nullopt;
+        std::string absolute = current;
+        if (absolute.back() != '/')
+            absolute += '/';
+        path = absolute + path;
+    }
     if (path.back() != '/')
         path += '/';
     return path;
@@ -21,21 +32,28 @@ std::optional<std::string> PosixFileSystem::GetTempDirectory()
     return GetTempDirectoryPath();
 }
 
-CreateFolderResult PosixFileSystem::CreatePrivateFolder(const std::string& path)
+void PosixFileSystem::SweepStaleFolders(const std::string& tempPath)
 {
-    if (::mkdir(path.c_str(), 0700) == 0)
+    kv::SweepStaleFolders(tempPath);
+}
+
+CreateFolderResult PosixFileSystem::CreatePrivateFolder(const std::string& path,
+                                                        std::unique_ptr<ExtractFolder>& folder)
+{
+    switch (ExtractFolder::Create(path, folder)) {
+    case ExtractFolder::Made::Created:
         return CreateFolderResult::Created;
-    return errno == EEXIST ? CreateFolderResult::AlreadyExists : CreateFolderResult::Failed;
+    case ExtractFolder::Made::AlreadyExists:
+        return CreateFolderResult::AlreadyExists;
+    case ExtractFolder::Made::Failed:
+        break;
+    }
+    return CreateFolderResult::Failed;
 }
 
-bool PosixFileSystem::DeleteFile(const std::string& path)
+void PosixFileSystem::RemoveFolder(ExtractFolder& folder)
 {
-    return ::unlink(path.c_str()) == 0;
-}
-
-bool PosixFileSystem::RemoveFolder(const std::string& path)
-{
-    return ::rmdir(path.c_str()) == 0;
+    folder.Remove();
 }
 
 } // namespace kv

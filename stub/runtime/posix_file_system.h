@@ -8,15 +8,18 @@
 
 namespace kv {
 
-// TMPDIR when it is set and not empty, else "/tmp"; always ending in "/".
+// TMPDIR when it is set and not empty, else "/tmp"; always absolute (a
+// relative TMPDIR is taken from the current directory) and ending in "/".
+// The bytes are kept as they are, UTF-8 or not. nullopt when TMPDIR is
+// relative and the current directory cannot be had.
 std::optional<std::string> GetTempDirectoryPath();
 
 class PosixFileSystem final : public IStubFileSystem {
 public:
     std::optional<std::string> GetTempDirectory() override;
-    CreateFolderResult CreatePrivateFolder(const std::string& path) override;
-    bool DeleteFile(const std::string& path) override;
-    bool RemoveFolder(const std::string& path) override;
+    void SweepStaleFolders(const std::string& tempPath) override;
+    CreateFolderResult CreatePrivateFolder(const std::string& path, std::unique_ptr<ExtractFolder>& folder) override;
+    void RemoveFolder(ExtractFolder& folder) override;
 };
 
 } // namespace kv

@@ -64,19 +64,28 @@ enum class CreateFolderResult {
     Failed,
 };
 
-// The file-system services of start-up and exit. Extracted files themselves
-// are written by the package loader straight into the folder made here.
+class ExtractFolder;
+
+// The file-system services of start-up and exit. The extracted files
+// themselves are created, written and deleted through the ExtractFolder
+// (extract_folder.h), by its descriptor, never by path.
 class IStubFileSystem {
 public:
     virtual ~IStubFileSystem() = default;
-    // The user's temporary directory, ending in "/"; nullopt when unknown.
+    // The user's temporary directory, absolute and ending in "/"; nullopt
+    // when unknown.
     virtual std::optional<std::string> GetTempDirectory() = 0;
-    // Creates a folder private to the user (mode 0700); AlreadyExists is told
-    // apart from every other failure.
-    virtual CreateFolderResult CreatePrivateFolder(const std::string& path) = 0;
-    // Both report failure (absent file, non-empty folder) as false only.
-    virtual bool DeleteFile(const std::string& path) = 0;
-    virtual bool RemoveFolder(const std::string& path) = 0;
+    // Removes this user's extraction folders in tempPath whose viewer is gone
+    // (SweepStaleFolders).
+    virtual void SweepStaleFolders(const std::string& tempPath) = 0;
+    // Creates a folder private to the user (mode 0700) at path (no trailing
+    // "/") and takes its lock (ExtractFolder::Create); AlreadyExists is told
+    // apart from every other failure. folder is set on Created only.
+    virtual CreateFolderResult CreatePrivateFolder(const std::string& path,
+                                                   std::unique_ptr<ExtractFolder>& folder) = 0;
+    // Deletes what this run wrote into the folder, its lock file, and the
+    // folder when nothing else is left (ExtractFolder::Remove).
+    virtual void RemoveFolder(ExtractFolder& folder) = 0;
 };
 
 } // namespace kv

@@ -4,6 +4,7 @@
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/builder_state.h"
 #include "fake_builder.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 #include "temp_dir.h"
 
@@ -30,7 +31,6 @@ TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
     dir.Write("course/second.htm", "<p>second page AAAA</p>");
     dir.Write("course/picture.jpg", std::string("\xFF\xD8\xFF\x00jpeg", 8));
     std::filesystem::create_directories(dir.path() / "out");
-    std::filesystem::create_directories(dir.path() / "extract");
 
     FakeWorld world;
     world.saveDialog.answers.push_back(dir.file("out/ecourse.exe"));
@@ -43,8 +43,10 @@ TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
     const std::string package = ReadFileBytes(*path);
     const auto tableData =
         std::span(reinterpret_cast<const unsigned char*>(package.data()) + packageData, pkg::kDataSize);
+    std::unique_ptr<ExtractFolder> extract;
+    ASSERT_EQ(ExtractFolder::Create(dir.folder() + "extract", extract), ExtractFolder::Made::Created);
     PackageLoadSettings settings;
-    settings.extractFolder = dir.folder() + "extract/";
+    settings.folder = extract.get();
     settings.affiliateId = "aff";
     settings.acceptance = world.clock.now;
     settings.now = world.clock.now;
@@ -53,11 +55,11 @@ TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
     ASSERT_TRUE(pages.has_value()) << ::testing::PrintToString(viewer.Texts());
     EXPECT_TRUE(viewer.shown.empty());
 
-    EXPECT_EQ(pages->contentsPage, settings.extractFolder + "PackageIndex2.html");
-    EXPECT_EQ(pages->helpPage, settings.extractFolder + "help.html");
-    EXPECT_EQ(ReadFileBytes(settings.extractFolder + "picture.jpg"), std::string("\xFF\xD8\xFF\x00jpeg", 8));
-    EXPECT_EQ(ReadFileBytes(settings.extractFolder + "second.htm"), "<p>second page aff</p>");
-    EXPECT_NE(ReadFileBytes(settings.extractFolder + "My First Article.html").find("The first article."),
+    EXPECT_EQ(pages->contentsPage, extract->Path() + "PackageIndex2.html");
+    EXPECT_EQ(pages->helpPage, extract->Path() + "help.html");
+    EXPECT_EQ(ReadFileBytes(extract->Path() + "picture.jpg"), std::string("\xFF\xD8\xFF\x00jpeg", 8));
+    EXPECT_EQ(ReadFileBytes(extract->Path() + "second.htm"), "<p>second page aff</p>");
+    EXPECT_NE(ReadFileBytes(extract->Path() + "My First Article.html").find("The first article."),
               std::string::npos);
     const std::string contents = ReadFileBytes(pages->contentsPage);
     EXPECT_NE(contents.find("My First Article.html"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "common/embedded_table.h"
 #include "common/package_table.h"
 #include "fake_builder.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include <QApplication>
@@ -412,10 +413,11 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
                                                bytes.size());
     const auto table = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
     QVERIFY(table.has_value());
-    fs::create_directories(h.dir.path() / "extract");
+    std::unique_ptr<ExtractFolder> extract;
+    QVERIFY(ExtractFolder::Create(h.dir.folder() + "extract", extract) == ExtractFolder::Made::Created);
     RecordingMessenger viewerMessages;
     PackageLoadSettings settings;
-    settings.extractFolder = h.dir.folder() + "extract/";
+    settings.folder = extract.get();
     settings.affiliateId = "AAAA";
     settings.acceptance = h.clock.Now();
     settings.now = h.clock.Now();

@@ -119,12 +119,12 @@ class TempRootedFileSystem : public IStubFileSystem {
 public:
     explicit TempRootedFileSystem(std::string temp) : m_temp(std::move(temp)) {}
     std::optional<std::string> GetTempDirectory() override { return m_temp; }
-    CreateFolderResult CreatePrivateFolder(const std::string& path) override
+    void SweepStaleFolders(const std::string& tempPath) override { m_real.SweepStaleFolders(tempPath); }
+    CreateFolderResult CreatePrivateFolder(const std::string& path, std::unique_ptr<ExtractFolder>& folder) override
     {
-        return m_real.CreatePrivateFolder(path);
+        return m_real.CreatePrivateFolder(path, folder);
     }
-    bool DeleteFile(const std::string& path) override { return m_real.DeleteFile(path); }
-    bool RemoveFolder(const std::string& path) override { return m_real.RemoveFolder(path); }
+    void RemoveFolder(ExtractFolder& folder) override { m_real.RemoveFolder(folder); }
 
 private:
     std::string m_temp;

@@ -19,16 +19,36 @@ namespace fs = std::filesystem;
 
 // The PackageTable's data area inside a package file, and its last slot.
 struct Directory {
-    std::span<unsigned char> data;
+    std::string& file;
+    std::size_t dataAt;
     std::size_t lastSlot;
-    std::size_t fileSize;
     std::string victim; // a file outside the extraction folder
 
+    std::span<unsigned char> data() const
+    {
+        return std::span(reinterpret_cast<unsigned char*>(file.data()), file.size()).subspan(dataAt, pkg::kDataSize);
+    }
+    std::size_t FileSize() const { return file.size(); }
     void Set(std::size_t slot, std::uint32_t offset, std::uint32_t size, const std::string& name)
     {
-        WritePackageEntry(data, slot, offset, size, name);
+        WritePackageEntry(data(), slot, offset, size, name);
     }
-    PackageEntry Entry(std::size_t slot) const { return ReadPackageEntry(data, slot); }
+    PackageEntry Entry(std::size_t slot) const { return ReadPackageEntry(data(), slot); }
+    std::size_t SlotOf(const std::string& name) const
+    {
+        std::size_t slot = 0;
+        while (slot < lastSlot && Entry(slot).name != name)
+            ++slot;
+        return slot;
+    }
+    // The stored bytes of name become bytes, put at the end of the file.
+    void Replace(const std::string& name, const std::string& bytes)
+    {
+        const std::size_t slot = SlotOf(name);
+        const auto offset = static_cast<std::uint32_t>(file.size());
+        file += bytes;
+        Set(slot, offset, static_cast<std::uint32_t>(bytes.size()), name);
+    }
 };
 
 struct TamperCase {
@@ -42,6 +62,8 @@ void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
 const std::string kBadName = "Package data is corrupted - invalid file name";
 const std::string kOutside = "Package data is corrupted - file data outside the package";
 const std::string kTooMany = "Package data is corrupted - too many entries";
+const std::string kTooManyTags =
+    "Package data is corrupted - too many REPLACEPRODUCTS tags in PackageIndex2.html";
 
 class TamperedPackage : public testing::TestWithParam<TamperCase> {};
 
@@ -63,10 +85,10 @@ TEST_P(TamperedPackage, IsRefusedAndNothingOutsideTheFolderChanges)
     auto bytes = std::span(reinterpret_cast<unsigned char*>(package.data()), package.size());
     const auto at = FindMarkerPair(bytes, PackageTableMarker(), pkg::kMarkerDistance);
     ASSERT_TRUE(at.has_value());
-    Directory directory{bytes.subspan(*at + pkg::kDataOffset, pkg::kDataSize), 0, package.size(), victim};
-    directory.lastSlot = ReadHeaderWord(directory.data, pkg::kEntryCountWord) - 1;
+    Directory directory{package, *at + pkg::kDataOffset, 0, victim};
+    directory.lastSlot = ReadHeaderWord(directory.data(), pkg::kEntryCountWord) - 1;
     GetParam().tamper(directory);
-    WriteHeaderWord(directory.data, pkg::kChecksumWord, PackageChecksum(directory.data));
+    WriteHeaderWord(directory.data(), pkg::kChecksumWord, PackageChecksum(directory.data()));
     const std::string exe = dir.Write("package.exe", package);
 
     const auto before = TreeOf(dir.path());
@@ -109,13 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         TamperCase{"OffsetPastTheEnd",
                    [](Directory& d) {
                        const auto e = d.Entry(d.lastSlot);
-                       d.Set(d.lastSlot, static_cast<std::uint32_t>(d.fileSize + 1), 1, e.name);
+                       d.Set(d.lastSlot, static_cast<std::uint32_t>(d.FileSize() + 1), 1, e.name);
                    },
                    kOutside},
         TamperCase{"SizePastTheEnd",
                    [](Directory& d) {
                        const auto e = d.Entry(d.lastSlot);
-                       d.Set(d.lastSlot, e.offset, static_cast<std::uint32_t>(d.fileSize - e.offset + 1), e.name);
+                       d.Set(d.lastSlot, e.offset, static_cast<std::uint32_t>(d.FileSize() - e.offset + 1), e.name);
                    },
                    kOutside},
         TamperCase{"SizeThatWraps",
@@ -126,9 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kOutside},
         TamperCase{"EntryCountAbove207",
-                   [](Directory& d) { WriteHeaderWord(d.data, pkg::kEntryCountWord, 208); }, kTooMany},
+                   [](Directory& d) { WriteHeaderWord(d.data(), pkg::kEntryCountWord, 208); }, kTooMany},
         TamperCase{"EntryCountAtItsLargest",
-                   [](Directory& d) { WriteHeaderWord(d.data, pkg::kEntryCountWord, 0xFFFFFFFFu); }, kTooMany}),
+                   [](Directory& d) { WriteHeaderWord(d.data(), pkg::kEntryCountWord, 0xFFFFFFFFu); }, kTooMany},
+        TamperCase{"ContentsPageWith33000Tags",
+                   // Each tag would become the whole list: a page of gigabytes.
+                   [](Directory& d) {
+                       std::string page = "<html><body>";
+                       for (int i = 0; i < 33000; ++i)
+                           page += "REPLACEPRODUCTS";
+                       d.Replace("PackageIndex2.html", page + "</body></html>");
+                   },
+                   kTooManyTags}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

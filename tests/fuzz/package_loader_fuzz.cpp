@@ -7,6 +7,7 @@
 // Whatever the directory says, the loader must only write plain files
 // directly inside the extraction folder, read nothing outside the file, and
 // report each failure exactly once.
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include "common/messenger.h"
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scratch& scratch = TheScratch();
     std::error_code ec;
     fs::remove_all(scratch.out, ec);
-    fs::create_directory(scratch.out);
+    std::unique_ptr<ExtractFolder> folder;
+    Check(ExtractFolder::Create(scratch.out.string(), folder) == ExtractFolder::Made::Created);
 
     std::vector<unsigned char> table(pkg::kDataSize, 0);
     if (size > 0)
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     PackageLoadSettings settings;
-    settings.extractFolder = scratch.out.string() + "/";
+    settings.folder = folder.get();
     settings.affiliateId = "p42";
     settings.acceptance = 1700000000;
     settings.now = 1700000000 + 3 * 86400;
@@ -115,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<PackageEntry> entries = ReadDirectory(table);
     for (const auto& written : fs::directory_iterator(scratch.out)) {
         Check(written.is_regular_file() && !written.is_symlink());
+        if (written.path().filename() == kFolderLockName)
+            continue;
         bool named = false;
         for (const auto& entry : entries)
             named = named || entry.name == written.path().filename().string();

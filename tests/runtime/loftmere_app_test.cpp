@@ -129,16 +129,20 @@ public:
             return std::nullopt;
         return m_temp;
     }
-    CreateFolderResult CreatePrivateFolder(const std::string& path) override
+    void SweepStaleFolders(const std::string& tempPath) override
+    {
+        m_log.push_back("sweep " + tempPath);
+        m_real.SweepStaleFolders(tempPath);
+    }
+    CreateFolderResult CreatePrivateFolder(const std::string& path, std::unique_ptr<ExtractFolder>& folder) override
     {
         m_log.push_back("mkdir " + path);
-        return failCreate ? CreateFolderResult::Failed : m_real.CreatePrivateFolder(path);
+        return failCreate ? CreateFolderResult::Failed : m_real.CreatePrivateFolder(path, folder);
     }
-    bool DeleteFile(const std::string& path) override { return m_real.DeleteFile(path); }
-    bool RemoveFolder(const std::string& path) override
+    void RemoveFolder(ExtractFolder& folder) override
     {
         m_log.push_back("rmdir");
-        return m_real.RemoveFolder(path);
+        m_real.RemoveFolder(folder);
     }
 
     bool failTemp = false;
@@ -242,7 +246,7 @@ TEST_F(StartupTest, FirstStartAsksOverTheWindowThenOpensTheContentsPage)
 
     const std::string folder = Folder();
     EXPECT_EQ(log, (EventLog{"app name Ebook", "store Kestravale/Ebook", "window created", "window maximized",
-                             "caption Ebook", "question", "temp", "mkdir " + Folder().substr(0, folder.size() - 1),
+                             "caption Ebook", "question", "temp", "sweep " + Temp(), "mkdir " + Folder().substr(0, folder.size() - 1),
                              "worker", "navigate " + folder + "PackageIndex2.html"}));
     ASSERT_EQ(shell.messenger.shown.size(), 1u);
     EXPECT_EQ(shell.messenger.shown[0].text, DisclaimerMessage());

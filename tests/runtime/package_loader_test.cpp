@@ -1,5 +1,7 @@
 #include "test_package.h"
 
+#include "common/text_ops.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include "recording_messenger.h"
@@ -25,13 +27,13 @@ const StoredFile kImage{"zvzbgimage.gif", std::string("GIF89a\0\x01\x02\xff", 10
 
 class PackageLoaderTest : public testing::Test {
 protected:
-    PackageLoaderTest() { fs::create_directory(m_dir.path() / "out"); }
+    PackageLoaderTest() { ExtractFolder::Create(m_dir.folder() + "out", m_out); }
 
     std::optional<PackagePages> Load(const BuiltPackage& package, const std::string& affiliate = "AAAA")
     {
         const std::string exe = m_dir.Write("course.bin", package.file);
         PackageLoadSettings settings;
-        settings.extractFolder = Out();
+        settings.folder = m_out.get();
         settings.affiliateId = affiliate;
         settings.acceptance = 1000;
         settings.now = 1000;
@@ -44,12 +46,22 @@ protected:
     {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(m_dir.path() / "out"))
-            names.insert(e.path().filename().string());
+            if (e.path().filename() != kFolderLockName)
+                names.insert(e.path().filename().string());
         return names;
+    }
+    // A folder that was made and then went away: nothing can be created in it.
+    std::unique_ptr<ExtractFolder> VanishedFolder() const
+    {
+        std::unique_ptr<ExtractFolder> folder;
+        ExtractFolder::Create(m_dir.folder() + "missing", folder);
+        fs::remove_all(m_dir.path() / "missing");
+        return folder;
     }
 
     RecordingMessenger messenger;
     TempDir m_dir;
+    std::unique_ptr<ExtractFolder> m_out;
 };
 
 TEST_F(PackageLoaderTest, BuilderPackageOpensOnTheContentsPage)
@@ -172,6 +184,41 @@ INSTANTIATE_TEST_SUITE_P(
                     AffiliateCase{"EmptyRemovesIt", "", "<a href='x?id='>A</a>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Pages are read and written a piece at a time (256 KiB); what the whole-page
+// substitution gives must come out wherever a piece ends.
+struct LargePageCase {
+    const char* name;
+    std::size_t at;    // where the tag or the zero byte begins
+    std::string inset; // put there
+};
+
+class LargePageTest : public PackageLoaderTest, public testing::WithParamInterface<LargePageCase> {};
+
+TEST_P(LargePageTest, IsWrittenAsTheWholePageWouldBe)
+{
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string page(2 * kPiece + 100, 'a');
+    page.replace(GetParam().at, GetParam().inset.size(), GetParam().inset);
+    std::string contents = kContentsTemplate + page;
+    ASSERT_TRUE(Load(BuildTestPackage({{"PackageIndex2.html", contents}, {"Big.html", page}}, 0), "p42"));
+    std::string expected = page.substr(0, page.find('\0'));
+    ReplaceAllInPlace(expected, "AAAA", "p42");
+    EXPECT_TRUE(Extracted("Big.html") == expected) << "size " << Extracted("Big.html").size();
+    std::string expectedContents = contents.substr(0, contents.find('\0'));
+    ReplaceAllInPlace(expectedContents, "REPLACEPRODUCTS", "<a href='Big.html' style='color:#0000ff'>Big</a><BR><BR>");
+    ReplaceAllInPlace(expectedContents, "AAAA", "p42");
+    EXPECT_TRUE(Extracted("PackageIndex2.html") == expectedContents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, LargePageTest,
+    testing::Values(LargePageCase{"AffiliateTagAcrossAPieceEnd", 256 * 1024 - 2, "AAAA"},
+                    LargePageCase{"TagRightAfterAPieceEnd", 256 * 1024, "AAAAA"},
+                    LargePageCase{"ProductsTagAcrossAPieceEnd", 256 * 1024 - 60, "REPLACEPRODUCTSAA"},
+                    LargePageCase{"ZeroByteInTheSecondPiece", 256 * 1024 + 7, std::string("AA\0AA", 5)},
+                    LargePageCase{"TagOverlappingItsOwnStart", 256 * 1024 - 3, "AAAAAAA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PackageLoaderTest, PartNamesThatBreakAttributesStillLinkTheirFile)
 {
     const std::string name = "Tom's C++ & Q+A 100%.html";
@@ -214,7 +261,7 @@ TEST_F(PackageLoaderTest, UnreadableOwnFileIsReported)
 {
     const auto package = BuildTestPackage({kContents});
     const std::string missing = m_dir.file("gone.bin");
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, missing, PackageLoadSettings{Out(), "AAAA", 0, 0}));
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, missing, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + missing});
 }
 
@@ -223,7 +270,8 @@ TEST_F(PackageLoaderTest, UnwritablePageIsReported)
     const auto package = BuildTestPackage({kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
     const std::string nowhere = m_dir.folder() + "missing/";
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{nowhere, "AAAA", 0, 0}));
+    const auto gone = VanishedFolder();
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{gone.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(),
               std::vector<std::string>{"Failed to write file " + nowhere + "PackageIndex2.html"});
 }
@@ -232,8 +280,8 @@ TEST_F(PackageLoaderTest, UnwritableImageIsReported)
 {
     const auto package = BuildTestPackage({kImage, kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe,
-                                  PackageLoadSettings{m_dir.folder() + "missing/", "AAAA", 0, 0}));
+    const auto gone = VanishedFolder();
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{gone.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to create temp files for package"});
 }
 

@@ -22,6 +22,10 @@
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -63,9 +67,56 @@ std::string WithNumber(std::string_view format, int number)
     return ReplaceAll(format, "%d", std::to_string(number));
 }
 
-// The stored files' bytes in directory order, kept as they were read or
-// made, and the directory slots they were given. They go to the file straight
-// from where they lie, so the package is never in memory twice.
+// A course file stored as it is: open from the moment it was measured, so
+// that the bytes copied are those of the file the directory describes, and
+// copied inside the kernel when the package is written.
+class StoredSource {
+public:
+    StoredSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    StoredSource(StoredSource&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
+    StoredSource& operator=(StoredSource&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        m_size = other.m_size;
+        return *this;
+    }
+    StoredSource(const StoredSource&) = delete;
+    StoredSource& operator=(const StoredSource&) = delete;
+    ~StoredSource()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
+// Opens a file to be stored as it is; "Unable to read file: %s" and nullopt
+// when it cannot be opened or is not a regular file. Only its size is read
+// now.
+std::optional<StoredSource> OpenStoredSource(IMessenger& messenger, const SourceFileTable& table,
+                                             const std::string& name)
+{
+    const int fd = OpenSourceFile(messenger, table, name);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+        ::close(fd);
+        ShowFormattedError(messenger, kUnableToReadFile, table.SourceFolder + name);
+        return std::nullopt;
+    }
+    return StoredSource(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+// The stored files in directory order: generated pages in memory, course
+// files stored as they are still in their own files, and the directory slots
+// they were given. They go to the package straight from where they lie, so
+// memory holds the pages only, whatever the size of the course.
 class Assembly {
 public:
     Assembly(StubImage& stub, int& entryCount, IMessenger& messenger)
@@ -76,16 +127,21 @@ public:
 
     bool Add(std::string_view name, std::string content) { return Add(name, Chunk(std::move(content))); }
     bool Add(std::string_view name, FileBuffer content) { return Add(name, Chunk(std::move(content))); }
+    bool Add(std::string_view name, StoredSource content) { return Add(name, Chunk(std::move(content))); }
 
     // Writes stub and stored files back to back. The stub image and the
     // stored bytes are used up: a second attempt needs a new build.
     bool Write(const std::string& path)
     {
-        std::vector<std::span<const unsigned char>> pieces;
+        std::vector<FilePiece> pieces;
         pieces.reserve(m_chunks.size() + 1);
-        pieces.push_back(m_stub.Bytes());
-        for (const auto& chunk : m_chunks)
-            pieces.push_back(Bytes(chunk));
+        pieces.push_back(FilePiece{m_stub.Bytes()});
+        for (const auto& chunk : m_chunks) {
+            if (const auto* source = std::get_if<StoredSource>(&chunk))
+                pieces.push_back(FilePiece{{}, source->fd(), 0, source->size()});
+            else
+                pieces.push_back(FilePiece{Bytes(chunk)});
+        }
         const bool ok = WritePiecesAtomically(path, pieces, kPackageMode);
         m_chunks.clear();
         if (!ok)
@@ -94,13 +150,22 @@ public:
     }
 
 private:
-    using Chunk = std::variant<std::string, FileBuffer>;
+    using Chunk = std::variant<std::string, FileBuffer, StoredSource>;
 
+    // The bytes of a chunk held in memory.
     static std::span<const unsigned char> Bytes(const Chunk& chunk)
     {
         if (const auto* text = std::get_if<std::string>(&chunk))
             return {reinterpret_cast<const unsigned char*>(text->data()), text->size()};
-        return std::get<FileBuffer>(chunk).bytes();
+        if (const auto* buffer = std::get_if<FileBuffer>(&chunk))
+            return buffer->bytes();
+        return {};
+    }
+    static std::uint64_t Size(const Chunk& chunk)
+    {
+        if (const auto* source = std::get_if<StoredSource>(&chunk))
+            return source->size();
+        return Bytes(chunk).size();
     }
 
     bool Add(std::string_view name, Chunk content)
@@ -120,7 +185,7 @@ private:
             ShowFormattedError(m_messenger, kDuplicatePage, name);
             return false;
         }
-        const std::size_t size = Bytes(content).size();
+        const std::uint64_t size = Size(content);
         const std::uint64_t offset = std::uint64_t{m_stub.length} + m_appended;
         // Offsets and sizes are 32-bit words in the directory.
         if (offset + size > UINT32_MAX) {
@@ -139,7 +204,7 @@ private:
     int& m_entryCount;
     IMessenger& m_messenger;
     std::vector<Chunk> m_chunks;
-    std::size_t m_appended = 0;
+    std::uint64_t m_appended = 0;
     // Images may repeat: an advert image is stored twice. The front page is
     // taken from the start: an article that became it would be shown first
     // and drop out of the contents list.
@@ -212,33 +277,36 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             messenger.ShowError(std::string(kUnsupportedHead) + "\"" + name + "\"" + std::string(kUnsupportedTail));
             return false;
         }
+        if (kind != SourceKind::TextArticle) {
+            // Pages and pictures are stored as they are.
+            auto source = OpenStoredSource(messenger, table, name);
+            if (!source || !assembly.Add(name, std::move(*source)))
+                return false;
+            continue;
+        }
         auto file = ReadSourceFile(messenger, table, name);
         if (!file)
             return false;
-        if (kind == SourceKind::TextArticle) {
-            // A lone text file that reads like an autoresponder course (or is
-            // blank) is split, and the split refuses what it cannot use;
-            // any other lone text file is one article.
-            if (singleTextMode && IsSplitCourseText(file->text())) {
-                courseText = std::string(file->text());
-                splitCourse = true;
-                continue;
-            }
-            std::string entryName = name;
-            std::string page = MakeArticlePage(state, file->text(), entryName);
-            if (entryName.size() > pkg::kMaxNameLength) {
-                const std::size_t longest = pkg::kMaxNameLength - (entryName.size() - name.size());
-                // The name goes in last, so nothing in it is read as a slot.
-                std::string message = ReplaceAll(kSourceNameTooLong, "%d", std::to_string(longest));
-                message = ReplaceAll(message, "%e", GetExtensionOfPath(name));
-                ShowFormattedError(messenger, message, name);
-                return false;
-            }
-            if (!assembly.Add(entryName, std::move(page)))
-                return false;
-        } else if (!assembly.Add(name, std::move(*file))) {
+        // A lone text file that reads like an autoresponder course (or is
+        // blank) is split, and the split refuses what it cannot use; any
+        // other lone text file is one article.
+        if (singleTextMode && IsSplitCourseText(file->text())) {
+            courseText = std::string(file->text());
+            splitCourse = true;
+            continue;
+        }
+        std::string entryName = name;
+        std::string page = MakeArticlePage(state, file->text(), entryName);
+        if (entryName.size() > pkg::kMaxNameLength) {
+            const std::size_t longest = pkg::kMaxNameLength - (entryName.size() - name.size());
+            // The name goes in last, so nothing in it is read as a slot.
+            std::string message = ReplaceAll(kSourceNameTooLong, "%d", std::to_string(longest));
+            message = ReplaceAll(message, "%e", GetExtensionOfPath(name));
+            ShowFormattedError(messenger, message, name);
             return false;
         }
+        if (!assembly.Add(entryName, std::move(page)))
+            return false;
     }
     return true;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -23,29 +25,12 @@ std::span<unsigned char> StubImage::BrandFallback()
 
 std::span<unsigned char> StubImage::PackageData() { return {buffer.data() + packageData, pkg::kDataSize}; }
 
-std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<const unsigned char> builderFile,
-                                          IMessenger& messenger)
+namespace {
+
+// Finds the tables in a stub already copied into stub.buffer and clears
+// their data areas.
+std::optional<StubImage> FindTables(StubImage stub, IMessenger& messenger)
 {
-    if (!table.merged) {
-        messenger.ShowError(std::string(kLoaderNotMerged));
-        return std::nullopt;
-    }
-    const std::uint64_t end = std::uint64_t{table.stubOffset} + table.stubLength;
-    if (end > builderFile.size()) {
-        messenger.ShowError(std::string(kStubOutsideFile));
-        return std::nullopt;
-    }
-
-    auto buffer = FileBuffer::Allocate(std::size_t{table.stubLength} + kStubImageSlack);
-    if (!buffer) {
-        messenger.ShowError(std::string(kInsufficientMemory));
-        return std::nullopt;
-    }
-    std::copy_n(builderFile.data() + table.stubOffset, table.stubLength, buffer->data());
-
-    StubImage stub;
-    stub.buffer = std::move(*buffer);
-    stub.length = table.stubLength;
     const std::span<const unsigned char> image(stub.buffer.data(), stub.length);
 
     // Both pairs must also leave room for their fields behind the closing
@@ -68,6 +53,41 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<
     return stub;
 }
 
+// A buffer for the stub, or nullopt after the memory message.
+std::optional<StubImage> AllocateStub(const CompilerTable& table, IMessenger& messenger)
+{
+    auto buffer = FileBuffer::Allocate(std::size_t{table.stubLength} + kStubImageSlack);
+    if (!buffer) {
+        messenger.ShowError(std::string(kInsufficientMemory));
+        return std::nullopt;
+    }
+    StubImage stub;
+    stub.buffer = std::move(*buffer);
+    stub.length = table.stubLength;
+    return stub;
+}
+
+} // namespace
+
+std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<const unsigned char> builderFile,
+                                          IMessenger& messenger)
+{
+    if (!table.merged) {
+        messenger.ShowError(std::string(kLoaderNotMerged));
+        return std::nullopt;
+    }
+    const std::uint64_t end = std::uint64_t{table.stubOffset} + table.stubLength;
+    if (end > builderFile.size()) {
+        messenger.ShowError(std::string(kStubOutsideFile));
+        return std::nullopt;
+    }
+    auto stub = AllocateStub(table, messenger);
+    if (!stub)
+        return std::nullopt;
+    std::copy_n(builderFile.data() + table.stubOffset, table.stubLength, stub->buffer.data());
+    return FindTables(std::move(*stub), messenger);
+}
+
 std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std::string& ownPath,
                                           IMessenger& messenger)
 {
@@ -79,10 +99,28 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std:
         ShowFormattedError(messenger, kOwnPathUnknown, kOwnExecutableLink);
         return std::nullopt;
     }
-    const auto file = ReadWholeFile(messenger, ownPath);
-    if (!file)
+    // Only the stub's own bytes are read, once, straight into its buffer:
+    // the rest of the builder's file (debug data included) stays on disk.
+    const int fd = ::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        ShowFormattedError(messenger, kUnableToReadFile, ownPath);
         return std::nullopt;
-    return ExtractStubImage(table, file->bytes(), messenger);
+    }
+    std::optional<StubImage> stub;
+    if (std::uint64_t{table.stubOffset} + table.stubLength > static_cast<std::uint64_t>(st.st_size)) {
+        messenger.ShowError(std::string(kStubOutsideFile));
+    } else if ((stub = AllocateStub(table, messenger)) &&
+               !ReadAllBytesAt(fd, table.stubOffset, {stub->buffer.data(), stub->length})) {
+        ShowFormattedError(messenger, kUnableToReadFile, ownPath);
+        stub.reset();
+    }
+    ::close(fd);
+    if (!stub)
+        return std::nullopt;
+    return FindTables(std::move(*stub), messenger);
 }
 
 } // namespace kv

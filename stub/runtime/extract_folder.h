@@ -1,0 +1,121 @@
+#pragma once
+// One run's extraction folder, held through its own descriptor from the
+// moment it is made, and the sweep that removes the folders of runs that
+// ended without cleaning up (the X server gone, SIGKILL, a crash).
+//
+// A temporary directory may be shared and lack the sticky bit, so another
+// user can rename the folder away and put a link in its place. Nothing here
+// goes by the folder's path after it was made: files are created, written
+// and deleted with openat/unlinkat on the folder's descriptor, and the
+// folder itself is removed only while its name still names it.
+//
+// Live from stale: a lock file inside the folder, flock()ed by the run that
+// owns it for as long as it lives. The kernel drops the lock when the
+// process ends, however it ends. The lock file also records, one name per
+// file, what the run created, so that whoever removes the folder later (the
+// next start's sweep, a launcher after its child) deletes only those files.
+// Plain POSIX, no toolkit: a launcher links it too.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace kv {
+
+// Longer than any package entry's name (90 bytes), so no stored file can
+// take it.
+inline constexpr std::string_view kFolderLockName =
+    ".loftmere-lock-held-by-the-viewer-that-shows-this-folder-and-lists-every-file-that-it-wrote-here";
+// What the lock file is called until it is locked: a sweep never takes a
+// folder whose lock file it cannot find for its own.
+inline constexpr std::string_view kFolderLockNewName = ".loftmere-lock-new";
+
+// A file as the kernel knows it, to tell it from one put under its name
+// later. An inode number is soon given again to a new file, so the time of
+// the last change is part of it: take it once the file is written.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+class ExtractFolder {
+public:
+    enum class Made { Created, AlreadyExists, Failed };
+
+    // Makes the folder at path (no trailing "/"), mode 0700, opens it,
+    // checks that what it opened is this user's own directory and takes its
+    // lock. AlreadyExists when the name is taken (by anything, a link too).
+    static Made Create(const std::string& path, std::unique_ptr<ExtractFolder>& folder);
+
+    // Closes the descriptors, which releases the lock; deletes nothing.
+    ~ExtractFolder();
+    ExtractFolder(const ExtractFolder&) = delete;
+    ExtractFolder& operator=(const ExtractFolder&) = delete;
+
+    // The folder's path when it was made, ending in "/".
+    const std::string& Path() const { return m_path; }
+    int Descriptor() const { return m_fd; }
+
+    // Creates name in the folder for writing (mode 0600, never through a
+    // link), recorded in the lock file first. A file this run made earlier
+    // under the same name is replaced; anything else there makes it fail.
+    // The new descriptor, or -1 with errno set. Close it with CloseFile.
+    int CreateFile(const std::string& name);
+    // Notes what the written file now is and closes fd (from CreateFile);
+    // false when the close reports an error (a write that did not reach the
+    // disk).
+    bool CloseFile(int fd);
+
+    // Whether name is a file this run made and still the very file it made.
+    bool Wrote(const std::string& name) const;
+    // The names this run made, in the order it made them.
+    std::vector<std::string> WrittenNames() const;
+
+    // Deletes every file this run made that is still the file it made.
+    void DeleteWritten();
+    // DeleteWritten, then the lock file, then the folder when it is empty and
+    // its name still names it. Files that others put there keep it.
+    void Remove();
+
+private:
+    ExtractFolder() = default;
+
+    int m_parentFd = -1;
+    int m_fd = -1;
+    int m_lockFd = -1;
+    std::string m_name; // inside the parent
+    std::string m_path;
+    FileIdentity m_identity;
+    std::vector<std::pair<std::string, FileIdentity>> m_written;
+};
+
+// Whether name is one of the names a run gives its folder: "Package", the
+// start time in decimal, up to three "x".
+bool IsExtractFolderName(std::string_view name);
+
+// Removes the folder name inside the directory parentFd if it can be proven
+// stale: a directory (not a link) of this user, holding this user's lock file
+// that nobody holds. Deletes the files its lock file records, then the lock
+// file and the folder. True when the folder was stale (and is now gone, or
+// keeps only what others put there).
+bool RemoveStaleFolder(int parentFd, const std::string& name);
+
+// RemoveStaleFolder for every extraction-folder name in tempPath.
+void SweepStaleFolders(const std::string& tempPath);
+
+// For a file made outside any extraction folder (the hand-off's redirect
+// page, created with O_EXCL): deletes path only while it still names the
+// file with identity made (IdentityOf its descriptor after the last write),
+// never through a link in its last component.
+bool DeleteIfStillSame(const std::string& path, const FileIdentity& made);
+// The identity of an open file; nullopt when fstat fails.
+std::optional<FileIdentity> IdentityOf(int fd);
+
+} // namespace kv
