@@ -4,6 +4,7 @@
 // own window when the machine can run the window program, and in the
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 
+#include "common/own_executable.h"
 #include "stub/launcher/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
 #include "stub/launcher/stub_tables.h"
@@ -14,7 +15,6 @@
 #endif
 
 #include <array>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +27,6 @@
 namespace kv {
 
 namespace {
-
-constexpr const char* kOwnExecutable = "/proc/self/exe";
 
 void Say(std::string_view sentence)
 {
@@ -51,16 +49,6 @@ bool NotEmpty(const char* value)
 bool HasDisplay()
 {
     return NotEmpty(std::getenv("DISPLAY")) || NotEmpty(std::getenv("WAYLAND_DISPLAY"));
-}
-
-std::string OwnExecutablePath()
-{
-    std::string path(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(kOwnExecutable, path.data(), path.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
-        return {};
-    path.resize(static_cast<std::size_t>(n));
-    return path;
 }
 
 #ifdef KV_HAVE_BROWSER_MODE
@@ -110,7 +98,7 @@ int RunInBrowser(StubTables tables, const std::string& packagePath)
 // The window program, when it runs; nullopt when it could not start.
 std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables& tables, std::string& failure)
 {
-    OwnedFd package(::open(kOwnExecutable, O_RDONLY | O_CLOEXEC));
+    OwnedFd package(::open(std::string(kOwnExecutableLink).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!package.Valid() || ::fstat(package.Get(), &status) != 0) {
         failure = "the package file cannot be read";
@@ -160,7 +148,7 @@ int ProgramMain()
     }
     const std::string packagePath = OwnExecutablePath();
     if (packagePath.empty()) {
-        Say(kOwnFileUnreadable, kOwnExecutable);
+        Say(kOwnFileUnreadable, kOwnExecutableLink);
         return 1;
     }
     return RunInBrowser(std::move(tables), packagePath);

@@ -187,6 +187,28 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
     OwnedFd folder;
     std::string folderPath;
 
+    // One report from the child; false once its end is closed.
+    const auto takeReport = [&]() {
+        ReceivedReport report;
+        switch (ReceiveReport(handover.Get(), report)) {
+        case ReportStatus::Report:
+            if (report.kind == WindowReport::Ready) {
+                ready = true;
+                captureRead.Reset(); // the child writes to the reader's stderr from now on
+            } else if (!folder.Valid()) {
+                folder = std::move(report.fd);
+                folderPath = std::move(report.text);
+            }
+            return true;
+        case ReportStatus::Closed:
+            handover.Reset(); // poll ignores -1 from now on
+            return false;
+        case ReportStatus::Unreadable:
+            return true;
+        }
+        return false;
+    };
+
     while (!ended) {
         std::array<pollfd, 3> watch{{{signals.ReadEnd(), POLLIN, 0},
                                      {handover.Get(), POLLIN, 0},
@@ -213,25 +235,8 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
                 }
             }
         }
-        if ((watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            ReceivedReport report;
-            switch (ReceiveReport(handover.Get(), report)) {
-            case ReportStatus::Report:
-                if (report.kind == WindowReport::Ready) {
-                    ready = true;
-                    captureRead.Reset(); // the child writes to the reader's stderr from now on
-                } else if (!folder.Valid()) {
-                    folder = std::move(report.fd);
-                    folderPath = std::move(report.text);
-                }
-                break;
-            case ReportStatus::Closed:
-                handover.Reset(); // poll ignores -1 from now on
-                break;
-            case ReportStatus::Unreadable:
-                break;
-            }
-        }
+        if ((watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            takeReport();
         if (captureRead.Valid() && (watch[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             char buffer[4096];
             const ssize_t got = ::read(captureRead.Get(), buffer, sizeof buffer);
@@ -248,6 +253,13 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
         ::kill(child, SIGKILL);
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+    }
+
+    // What the child said just before it ended is still in the socket.
+    while (handover.Valid()) {
+        pollfd pending{handover.Get(), POLLIN, 0};
+        if (::poll(&pending, 1, 0) != 1 || !takeReport())
+            break;
     }
 
     // However it ended, what it extracted goes.
