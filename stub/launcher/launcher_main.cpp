@@ -5,7 +5,7 @@
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 
 #include "common/own_executable.h"
-#include "stub/launcher/handover_socket.h"
+#include "stub/runtime/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
 #include "stub/launcher/stub_tables.h"
 #include "stub/launcher/window_program.h"

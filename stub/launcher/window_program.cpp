@@ -1,7 +1,7 @@
 #include "stub/launcher/window_program.h"
 
 #include "stub/launcher/extracted_folder.h"
-#include "stub/launcher/handover_socket.h"
+#include "stub/runtime/handover_socket.h"
 #include "stub/runtime/package_loader.h"
 
 #include "common/file_io.h"

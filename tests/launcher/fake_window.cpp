@@ -12,7 +12,7 @@
 //                     descriptors arrived intact, else 9
 
 #include "common/package_table.h"
-#include "stub/launcher/handover_socket.h"
+#include "stub/runtime/handover_socket.h"
 #include "stub/runtime/package_loader.h"
 
 #include <csignal>

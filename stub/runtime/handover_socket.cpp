@@ -1,4 +1,4 @@
-#include "stub/launcher/handover_socket.h"
+#include "stub/runtime/handover_socket.h"
 
 #include <cerrno>
 #include <cstring>

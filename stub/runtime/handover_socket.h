@@ -3,7 +3,7 @@
 // Both ends use it: the launcher (stub/launcher) and the window program
 // (stub/viewer).
 
-#include "stub/launcher/handover.h"
+#include "stub/runtime/handover.h"
 
 #include <optional>
 #include <string>

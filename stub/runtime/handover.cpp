@@ -1,4 +1,4 @@
-#include "stub/launcher/handover.h"
+#include "stub/runtime/handover.h"
 
 #include "common/brand_table.h"
 #include "common/byte_order.h"
