@@ -21,6 +21,7 @@ std::string BrandTableMarker();
 std::string PackageTableMarker();
 std::string AffiliateBlockMarker();
 std::string CompilerTableMarker();
+std::string ViewerTableMarker();
 
 // The 99 placeholder digits that fill every field of a table as shipped.
 std::string_view PlaceholderDigits();

@@ -64,4 +64,13 @@ namespace kv {
     "\0\0\0\0\0\0\0\0" \
     "compiler095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843"
 
+// ViewerTable (the launcher's): marker, not-joined flag 1, offset 0, length
+// 0, 88 zero bytes, marker and one zero byte (the literal's own).
+#define KV_VIEWER_TABLE_IMAGE_SIZE 221
+#define KV_VIEWER_TABLE_INITIALISER \
+    "viewertable[8q2m9x4k1v8c3n6b5z0p7w2r9t4y1u8i3o6a5s0d7f2g9h4]" "\1\0\0\0" "\0\0\0\0" "\0\0\0\0" \
+    KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 \
+    "\0\0\0\0\0\0\0\0" \
+    "viewertable[8q2m9x4k1v8c3n6b5z0p7w2r9t4y1u8i3o6a5s0d7f2g9h4]"
+
 } // namespace kv

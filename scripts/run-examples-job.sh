@@ -29,13 +29,13 @@ build_course() { # folder package-name options...
   packages+=("$package")
 }
 
-build_course article-course coursewright-basics.exe \
+build_course article-course coursewright-basics.run \
   --name "Coursewright Basics" --days 1 \
   --site-name "Coursewright" --site-link "http://example.com/" \
   --ad-title "Make Your Own Course" \
   --ad-text "Put your articles in a folder and run coursewright, or coursewright-cli build FOLDER." \
   --ad-link-text "Show Me The Details" --ad-link "http://example.com/"
-build_course single-file-course single-file-course.exe \
+build_course single-file-course single-file-course.run \
   --name "Single File Course" --days 1 --your-name "The Coursewright Team"
 
 echo

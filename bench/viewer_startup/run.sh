@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Time from process start to the first page's load finished, for a package
-# (the viewer with a load probe) and for a bare browser view loading the same
-# page, over several alternating runs under one virtual X server.
+# in window mode (the real launcher, which starts the window program with a
+# load probe, as every package starts) and for a bare browser view loading
+# the same page, over several alternating runs under one virtual X server.
 #
 #   bench/viewer_startup/run.sh BUILD_DIR [RUNS]
-# BUILD_DIR must hold the targets kv_loftmere_startup_probe, kv_minimal_view
-# and kv_make_test_package. Target: package median within 1.2x of the baseline.
+# BUILD_DIR must hold the targets kv_loftmere_startup_stub (the launcher
+# joined with the probe), kv_minimal_view and kv_make_test_package. Target:
+# package median within 1.2x of the baseline.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 runs="${2:-10}"
@@ -13,7 +15,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 exec "$here/../../tests/viewer/run_with_display.sh" bash -c '
 set -euo pipefail
 build="$1" runs="$2"
-probe="$build/bin/kv_loftmere_startup_probe"
+probe="$build/bin/kv_loftmere_startup_stub"
 minimal="$build/bin/kv_minimal_view"
 make_package="$build/tests/viewer/kv_make_test_package"
 work="$TMPDIR/bench"

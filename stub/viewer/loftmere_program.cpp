@@ -1,11 +1,10 @@
-#include "common/own_executable.h"
 #include "stub/viewer/loftmere_program.h"
 
 #include "common/clock.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/posix_file_system.h"
-#include "stub/runtime/stub_tables.h"
 #include "stub/runtime/user_folders.h"
+#include "stub/viewer/launcher_link.h"
 #include "stub/viewer/main_frame.h"
 #include "stub/viewer/qt_stub_shell.h"
 #include "stub/viewer/termination_signals.h"
@@ -14,7 +13,7 @@
 #include <QIcon>
 #include <QSocketNotifier>
 
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -23,6 +22,14 @@ namespace kv {
 
 int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFrame&)>& started)
 {
+    // The launcher starts this program and hands it the package's tables
+    // and file; on its own it has nothing to show.
+    const std::optional<ReceivedHandover> handover = ReceiveLauncherHandover();
+    if (!handover) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(kStartedWithoutPackage.size()), kStartedWithoutPackage.data());
+        return 1;
+    }
+
     // Chromium will not start as root with its sandbox on; anyone else keeps it.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -43,25 +50,36 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
     QApplication::setWindowIcon(LoftmereIcon());
+    // Qt has its display: from here on the reader sees what this program says.
+    ReportWindowReady(*handover);
 
     // SIGTERM, SIGINT and SIGHUP end the event loop, so the normal exit
-    // deletes the extracted files.
+    // deletes the extracted files; so does the launcher's going away.
     bool terminationRequested = false;
-    QSocketNotifier* notifier = nullptr;
+    const auto endRun = [&terminationRequested] {
+        terminationRequested = true;
+        QCoreApplication::exit(0);
+    };
     if (const int readEnd = InstallTerminationSignals(); readEnd >= 0) {
-        notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &application, [&terminationRequested, readEnd] {
-            if (TakeTerminationRequest(readEnd)) {
-                terminationRequested = true;
-                QCoreApplication::exit(0);
-            }
+        auto* notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &application, [endRun, readEnd] {
+            if (TakeTerminationRequest(readEnd))
+                endRun();
         });
     }
+    auto* launcherWatch = new QSocketNotifier(kHandoverDescriptor, QSocketNotifier::Read, &application);
+    QObject::connect(launcherWatch, &QSocketNotifier::activated, &application, [endRun, launcherWatch] {
+        if (LauncherGone()) {
+            launcherWatch->setEnabled(false);
+            endRun();
+        }
+    });
 
     QtStubShell shell(home);
-    PosixFileSystem fileSystem;
+    PosixFileSystem posixFileSystem;
+    ReportingFileSystem fileSystem(posixFileSystem);
     SystemClock clock;
-    CLoftmereApp app(shell, fileSystem, clock, ReadStubTables(), OwnExecutablePath());
+    CLoftmereApp app(shell, fileSystem, clock, handover->tables, PackagePathOf(*handover));
     return RunLoftmere(app, [&] {
         if (terminationRequested)
             return 0;

@@ -163,8 +163,8 @@ TEST_F(Build, OneArticleFolder)
     const SaveFileRequest& r = world.saveDialog.requests[0];
     EXPECT_EQ(r.title, "Select where to save new package");
     EXPECT_EQ(r.presetName, "ecourse");
-    EXPECT_EQ(r.defaultExtension, ".exe");
-    EXPECT_EQ(r.filter, "Executable files (*.exe)|*.exe||");
+    EXPECT_EQ(r.defaultExtension, ".run");
+    EXPECT_EQ(r.filter, "Linux package (*.run)|*.run||");
     EXPECT_TRUE(r.askBeforeOverwrite);
     EXPECT_EQ(r.startFolder, "");
     EXPECT_EQ(std::get<std::string>(world.profile.values.at({"Brander", "SaveDir"})), dir.file("out"));

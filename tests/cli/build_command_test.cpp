@@ -153,7 +153,7 @@ TEST_F(BuildCommand, OptionsOverrideTheFolderSettingsWhichLoadWithoutAQuestion)
     EXPECT_EQ(reread.AdvertLinkText2, "Read More");
 }
 
-TEST_F(BuildCommand, WritesEcourseExeInTheCurrentFolderByDefault)
+TEST_F(BuildCommand, WritesEcourseRunInTheCurrentFolderByDefault)
 {
     CopyExample(work, "single-file-course");
     BuildOptions options;
@@ -161,8 +161,8 @@ TEST_F(BuildCommand, WritesEcourseExeInTheCurrentFolderByDefault)
     options.name = "Default Output";
     const BuildRun second = RunBuild(options, stubFile, work.path().string());
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(second.out, work.file("ecourse.exe") + "\n");
-    EXPECT_TRUE(fs::exists(work.file("ecourse.exe")));
+    EXPECT_EQ(second.out, work.file("ecourse.run") + "\n");
+    EXPECT_TRUE(fs::exists(work.file("ecourse.run")));
 }
 
 TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)

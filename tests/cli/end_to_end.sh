@@ -38,7 +38,7 @@ run_course() { # folder title part-titles... (in contents order)
   local course="$1" title="$2"
   shift 2
   local parts=("$@")
-  local src="$work/src/$course" out="$work/out/$course.exe"
+  local src="$work/src/$course" out="$work/out/$course.run"
   mkdir -p "$work/src" "$work/out"
   cp -r "$examples/$course" "$src"
 
@@ -138,7 +138,7 @@ refuse() { # label message-part setup-command...
   mkdir -p "$folder" "$out"
   (cd "$folder" && "$@")
   local rc=0
-  "$cli" build "$folder" --name Refused -o "$out/package.exe" >"$work/out.txt" 2>"$work/err" || rc=$?
+  "$cli" build "$folder" --name Refused -o "$out/package.run" >"$work/out.txt" 2>"$work/err" || rc=$?
   [ "$rc" -ne 0 ] || fail "refuse $label: exit code 0"
   expect_contains "refuse $label" "$(cat "$work/err")" "$message"
   [ -z "$(ls -A "$out")" ] || fail "refuse $label: wrote $(ls -A "$out")"

@@ -47,9 +47,9 @@ done
 [ -f "$prefix/share/metainfo/com.kestravale.coursewright.metainfo.xml" ] || fail "no metainfo"
 
 cp -r "$examples/single-file-course" "$work/course"
-(cd "$work" && "$prefix/bin/coursewright-cli" build course --name "Installed" -o "$work/installed.exe" \
+(cd "$work" && "$prefix/bin/coursewright-cli" build course --name "Installed" -o "$work/installed.run" \
    >/dev/null 2>"$work/err") || fail "installed coursewright-cli could not build: $(cat "$work/err")"
-"$prefix/bin/coursewright-cli" inspect "$work/installed.exe" >/dev/null 2>&1 ||
+"$prefix/bin/coursewright-cli" inspect "$work/installed.run" >/dev/null 2>&1 ||
   fail "the package of the installed coursewright-cli is not sound"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }

@@ -2,6 +2,7 @@
 // boxes scripted, the store in memory, the builder file a fixture.
 
 #include "builder/app/core/compiler_table.h"
+#include "builder/app/core/package_builder.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/dialog/builder_dialog.h"
 #include "builder/app/dialog/image_button.h"
@@ -913,10 +914,10 @@ void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("overwriteAnswer");
     QTest::addColumn<QString>("expected"); // "" for cancelled
-    QTest::newRow("no extension gets .exe") << "mypackage" << false << 0 << "mypackage.exe";
+    QTest::newRow("no extension gets .run") << "mypackage" << false << 0 << "mypackage.run";
     QTest::newRow("own extension kept") << "mypackage.bin" << false << 0 << "mypackage.bin";
-    QTest::newRow("existing file, Yes") << "old.exe" << true << int(QMessageBox::Yes) << "old.exe";
-    QTest::newRow("existing file, No, then Cancel") << "old.exe" << true << int(QMessageBox::No) << "";
+    QTest::newRow("existing file, Yes") << "old.run" << true << int(QMessageBox::Yes) << "old.run";
+    QTest::newRow("existing file, No, then Cancel") << "old.run" << true << int(QMessageBox::No) << "";
 }
 
 void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
@@ -953,15 +954,15 @@ void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
     QtSaveFileDialog saveDialog;
     SaveFileRequest request;
     request.title = "Select where to save new package";
-    request.presetName = "ecourse";
-    request.defaultExtension = ".exe";
-    request.filter = "Executable files (*.exe)|*.exe||";
+    request.presetName = kSavePresetName;
+    request.defaultExtension = kSaveDefaultExtension;
+    request.filter = kSaveFilter;
     request.startFolder = folder.toStdString();
     const auto chosen = saveDialog.AskSaveFile(request);
 
     QVERIFY(script.Finished());
     QCOMPARE(title, QStringLiteral("Select where to save new package"));
-    QCOMPARE(filter, QStringLiteral("Executable files (*.exe)"));
+    QCOMPARE(filter, QStringLiteral("Linux package (*.run)"));
     QCOMPARE(preset, QStringLiteral("ecourse"));
     QCOMPARE(shownFolder, folder);
     if (expected.isEmpty())

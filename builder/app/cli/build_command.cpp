@@ -64,8 +64,8 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     }
 }
 
-// Where the package goes: -o, or "ecourse.exe" in the current folder; an
-// existing folder named by -o gets "ecourse.exe" inside it.
+// Where the package goes: -o, or "ecourse.run" in the current folder; an
+// existing folder named by -o gets "ecourse.run" inside it.
 std::string PackagePath(const BuildOptions& options, const std::string& currentFolder)
 {
     if (!options.output)

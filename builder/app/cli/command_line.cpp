@@ -18,7 +18,7 @@ struct BuildOption {
 // One row per option of "build"; the usage text is made from the same table,
 // and the manual page and the bash completion follow the usage text.
 const BuildOption kBuildOptions[] = {
-    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.exe here)"},
+    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run here)"},
     {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes"},
     {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name"},
     {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)"},

@@ -2,6 +2,8 @@
 // The command line of coursewright-cli: one subcommand and its operands.
 // Parsing only; nothing here touches a file.
 
+#include "builder/app/core/package_name.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -21,7 +23,7 @@ enum class CliCommand {
 // defaults and the folder's settings file; an unset one leaves it alone.
 struct BuildOptions {
     std::string folder;                 // the course folder (or any file in it)
-    std::optional<std::string> output;  // -o, --output; "ecourse.exe" in the current directory when unset
+    std::optional<std::string> output;  // -o, --output; "ecourse.run" in the current directory when unset
     std::optional<std::string> name;          // ProductName
     std::optional<std::string> siteName;      // WebName
     std::optional<std::string> siteLink;      // WebLink
@@ -46,8 +48,6 @@ struct ParseResult {
     std::optional<CommandLine> commandLine;
     std::string error; // why the command line was refused, when commandLine is empty
 };
-
-inline constexpr std::string_view kDefaultPackageName = "ecourse.exe";
 
 // args: the arguments after the program name.
 ParseResult ParseCommandLine(std::span<const std::string> args);

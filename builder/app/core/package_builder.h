@@ -6,6 +6,7 @@
 
 #include "builder/app/core/builder_platform.h"
 #include "builder/app/core/input_validation.h"
+#include "builder/app/core/package_name.h"
 
 #include <optional>
 #include <string>
@@ -35,9 +36,9 @@ inline constexpr int kTooManyFilesShown = 200; // what the "too many" messages n
 inline constexpr std::string_view kSaveDirSection = "Brander";
 inline constexpr std::string_view kSaveDirKey = "SaveDir";
 inline constexpr std::string_view kSaveDialogTitle = "Select where to save new package";
-inline constexpr std::string_view kSavePresetName = "ecourse";
-inline constexpr std::string_view kSaveDefaultExtension = ".exe";
-inline constexpr std::string_view kSaveFilter = "Executable files (*.exe)|*.exe||";
+inline constexpr std::string_view kSavePresetName = kPackageBaseName;
+inline constexpr std::string_view kSaveDefaultExtension = kPackageExtension;
+inline constexpr std::string_view kSaveFilter = kPackageFilter;
 inline constexpr std::string_view kPackageCreated = "Package created successfully";
 
 // Builds from state into stub and writes the package where the author

@@ -1,4 +1,4 @@
-#include "stub/runtime/stub_tables.h"
+#include "stub/launcher/stub_tables.h"
 
 #include "common/embedded_table.h"
 #include "common/table_images.h"
@@ -15,6 +15,8 @@ __attribute__((used)) unsigned char g_abPackageTable[KV_PACKAGE_TABLE_IMAGE_SIZE
     KV_PACKAGE_TABLE_INITIALISER;
 __attribute__((used)) unsigned char g_abAffiliateBlock[KV_AFFILIATE_BLOCK_IMAGE_SIZE] =
     KV_AFFILIATE_BLOCK_INITIALISER;
+// Filled by the join step, which appends the window program.
+__attribute__((used)) unsigned char g_abViewerTable[KV_VIEWER_TABLE_IMAGE_SIZE] = KV_VIEWER_TABLE_INITIALISER;
 }
 
 namespace {
@@ -46,6 +48,12 @@ std::vector<unsigned char> CopyAffiliateBlockImage()
 StubTables ReadStubTables()
 {
     return StubTables{CopyBrandTableImage(), CopyPackageTableImage(), CopyAffiliateBlockImage()};
+}
+
+ViewerTable ReadOwnViewerTable()
+{
+    const std::vector<unsigned char> image = CopyTable(g_abViewerTable, sizeof g_abViewerTable);
+    return ReadViewerTable(std::span<const unsigned char>(image).subspan(viewer::kDataOffset, viewer::kDataSize));
 }
 
 } // namespace kv

@@ -1,8 +1,10 @@
 #pragma once
-// The viewer stub's embedded tables (library kv_stub_tables). Only the real
-// viewer program links it: the markers must occur exactly twice in the
-// program that carries a table, and nowhere else in it.
+// The package's embedded tables, carried by the launcher, the package's
+// first program (object library kv_stub_tables). Only the launcher links it:
+// the markers must occur exactly twice in the program that carries a table,
+// and nowhere else in it. The window program gets the tables handed over.
 
+#include "common/viewer_table.h"
 #include "stub/runtime/loftmere_app.h"
 
 #include <vector>
@@ -17,5 +19,8 @@ std::vector<unsigned char> CopyAffiliateBlockImage();
 
 // All three, for CLoftmereApp.
 StubTables ReadStubTables();
+
+// Where the window program lies in the package file.
+ViewerTable ReadOwnViewerTable();
 
 } // namespace kv

@@ -1,0 +1,162 @@
+// The package's first program: the launcher. Statically linked, it needs
+// nothing of the reader's machine but the kernel. It holds the package's
+// tables and the runtime without Qt; it shows the course in the package's
+// own window when the machine can run the window program, and in the
+// reader's web browser otherwise (or when LOFTMERE_VIEW says so).
+
+#include "common/own_executable.h"
+#include "stub/runtime/handover_socket.h"
+#include "stub/launcher/launch_plan.h"
+#include "stub/launcher/stub_tables.h"
+#include "stub/launcher/window_program.h"
+
+#ifdef KV_HAVE_BROWSER_MODE
+#include "stub/browser/browser_mode.h"
+#endif
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+void Say(std::string_view sentence)
+{
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(sentence.size()), sentence.data());
+}
+
+void Say(std::string_view format, std::string_view text)
+{
+    std::string sentence(format);
+    if (const auto at = sentence.find("%s"); at != std::string::npos)
+        sentence.replace(at, 2, text);
+    Say(sentence);
+}
+
+bool NotEmpty(const char* value)
+{
+    return value != nullptr && *value != '\0';
+}
+
+bool HasDisplay()
+{
+    return NotEmpty(std::getenv("DISPLAY")) || NotEmpty(std::getenv("WAYLAND_DISPLAY"));
+}
+
+#ifdef KV_HAVE_BROWSER_MODE
+// Some way to a browser exists: the ways the browser hand-off tries, or the
+// reader's own BROWSER.
+bool BrowserProgramAvailable()
+{
+    if (NotEmpty(std::getenv("BROWSER")))
+        return true;
+    constexpr std::array<std::string_view, 7> kWays = {"xdg-open", "x-www-browser", "sensible-browser", "www-browser",
+                                                       "firefox",  "chromium",      "google-chrome"};
+    const char* searchPath = std::getenv("PATH");
+    const std::string_view folders = NotEmpty(searchPath) ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string_view::npos)
+            end = folders.size();
+        const std::string folder(folders.substr(start, end - start));
+        for (const auto way : kWays) {
+            const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + std::string(way);
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+#endif
+
+int RunInBrowser(StubTables tables, const std::string& packagePath)
+{
+#ifdef KV_HAVE_BROWSER_MODE
+    if (!HasDisplay() && !BrowserProgramAvailable()) {
+        Say(kNothingCanShowCourse);
+        return 1;
+    }
+    return RunBrowserMode(std::move(tables), packagePath);
+#else
+    (void)tables;
+    (void)packagePath;
+    Say(kNeedsWindowLibraries);
+    return 1;
+#endif
+}
+
+// The window program, when it runs; nullopt when it could not start.
+std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables& tables, std::string& failure)
+{
+    OwnedFd package(::open(std::string(kOwnExecutableLink).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!package.Valid() || ::fstat(package.Get(), &status) != 0) {
+        failure = "the package file cannot be read";
+        return std::nullopt;
+    }
+    const std::uint64_t end = std::uint64_t{viewerTable.offset} + viewerTable.length;
+    if (viewerTable.length == 0 || end > static_cast<std::uint64_t>(status.st_size)) {
+        failure = "the window program lies outside the package file";
+        return std::nullopt;
+    }
+    const WindowRunResult run =
+        RunWindowProgram(WindowProgram{package.Get(), viewerTable.offset, viewerTable.length}, tables);
+    if (run.outcome == WindowRunResult::Outcome::CouldNotStart) {
+        failure = run.startFailure;
+        return std::nullopt;
+    }
+    if (run.endSignal != 0) {
+        if (run.endSignal != SIGTERM && run.endSignal != SIGINT && run.endSignal != SIGHUP)
+            Say(kWindowEndedUnexpectedly);
+        return 128 + run.endSignal;
+    }
+    return run.exitCode;
+}
+
+} // namespace
+
+int ProgramMain()
+{
+    StubTables tables = ReadStubTables();
+    const ViewerTable viewerTable = ReadOwnViewerTable();
+    const ViewChoice choice = ParseViewChoice(std::getenv(kViewVariable));
+    const LaunchPlan plan = PlanLaunch(choice, viewerTable.joined, HasDisplay());
+
+    if (choice == ViewChoice::Window && !viewerTable.joined) {
+        Say(kNoWindowProgram);
+        return 1;
+    }
+    if (plan.tryWindow) {
+        std::string failure;
+        if (const std::optional<int> exitCode = RunInWindow(viewerTable, tables, failure))
+            return *exitCode;
+        if (!plan.browserOnFailure) {
+            const std::string reason = FirstLine(failure);
+            Say(kWindowCannotOpen, reason.empty() ? std::string_view("it ended at once") : std::string_view(reason));
+            return 1;
+        }
+    }
+    const std::string packagePath = OwnExecutablePath();
+    if (packagePath.empty()) {
+        Say(kOwnFileUnreadable, kOwnExecutableLink);
+        return 1;
+    }
+    return RunInBrowser(std::move(tables), packagePath);
+}
+
+} // namespace kv
+
+int main()
+{
+    return kv::ProgramMain();
+}

@@ -1,0 +1,282 @@
+#include "stub/launcher/window_program.h"
+
+#include "stub/launcher/extracted_folder.h"
+#include "stub/runtime/handover_socket.h"
+#include "stub/runtime/package_loader.h"
+
+#include "common/file_io.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kv {
+
+namespace {
+
+constexpr std::size_t kMaxCapturedBytes = 16 * 1024;
+constexpr std::array<int, 4> kWatchedSignals = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+
+int s_signalWriteEnd = -1;
+
+void OnSignal(int signal)
+{
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(s_signalWriteEnd, &byte, 1);
+    errno = saved;
+}
+
+// The launcher's signals while its child runs, through a pipe the poll loop
+// watches; the old dispositions come back when it goes.
+class SignalPipe {
+public:
+    SignalPipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_readEnd.Reset(ends[0]);
+        m_writeEnd.Reset(ends[1]);
+        s_signalWriteEnd = ends[1];
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        for (std::size_t i = 0; i < kWatchedSignals.size(); ++i)
+            ::sigaction(kWatchedSignals[i], &action, &m_old[i]);
+        m_installed = true;
+    }
+    ~SignalPipe()
+    {
+        if (m_installed)
+            for (std::size_t i = 0; i < kWatchedSignals.size(); ++i)
+                ::sigaction(kWatchedSignals[i], &m_old[i], nullptr);
+        s_signalWriteEnd = -1;
+    }
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+
+    bool Installed() const { return m_installed; }
+    int ReadEnd() const { return m_readEnd.Get(); }
+
+private:
+    OwnedFd m_readEnd;
+    OwnedFd m_writeEnd;
+    std::array<struct sigaction, kWatchedSignals.size()> m_old{};
+    bool m_installed = false;
+};
+
+// The window program's bytes in a sealed anonymous memory file.
+OwnedFd CopyIntoMemoryFile(const WindowProgram& program)
+{
+    OwnedFd image(::memfd_create("loftmere-window", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!image.Valid())
+        return image;
+    std::array<unsigned char, 64 * 1024> buffer{};
+    std::uint64_t done = 0;
+    while (done < program.length) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), program.length - done));
+        const ssize_t n = ::pread(program.packageFile, buffer.data(), want, static_cast<off_t>(program.offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !WriteAllBytes(image.Get(), buffer.data(), static_cast<std::size_t>(n)))
+            return OwnedFd();
+        done += static_cast<std::uint64_t>(n);
+    }
+    ::fcntl(image.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return image;
+}
+
+// Puts fd at target without close-on-exec (dup2 onto itself would keep the flag).
+bool PlaceDescriptor(int fd, int target)
+{
+    if (fd == target)
+        return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+// In the child, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void BecomeWindowProgram(int image, int handoverEnd, int captureEnd, pid_t launcher)
+{
+    // The window program ends (and cleans up) when the launcher dies.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != launcher)
+        ::_exit(1);
+    // A program that cannot open its window may abort; that is no crash the
+    // reader should find a core file of.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!PlaceDescriptor(handoverEnd, kHandoverDescriptor) || !PlaceDescriptor(captureEnd, STDERR_FILENO))
+        ::_exit(127);
+    char name[] = "loftmere";
+    char* const argv[] = {name, nullptr};
+    ::fexecve(image, argv, environ);
+    ::_exit(127);
+}
+
+std::span<const unsigned char> PackageTableData(const StubTables& tables)
+{
+    if (tables.packageTable.size() < pkg::kDataOffset + pkg::kDataSize)
+        return {};
+    return std::span<const unsigned char>(tables.packageTable).subspan(pkg::kDataOffset, pkg::kDataSize);
+}
+
+WindowRunResult NotStarted(std::string why)
+{
+    WindowRunResult result;
+    result.startFailure = std::move(why);
+    return result;
+}
+
+} // namespace
+
+WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables& tables, int startTimeoutMs)
+{
+    OwnedFd image = CopyIntoMemoryFile(program);
+    if (!image.Valid())
+        return NotStarted("the window program could not be copied into memory");
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return NotStarted("no handover socket");
+    OwnedFd handover(pair[0]);
+    OwnedFd childHandover(pair[1]);
+    int capture[2];
+    if (::pipe2(capture, O_CLOEXEC) != 0)
+        return NotStarted("no pipe for the window program's messages");
+    OwnedFd captureRead(capture[0]);
+    OwnedFd captureWrite(capture[1]);
+    SignalPipe signals;
+    if (!signals.Installed())
+        return NotStarted("no signal pipe");
+
+    const pid_t launcher = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return NotStarted("the window program could not be started");
+    if (child == 0)
+        BecomeWindowProgram(image.Get(), childHandover.Get(), captureWrite.Get(), launcher);
+    childHandover.Reset();
+    captureWrite.Reset();
+    image.Reset();
+
+    // A child that never reads it just dies with its end of the socket.
+    SendHandover(handover.Get(), tables, program.packageFile, STDERR_FILENO);
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
+    bool ready = false;
+    bool terminationRequested = false;
+    bool ended = false;
+    int status = 0;
+    std::string captured;
+    OwnedFd folder;
+    std::string folderPath;
+
+    // One report from the child; false once its end is closed.
+    const auto takeReport = [&]() {
+        ReceivedReport report;
+        switch (ReceiveReport(handover.Get(), report)) {
+        case ReportStatus::Report:
+            if (report.kind == WindowReport::Ready) {
+                ready = true;
+                captureRead.Reset(); // the child writes to the reader's stderr from now on
+            } else if (!folder.Valid()) {
+                folder = std::move(report.fd);
+                folderPath = std::move(report.text);
+            }
+            return true;
+        case ReportStatus::Closed:
+            handover.Reset(); // poll ignores -1 from now on
+            return false;
+        case ReportStatus::Unreadable:
+            return true;
+        }
+        return false;
+    };
+
+    while (!ended) {
+        std::array<pollfd, 3> watch{{{signals.ReadEnd(), POLLIN, 0},
+                                     {handover.Get(), POLLIN, 0},
+                                     {captureRead.Get(), POLLIN, 0}}};
+        int timeout = -1;
+        if (!ready && !terminationRequested) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                captured += "\nthe window program did not report its window in time";
+                break;
+            }
+            timeout = static_cast<int>(left);
+        }
+        const int n = ::poll(watch.data(), watch.size(), timeout);
+        if (n < 0 && errno != EINTR)
+            break;
+
+        if ((watch[0].revents & POLLIN) != 0) {
+            unsigned char signal;
+            while (::read(signals.ReadEnd(), &signal, 1) == 1) {
+                if (signal != SIGCHLD) {
+                    terminationRequested = true;
+                    ::kill(child, SIGTERM);
+                }
+            }
+        }
+        if ((watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            takeReport();
+        if (captureRead.Valid() && (watch[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(captureRead.Get(), buffer, sizeof buffer);
+            if (got > 0 && captured.size() < kMaxCapturedBytes)
+                captured.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                captureRead.Reset();
+        }
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        ended = done == child;
+    }
+
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    // What the child said just before it ended is still in the socket.
+    while (handover.Valid()) {
+        pollfd pending{handover.Get(), POLLIN, 0};
+        if (::poll(&pending, 1, 0) != 1 || !takeReport())
+            break;
+    }
+
+    // However it ended, what it extracted goes.
+    if (folder.Valid())
+        RemoveExtractedFolder(folder.Get(), folderPath, ReadDirectory(PackageTableData(tables)));
+
+    WindowRunResult result;
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.endSignal = WTERMSIG(status);
+    if (ready || terminationRequested) {
+        result.outcome = WindowRunResult::Outcome::Ran;
+        return result;
+    }
+    result.startFailure = std::move(captured);
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,41 @@
+#pragma once
+// What passes between the launcher and the window program it starts.
+//
+// The launcher starts the window program with one descriptor, number
+// kHandoverDescriptor: its end of a sequenced-packet socket pair. On it the
+// launcher sends one message, the handover: the three table images (the
+// window program carries no tables of its own) and, attached, the package
+// file and the reader's own stderr. The window program answers with short
+// reports: Ready once its window can be shown (it has put the reader's
+// stderr back in place by then), Folder with the extraction folder's
+// descriptor once it made that folder. When the launcher goes, the socket
+// closes, and the window program ends as on SIGTERM.
+
+#include "stub/runtime/loftmere_app.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+inline constexpr int kHandoverDescriptor = 3;
+
+enum class WindowReport : unsigned char {
+    Ready = 'R',
+    Folder = 'F', // text: the folder's full path; one descriptor attached
+};
+
+// The handover message without its descriptors: a 4-byte tag, the three
+// image lengths as little-endian words, then the images.
+std::vector<unsigned char> EncodeHandover(const StubTables& tables);
+// nullopt unless the bytes are exactly one such message with images of the
+// tables' own sizes.
+std::optional<StubTables> DecodeHandover(std::span<const unsigned char> message);
+
+// A message larger than this is no handover.
+inline constexpr std::size_t kMaxHandoverSize = 64 * 1024;
+
+} // namespace kv

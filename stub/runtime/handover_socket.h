@@ -1,0 +1,64 @@
+#pragma once
+// The handover socket's messages with their attached descriptors (POSIX).
+// Both ends use it: the launcher (stub/launcher) and the window program
+// (stub/viewer).
+
+#include "stub/runtime/handover.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// An open descriptor, closed when the object goes.
+class OwnedFd {
+public:
+    OwnedFd() = default;
+    explicit OwnedFd(int fd) : m_fd(fd) {}
+    ~OwnedFd();
+    OwnedFd(OwnedFd&& other) noexcept : m_fd(other.Release()) {}
+    OwnedFd& operator=(OwnedFd&& other) noexcept;
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release();
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+// Launcher side: the handover with the package file and the reader's stderr
+// attached. False when it could not be sent whole.
+bool SendHandover(int socket, const StubTables& tables, int packageFd, int readerStderrFd);
+
+struct ReceivedHandover {
+    StubTables tables;
+    OwnedFd packageFile;  // read-only, close-on-exec
+    OwnedFd readerStderr; // close-on-exec
+};
+
+// Window side: waits up to timeoutMs for the handover; nullopt when none
+// came, or what came is not one.
+std::optional<ReceivedHandover> ReceiveHandover(int socket, int timeoutMs);
+
+// Window side: one report, with fd attached when it is not -1.
+bool SendReport(int socket, WindowReport kind, std::string_view text = {}, int fd = -1);
+
+struct ReceivedReport {
+    WindowReport kind = WindowReport::Ready;
+    std::string text;
+    OwnedFd fd; // close-on-exec; invalid when none was attached
+};
+
+enum class ReportStatus { Report, Closed, Unreadable };
+
+// Launcher side: reads one report from a socket that poll() found readable.
+// Closed: the other end is gone. Unreadable: a message that is no report
+// (dropped, with any descriptor it carried).
+ReportStatus ReceiveReport(int socket, ReceivedReport& report);
+
+} // namespace kv

@@ -1,0 +1,57 @@
+#include "stub/viewer/launcher_link.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+// The launcher sends at once; a longer wait means no launcher is there.
+constexpr int kHandoverWaitMs = 10000;
+
+} // namespace
+
+std::optional<ReceivedHandover> ReceiveLauncherHandover()
+{
+    if (::fcntl(kHandoverDescriptor, F_GETFD) < 0)
+        return std::nullopt;
+    std::optional<ReceivedHandover> handover = ReceiveHandover(kHandoverDescriptor, kHandoverWaitMs);
+    ::fcntl(kHandoverDescriptor, F_SETFD, FD_CLOEXEC);
+    return handover;
+}
+
+std::string PackagePathOf(const ReceivedHandover& handover)
+{
+    return "/proc/self/fd/" + std::to_string(handover.packageFile.Get());
+}
+
+void ReportWindowReady(const ReceivedHandover& handover)
+{
+    ::dup2(handover.readerStderr.Get(), STDERR_FILENO);
+    SendReport(kHandoverDescriptor, WindowReport::Ready);
+}
+
+bool LauncherGone()
+{
+    char byte;
+    const ssize_t n = ::recv(kHandoverDescriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+}
+
+CreateFolderResult ReportingFileSystem::CreatePrivateFolder(const std::string& path)
+{
+    const CreateFolderResult result = m_inner.CreatePrivateFolder(path);
+    if (result == CreateFolderResult::Created) {
+        const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            SendReport(kHandoverDescriptor, WindowReport::Folder, path + "/", folder);
+            ::close(folder);
+        }
+    }
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,50 @@
+#pragma once
+// The window program's end of the handover socket (see
+// stub/runtime/handover.h): it receives the tables and the package file,
+// reports its window and its extraction folder, and notices when the
+// launcher is gone.
+
+#include "stub/runtime/handover_socket.h"
+#include "stub/runtime/stub_platform.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+inline constexpr std::string_view kStartedWithoutPackage =
+    "This is the window program of a course package; open the package itself to see the course.";
+
+// Waits for the launcher's handover on kHandoverDescriptor; afterwards that
+// descriptor is kept from every program this one starts.
+std::optional<ReceivedHandover> ReceiveLauncherHandover();
+
+// The path under which the loader reads the package: the handed-over
+// descriptor, so a package renamed or deleted meanwhile still reads whole.
+std::string PackagePathOf(const ReceivedHandover& handover);
+
+// The window can be shown: the reader's stderr goes back in place and the
+// launcher stops holding our messages.
+void ReportWindowReady(const ReceivedHandover& handover);
+
+// True when the launcher has gone (its end of the socket closed).
+bool LauncherGone();
+
+// The start-up's file system, telling the launcher about the extraction
+// folder it makes, so the launcher can delete what was extracted even if
+// this program is killed.
+class ReportingFileSystem final : public IStubFileSystem {
+public:
+    explicit ReportingFileSystem(IStubFileSystem& inner) : m_inner(inner) {}
+
+    std::optional<std::string> GetTempDirectory() override { return m_inner.GetTempDirectory(); }
+    CreateFolderResult CreatePrivateFolder(const std::string& path) override;
+    bool DeleteFile(const std::string& path) override { return m_inner.DeleteFile(path); }
+    bool RemoveFolder(const std::string& path) override { return m_inner.RemoveFolder(path); }
+
+private:
+    IStubFileSystem& m_inner;
+};
+
+} // namespace kv

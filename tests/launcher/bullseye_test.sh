@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# A package on a Debian 11 machine (glibc 2.31, no Qt at all): a minimal
+# root made by debootstrap, the package copied in and run there. The static
+# launcher starts there; the window program cannot (its libraries are
+# missing), and the reader gets one plain sentence and no loader message;
+# nothing is left in TMPDIR.
+#
+# Usage: bullseye_test.sh COURSEWRIGHT_CLI EXAMPLES_DIR CACHE_DIR
+# CACHE_DIR keeps the root as a tarball, so a second run needs no
+# debootstrap. Needs root, debootstrap, unshare and Debian's archive
+# (KV_DEBIAN_MIRROR, default deb.debian.org).
+set -euo pipefail
+
+cli="$1"
+examples="$2"
+cache="$3"
+mirror="${KV_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+
+die() { echo "FAIL: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap and chroot)"
+for tool in debootstrap chroot unshare tar; do
+  command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup-deps.sh installs debootstrap)"
+done
+
+mkdir -p "$cache"
+cache="$(realpath "$cache")"
+tarball="$cache/bullseye-minbase.tar.gz"
+work="$(mktemp -d "$cache/run.XXXXXX")"
+root="$work/root"
+# The root's /proc is mounted in a mount namespace of its own (unshare),
+# so nothing stays mounted when the run ends.
+trap 'rm -rf --one-file-system "$work"' EXIT
+
+if [ ! -s "$tarball" ]; then
+  echo "bullseye_test: debootstrap bullseye (once; kept in $tarball)"
+  debootstrap --variant=minbase bullseye "$work/new" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
+  rm -f "$work"/new/var/cache/apt/archives/*.deb
+  tar -C "$work/new" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
+  rm -rf --one-file-system "$work/new"
+fi
+mkdir "$root"
+tar -C "$root" -xzf "$tarball"
+cp -r "$examples/article-course" "$work/course"
+"$cli" build "$work/course" --name "Coursewright Basics" --days 1 -q -o "$root/opt/course.run" > /dev/null ||
+  die "the build failed"
+mkdir -p "$root/home/reader/tmp"
+
+# Runs a command in the root as a reader would, with a fresh TMPDIR and no
+# display unless one is named.
+in_root() {
+  unshare --mount --pid --fork --mount-proc="$root/proc" \
+    chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/reader TMPDIR=/home/reader/tmp LANG=C.UTF-8 "$@"
+}
+temp_empty() { [ -z "$(ls -A "$root/home/reader/tmp")" ]; }
+
+echo "== the root is Debian 11 without Qt"
+in_root sh -c 'ldd --version' | head -n 1 | grep -q ' 2\.31$' || die "the root's C library is not glibc 2.31"
+! compgen -G "$root/usr/lib/x86_64-linux-gnu/libQt*" > /dev/null || die "the root holds Qt"
+
+# The launcher's own sentences; which one depends on what the build holds.
+plain_sentence() { [ "$(wc -l < "$1")" -eq 1 ] && grep -qE '^This course needs .*\.$' "$1"; }
+
+echo "== no display: one sentence, exit 1"
+rc=0
+in_root /opt/course.run > "$work/none.out" 2> "$work/none.err" || rc=$?
+[ "$rc" -eq 1 ] || die "exit code $rc: $(cat "$work/none.err")"
+plain_sentence "$work/none.err" || die "not one plain sentence: $(cat "$work/none.err")"
+temp_empty || die "left in TMPDIR: $(ls -A "$root/home/reader/tmp")"
+
+echo "== a display but no Qt: the window program cannot load, and the reader does not see why"
+rc=0
+in_root DISPLAY=:0 /opt/course.run > "$work/display.out" 2> "$work/display.err" || rc=$?
+[ "$rc" -eq 1 ] || die "exit code $rc: $(cat "$work/display.err")"
+plain_sentence "$work/display.err" || die "not one plain sentence: $(cat "$work/display.err")"
+! grep -q 'error while loading' "$work/display.err" || die "the loader's message reached the reader"
+temp_empty || die "left in TMPDIR: $(ls -A "$root/home/reader/tmp")"
+
+echo "== LOFTMERE_VIEW=window: says why the window cannot open"
+rc=0
+in_root DISPLAY=:0 LOFTMERE_VIEW=window /opt/course.run > "$work/window.out" 2> "$work/window.err" || rc=$?
+[ "$rc" -eq 1 ] || die "exit code $rc: $(cat "$work/window.err")"
+grep -qx 'The course window could not be opened: .*libQt6.*' "$work/window.err" ||
+  die "not the window sentence: $(cat "$work/window.err")"
+temp_empty || die "left in TMPDIR: $(ls -A "$root/home/reader/tmp")"
+echo "PASS"

@@ -1,0 +1,99 @@
+// Stands in for the Qt window program in the launcher's tests: it takes the
+// handover as the real one does and then behaves as KV_FAKE_WINDOW says.
+//
+//   loader-error      prints a loader's complaint, exits 127, no report
+//   abort             prints a display complaint and aborts, no report
+//   silent            never reports
+//   exit-3            reports ready and ends with exit code 3
+//   extract-and-die   reports ready, extracts every directory entry into a
+//                     folder it reports, then SIGKILLs itself
+//   extract-foreign   the same, with a file of its own beside the entries
+//   check-handover    reports ready; exit 0 when the tables and both
+//                     descriptors arrived intact, else 9
+
+#include "common/package_table.h"
+#include "stub/runtime/handover_socket.h"
+#include "stub/runtime/package_loader.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+void Extract(const ReceivedHandover& handover, bool foreign)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp != nullptr ? tmp : "/tmp") + "/Package1";
+    ::mkdir(folder.c_str(), 0700);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SendReport(kHandoverDescriptor, WindowReport::Folder, folder + "/", fd);
+    const auto data = std::span<const unsigned char>(handover.tables.packageTable).subspan(pkg::kDataOffset, pkg::kDataSize);
+    for (const auto& entry : ReadDirectory(data)) {
+        const int file = ::openat(fd, entry.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (file >= 0)
+            ::close(file);
+    }
+    if (foreign) {
+        const int file = ::openat(fd, "notes.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (file >= 0)
+            ::close(file);
+    }
+}
+
+} // namespace
+
+int ProgramMain()
+{
+    const char* modeText = std::getenv("KV_FAKE_WINDOW");
+    const std::string mode = modeText != nullptr ? modeText : "";
+    if (mode == "loader-error") {
+        std::fprintf(stderr, "loftmere: error while loading shared libraries: libQt6WebEngineWidgets.so.6: "
+                             "cannot open shared object file: No such file or directory\n");
+        return 127;
+    }
+    if (mode == "abort") {
+        std::fprintf(stderr, "qt.qpa.xcb: could not connect to display :99\n");
+        std::abort();
+    }
+    const std::optional<ReceivedHandover> handover = ReceiveHandover(kHandoverDescriptor, 5000);
+    if (!handover)
+        return 8;
+    if (mode == "silent") {
+        ::pause();
+        return 0;
+    }
+    ::dup2(handover->readerStderr.Get(), STDERR_FILENO);
+    SendReport(kHandoverDescriptor, WindowReport::Ready);
+    if (mode == "exit-3")
+        return 3;
+    if (mode == "extract-and-die" || mode == "extract-foreign") {
+        Extract(*handover, mode == "extract-foreign");
+        ::raise(SIGKILL);
+    }
+    if (mode == "check-handover") {
+        char first[4] = {};
+        const bool packageReadable = ::pread(handover->packageFile.Get(), first, 4, 0) == 4 &&
+                                     std::memcmp(first, "PACK", 4) == 0;
+        const bool closeOnExec = (::fcntl(handover->packageFile.Get(), F_GETFD) & FD_CLOEXEC) != 0;
+        const bool tablesIntact = handover->tables.brandTable.size() == 1220 &&
+                                  handover->tables.brandTable[100] == 'T' &&
+                                  handover->tables.packageTable.size() == pkg::kImageSize;
+        return packageReadable && closeOnExec && tablesIntact ? 0 : 9;
+    }
+    return 7;
+}
+
+} // namespace kv
+
+int main()
+{
+    return kv::ProgramMain();
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# A real package (launcher and window program), run as a reader would, under
+# the virtual X server and the fresh HOME and TMPDIR of run_with_display.sh:
+# whatever ends the window program, and when the launcher itself is killed,
+# nothing of the course stays in TMPDIR; where no window can open, the
+# reader gets one plain sentence and no loader message.
+#
+#   package_lifetime_test.sh STUB MAKE_PACKAGE
+set -euo pipefail
+stub="$1" make_package="$2"
+
+title="Lifetime Course"
+work="$(mktemp -d "$HOME/lifetime.XXXXXX")"
+package="$work/course.run"
+pids=()
+# A TMPDIR of the package's own (xvfb-run keeps its files in the outer one).
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+finish() {
+  local p
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+wait_for() { # condition seconds
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
+temp_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
+window_of() { pgrep -P "$1" | head -n 1 || true; }
+
+mkdir -p "$work/pages"
+printf '<html><body><h1>%s</h1>REPLACEPRODUCTS</body></html>' "$title" > "$work/pages/PackageIndex2.html"
+printf '<html><body><h1>Help</h1></body></html>' > "$work/pages/help.html"
+printf '<html><body><h1>Part One</h1></body></html>' > "$work/pages/Part One.html"
+"$make_package" "$stub" "$package" "$title" 1700000100 0 \
+  "PackageIndex2.html=$work/pages/PackageIndex2.html" "help.html=$work/pages/help.html" \
+  "Part One.html=$work/pages/Part One.html"
+# Accepted before: no question is asked.
+mkdir -p "$HOME/.config/Kestravale"
+printf '[LU]\nTerms1700000100=1700000100\n' > "$HOME/.config/Kestravale/$title.conf"
+
+start() { # log [env assignments...]
+  local log="$1"
+  shift
+  env "$@" "$package" > "$log.out" 2> "$log.err" &
+  launcher=$!
+  pids+=("$launcher")
+  wait_for '[ -n "$(folder)" ] && [ -f "$(folder)/Part One.html" ]' 60 || fail "$log: nothing extracted: $(cat "$log.err")"
+  wait_for '[ -n "$(window_of "$launcher")" ]' 10 || fail "$log: no window program under the launcher"
+  window="$(window_of "$launcher")"
+  pids+=("$window")
+}
+
+echo "== the window program is killed: the launcher deletes after it"
+start "$work/sigkill-window"
+sleep 1
+kill -KILL "$window"
+wait_for '! kill -0 "$launcher" 2>/dev/null' 30 || fail "the launcher stayed after its window program died"
+rc=0; wait "$launcher" || rc=$?
+[ "$rc" -eq 137 ] || fail "exit code $rc after the window program was killed"
+grep -qx "The course window ended unexpectedly; the files it extracted were removed." "$work/sigkill-window.err" ||
+  fail "no word of the end: $(cat "$work/sigkill-window.err")"
+temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+
+echo "== the launcher is killed: the window program ends and deletes"
+start "$work/sigkill-launcher"
+sleep 1
+kill -KILL "$launcher"
+wait "$launcher" 2>/dev/null || true
+wait_for '! kill -0 "$window" 2>/dev/null' 30 || fail "the window program stayed after the launcher died"
+wait_for temp_empty 10 || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+
+echo "== the X server goes away: the launcher deletes after the window program"
+display=":$((RANDOM % 400 + 500))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xserver=$!
+pids+=("$xserver")
+wait_for "DISPLAY=$display xdpyinfo > /dev/null 2>&1" 20 || fail "no second X server"
+start "$work/x-gone" DISPLAY="$display"
+sleep 1
+kill -TERM "$xserver"
+wait_for '! kill -0 "$launcher" 2>/dev/null' 30 || fail "the package stayed after its X server went"
+wait "$launcher" 2>/dev/null || true
+temp_empty || fail "left in TMPDIR after the X server went: $(ls -A "$TMPDIR")"
+
+# The launcher's own sentences; which one depends on what this build holds.
+plain_sentence() { # file
+  [ "$(wc -l < "$1")" -eq 1 ] && grep -qE '^This course needs .*\.$' "$1"
+}
+
+echo "== a display it cannot use: one sentence, no loader message, no core file"
+cd "$work"
+rc=0
+env DISPLAY=":9876" "$package" > "$work/bad-display.out" 2> "$work/bad-display.err" || rc=$?
+# Browser mode may be what runs after the window; it must not find a
+# browser here either.
+[ "$rc" -eq 1 ] || fail "exit code $rc with an unusable display"
+plain_sentence "$work/bad-display.err" || fail "not one plain sentence: $(cat "$work/bad-display.err")"
+! grep -qiE 'qt\.qpa|xcb|abort|core dumped|error while loading|reinstalling' "$work/bad-display.err" || fail "a loader message reached the reader"
+[ -z "$(compgen -G "$work/core*")" ] || fail "a core file was left"
+temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+
+echo "== no display and no browser: one sentence, exit 1"
+rc=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u BROWSER PATH=/nonexistent "$package" > "$work/none.out" 2> "$work/none.err" || rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc with no display"
+plain_sentence "$work/none.err" || fail "not one plain sentence: $(cat "$work/none.err")"
+temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+
+echo "== LOFTMERE_VIEW=window without a display: says why, exit 1"
+rc=0
+env -u DISPLAY -u WAYLAND_DISPLAY LOFTMERE_VIEW=window "$package" > "$work/forced.out" 2> "$work/forced.err" || rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc for a window that cannot open"
+[ "$(wc -l < "$work/forced.err")" -eq 1 ] && grep -q '^The course window could not be opened: ' "$work/forced.err" ||
+  fail "not the window sentence: $(cat "$work/forced.err")"
+temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+echo "PASS"
