@@ -3,10 +3,10 @@
 #include "stub/browser/ini_profile_store.h"
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/loftmere_app.h"
-#include "stub/runtime/package_loader.h"
-#include "stub/viewer/profile_file_name.h"
+#include "common/package_check.h"
+#include "common/profile_file_name.h"
 
-#include "common/path_utils.h"
+#include "common/package_contract.h"
 
 namespace kv {
 
@@ -33,9 +33,7 @@ std::set<std::string> ExtractedNames(std::span<const unsigned char> tableData)
     for (const PackageEntry& entry : ReadDirectory(tableData)) {
         if (!IsSafeEntryName(entry))
             continue;
-        const std::string extension = GetExtensionOfPath(entry.name);
-        if (entry.name == "PackageIndex1.html" || entry.name == "PackageIndex2.html" || extension == ".html" ||
-            extension == ".htm" || extension == ".jpg" || extension == ".gif")
+        if (ClassifyStoredFile(entry.name) != StoredKind::Kept)
             names.insert(entry.name);
     }
     return names;

@@ -3,6 +3,7 @@
 #include "stub/browser/browser_pages.h"
 #include "stub/viewer/navigation_rule.h"
 
+#include "common/package_contract.h"
 #include "common/path_utils.h"
 
 #include <algorithm>
@@ -117,8 +118,7 @@ int HexValue(char c)
 
 bool IsPageName(const std::string& name)
 {
-    const std::string extension = GetExtensionOfPath(name);
-    return extension == ".html" || extension == ".htm";
+    return ClassifyStoredFile(name) == StoredKind::Page;
 }
 
 std::string_view ContentTypeOf(const std::string& name)
