@@ -45,10 +45,12 @@ std::string StatusLine(int status)
 }
 
 // Every answer closes its connection: a page needs a handful of requests,
-// and no connection state outlives one of them.
+// and no connection state outlives one of them. The address holds the
+// token, so no other site may see it as a referrer; the course's own
+// requests keep their origin, which the commands check.
 constexpr std::string_view kCommonHeaders = "Cache-Control: no-store\r\n"
                                             "X-Content-Type-Options: nosniff\r\n"
-                                            "Referrer-Policy: no-referrer\r\n"
+                                            "Referrer-Policy: same-origin\r\n"
                                             "Connection: close\r\n";
 
 Response Content(int status, std::string_view contentType, std::string body, bool head,

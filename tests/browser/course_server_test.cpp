@@ -188,7 +188,7 @@ TEST_F(CourseServerTest, ServesPackagePagesWithTheBarAndPicturesAsTheyAre)
     const std::string page = Get("/" + kToken + "/Part%20One.html");
     EXPECT_EQ(StatusOf(page), "HTTP/1.1 200 OK");
     EXPECT_NE(page.find("Content-Type: text/html\r\n"), std::string::npos);
-    EXPECT_NE(page.find("Referrer-Policy: no-referrer"), std::string::npos);
+    EXPECT_NE(page.find("Referrer-Policy: same-origin"), std::string::npos);
     const std::string body = page.substr(page.find("\r\n\r\n") + 4);
     EXPECT_EQ(body, InjectCourseBar(kSecretPage, {"PackageIndex2.html", "help.html"}));
     EXPECT_NE(body.find("<p>Part one text</p>"), std::string::npos);
