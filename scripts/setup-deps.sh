@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-dejavu-core fontconfig libfontconfig-dev
   cmark time
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
