@@ -78,24 +78,36 @@ std::string_view Trim(std::string_view text)
 // One line of the file as stored, with where it begins and ends.
 struct Line {
     std::size_t begin;
-    std::size_t end;     // past the last byte of the logical line, line feeds of continuations included
-    std::size_t next;    // first byte of the next line
+    std::size_t end;  // past the line's last byte, the line feeds of continuations included
+    std::size_t next; // first byte of the next line
     std::string_view text;
+    // The file ends inside this line on a backslash, which takes the next
+    // byte written after it as its own.
+    bool openEscape = false;
 };
 
-// A value continues on the next line after a backslash at the line's end.
+// As QSettings reads a line: a backslash takes the byte after it, so a
+// backslash before a line feed continues the line and "\\" does not.
 std::vector<Line> SplitLines(std::string_view text)
 {
     std::vector<Line> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        while (end != std::string_view::npos && end > begin && text[end - 1] == '\\')
-            end = text.find('\n', end + 1);
-        if (end == std::string_view::npos)
-            end = text.size();
+        std::size_t end = begin;
+        bool openEscape = false;
+        while (end < text.size() && text[end] != '\n') {
+            if (text[end] == '\\') {
+                if (end + 1 == text.size()) {
+                    openEscape = true;
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+            ++end;
+        }
         const std::size_t next = end < text.size() ? end + 1 : end;
-        lines.push_back({begin, end, next, text.substr(begin, end - begin)});
+        lines.push_back({begin, end, next, text.substr(begin, end - begin), openEscape});
         begin = next;
     }
     return lines;
@@ -303,33 +315,39 @@ std::string SetIniValue(std::string_view text, std::string_view group, std::stri
 
     bool inGroup = false;
     std::optional<std::size_t> insertAt; // after the last non-empty line of the group
+    bool insertAfterOpenLine = false;
     for (const Line& line : lines) {
         if (IsGroupLine(line.text)) {
             if (inGroup)
                 break;
             inGroup = IsGroup(line.text, escapedGroup);
-            if (inGroup)
+            if (inGroup) {
                 insertAt = line.next;
+                insertAfterOpenLine = line.next == line.end;
+            }
             continue;
         }
         if (!inGroup)
             continue;
         if (ValueOf(line.text, escapedKey))
             return std::string(text.substr(0, line.begin)) + newLine + std::string(text.substr(line.end));
-        if (!Trim(line.text).empty())
+        if (!Trim(line.text).empty()) {
             insertAt = line.next;
+            insertAfterOpenLine = line.next == line.end;
+        }
     }
 
+    // A last line without its line feed gets one first; one that ends on a
+    // backslash gets a second, as the backslash takes the first.
+    const bool openEscape = !lines.empty() && lines.back().openEscape;
+    const std::string ending = openEscape ? "\n\n" : "\n";
     std::string result(text);
     if (insertAt) {
-        std::string inserted = newLine + "\n";
-        if (*insertAt > 0 && result[*insertAt - 1] != '\n')
-            inserted = "\n" + inserted;
-        result.insert(*insertAt, inserted);
+        result.insert(*insertAt, (insertAfterOpenLine ? ending : "") + newLine + "\n");
         return result;
     }
-    if (!result.empty() && result.back() != '\n')
-        result += '\n';
+    if (!lines.empty() && lines.back().next == lines.back().end)
+        result += ending;
     if (!result.empty())
         result += '\n';
     result += "[" + escapedGroup + "]\n" + newLine + "\n";

@@ -38,6 +38,9 @@ const SetRow kSetRows[] = {
     {"no_final_line_feed", "[Other]\nx=1", "[Other]\nx=1\n\n[LU]\nTerms1=5\n"},
     {"continued_value_replaced", "[LU]\nTerms1=a\\\nb\nC=3\n", "[LU]\nTerms1=5\nC=3\n"},
     {"comment_kept", "; mine\n[LU]\n;Terms1=1\n", "; mine\n[LU]\n;Terms1=1\nTerms1=5\n"},
+    {"backslash_at_end_of_file", "[LU]\nA=x\\", "[LU]\nA=x\\\n\nTerms1=5\n"},
+    {"continued_last_line", "[LU]\nA=x\\\n", "[LU]\nA=x\\\n\nTerms1=5\n"},
+    {"escaped_backslash_ends_its_line", "[LU]\nA=x\\\\\nTerms1=4\n", "[LU]\nA=x\\\\\nTerms1=5\n"},
 };
 
 TEST(IniTextTest, SetsOneValueAndKeepsEverythingElse)
