@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,6 +125,27 @@ TEST_F(LoopbackTest, ServeEndsWhenIdle)
     server->StartIdleClock(platform.NowMs());
     stop = false;
     EXPECT_EQ(platform.Serve(*server, [] { return false; }), ServeEnd::Idle);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(LoopbackSignals, TerminationSignalsEndTheLoop)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        PosixBrowserPlatform platform;
+        ASSERT_TRUE(platform.Listen());
+        CourseServer server(std::string(64, 'a'), platform.Port(), nullptr);
+        server.StartIdleClock(platform.NowMs());
+        ::raise(signal);
+        EXPECT_EQ(platform.Serve(server, [] { return false; }), ServeEnd::Signal);
+        // The run is over: later loops (an error page, the course) end at once.
+        EXPECT_EQ(platform.Serve(server, [] { return false; }), ServeEnd::Signal);
+    }
 }
 
 } // namespace
