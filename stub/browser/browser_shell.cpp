@@ -74,12 +74,30 @@ bool BrowserShell::EnsureBrowser()
         return false;
     m_server.StartIdleClock(m_platform.NowMs());
     if (!m_platform.OpenBrowser(CourseAddress(m_server.Port(), m_server.Token()))) {
-        m_browserFailed = true;
-        m_platform.PrintError(std::string(kNoBrowser));
+        BrowserFailed();
         return false;
     }
     m_browserOpen = true;
     return true;
+}
+
+void BrowserShell::BrowserFailed()
+{
+    if (m_browserFailed)
+        return;
+    m_browserFailed = true;
+    m_browserOpen = false;
+    m_platform.PrintError(std::string(kNoBrowser));
+}
+
+ServeEnd BrowserShell::Serve(const std::function<bool()>& done)
+{
+    const ServeEnd end = m_platform.Serve(m_server, done);
+    if (end == ServeEnd::Signal)
+        m_terminated = true;
+    else if (end == ServeEnd::NoBrowser)
+        BrowserFailed();
+    return end;
 }
 
 void BrowserShell::ShowError(const std::string& text)
@@ -93,8 +111,7 @@ void BrowserShell::ShowError(const std::string& text)
         return;
     // Like a message box: the run goes on once the reader has read it.
     m_server.ShowError(text);
-    if (m_platform.Serve(m_server, [this] { return m_server.ErrorAcknowledged(); }) == ServeEnd::Signal)
-        m_terminated = true;
+    Serve([this] { return m_server.ErrorAcknowledged(); });
 }
 
 bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)
@@ -103,8 +120,7 @@ bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)
         return false;
     m_server.AskQuestion(m_title, text, defaultYes);
     // A reader who leaves the page, or a signal, answers No.
-    if (m_platform.Serve(m_server, [this] { return m_server.Answer().has_value(); }) == ServeEnd::Signal)
-        m_terminated = true;
+    Serve([this] { return m_server.Answer().has_value(); });
     return m_server.Answer().value_or(false);
 }
 
@@ -126,15 +142,14 @@ void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
 int BrowserShell::RunCourse()
 {
     if (!m_pFolder) {
-        m_platform.PrintError(m_title + ": the extracted course cannot be opened.");
+        ShowError(std::string(kCourseNotOpened));
         return 1;
     }
     if (m_browserFailed)
         return 1;
     if (m_terminated)
         return 0;
-    m_platform.Serve(m_server, [this] { return m_server.CloseRequested(); });
-    return 0;
+    return Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
 }
 
 std::string BrowserShell::OpenLink(const std::string& target)

@@ -23,6 +23,7 @@ enum class ServeEnd {
     Done,   // the condition holds
     Idle,   // no page of the course asked anything for the idle limit
     Signal, // SIGTERM, SIGINT or SIGHUP
+    NoBrowser, // every way of starting the reader's browser failed
 };
 
 // Everything the browser mode asks of the operating system, in one place.
@@ -31,7 +32,8 @@ public:
     virtual ~IBrowserPlatform() = default;
     // Starts the reader's browser on address, through a page private to the
     // user, so the address (and its token) is on no command line. False when
-    // no browser could be started.
+    // that cannot even be tried; when every way fails later, Serve ends with
+    // NoBrowser.
     virtual bool OpenBrowser(const std::string& address) = 0;
     // Answers requests with server until done() holds (then sends what is
     // still owed), the server is idle, or a termination signal arrives.
@@ -49,6 +51,8 @@ public:
 
 inline constexpr std::string_view kNoBrowser =
     "No web browser could be started: this course needs a desktop with a web browser.";
+// The extraction folder is not the private folder start-up made.
+inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
 
 // The package names LoadPackage writes into the extraction folder: the
 // index pages, the pages and the images, each a plain name.
@@ -82,6 +86,9 @@ public:
 
 private:
     bool EnsureBrowser();
+    // Serve, with what its end means for the rest of the run noted.
+    ServeEnd Serve(const std::function<bool()>& done);
+    void BrowserFailed();
     std::string OpenLink(const std::string& target);
 
     IBrowserPlatform& m_platform;

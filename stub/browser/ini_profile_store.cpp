@@ -216,16 +216,10 @@ std::optional<std::string> UnescapeIniString(std::string_view raw)
 {
     std::string result;
     bool quoted = false;
-    bool wasQuoted = false;
     std::size_t keep = 0; // unquoted trailing spaces from here on are dropped
     std::size_t i = 0;
     while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
         ++i;
-    if (raw.substr(i, 2) == "@@") {
-        ++i;
-    } else if (i < raw.size() && raw[i] == '@') {
-        return std::nullopt;
-    }
     while (i < raw.size()) {
         const char c = raw[i];
         if (c == '\\') {
@@ -265,7 +259,6 @@ std::optional<std::string> UnescapeIniString(std::string_view raw)
         } else if (c == '"') {
             ++i;
             quoted = !quoted;
-            wasQuoted = true;
             if (!quoted) {
                 keep = result.size();
                 while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
@@ -282,8 +275,13 @@ std::optional<std::string> UnescapeIniString(std::string_view raw)
                 keep = result.size();
         }
     }
-    if (!wasQuoted || keep < result.size())
-        result.resize(keep);
+    result.resize(keep);
+    // Typed values ("@Variant(...)") are read after the escapes, and "@@"
+    // stands for a string that starts with "@".
+    if (result.substr(0, 2) == "@@")
+        return result.substr(1);
+    if (!result.empty() && result.front() == '@')
+        return std::nullopt;
     return result;
 }
 

@@ -77,6 +77,7 @@ const StringRow kStrings[] = {
     {"control_then_digit", std::string("\x01") + "2", "\\x1\\x32"},
     {"utf8_as_is", "caf\xC3\xA9", "caf\xC3\xA9"},
     {"at_sign_doubled", "@home", "@@home"},
+    {"at_sign_doubled_inside_quotes", "@a=b", "\"@@a=b\""},
     {"empty", "", ""},
 };
 

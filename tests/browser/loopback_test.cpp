@@ -10,6 +10,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,6 +149,85 @@ TEST(LoopbackSignals, TerminationSignalsEndTheLoop)
         // The run is over: later loops (an error page, the course) end at once.
         EXPECT_EQ(platform.Serve(server, [] { return false; }), ServeEnd::Signal);
     }
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+struct OpeningRow {
+    const char* name;
+    std::vector<std::pair<std::string, int>> programs; // on PATH, with the exit code each gives
+    ServeEnd end;
+    const char* started; // the program that got the page, "" for none
+};
+
+const OpeningRow kOpenings[] = {
+    {"xdg_open_first", {{"xdg-open", 0}, {"x-www-browser", 0}}, ServeEnd::Done, "xdg-open"},
+    {"xdg_open_fails_then_a_browser", {{"xdg-open", 3}, {"sensible-browser", 0}}, ServeEnd::Done, "sensible-browser"},
+    {"every_way_fails", {{"xdg-open", 1}, {"x-www-browser", 1}, {"chromium", 2}}, ServeEnd::NoBrowser, ""},
+    {"nothing_on_path", {}, ServeEnd::NoBrowser, ""},
+};
+
+TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
+{
+    const char* savedPath = std::getenv("PATH");
+    const std::string path = savedPath ? savedPath : "";
+    const char* savedTmp = std::getenv("TMPDIR");
+    const std::string tmp = savedTmp ? savedTmp : "";
+    auto restoreTmp = [&] { savedTmp ? ::setenv("TMPDIR", tmp.c_str(), 1) : ::unsetenv("TMPDIR"); };
+    for (const OpeningRow& row : kOpenings) {
+        SCOPED_TRACE(row.name);
+        TempDir temp;
+        const std::string bin = temp.file("bin");
+        ::mkdir(bin.c_str(), 0700);
+        ::mkdir(temp.file("tmp").c_str(), 0700);
+        for (const auto& [program, code] : row.programs)
+            ::chmod(temp.Write("bin/" + program, "#!/bin/sh\necho " + program + " \"$1\" >> " + temp.file("log") +
+                                                     "\nexit " + std::to_string(code) + "\n")
+                        .c_str(),
+                    0700);
+        ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        ::setenv("TMPDIR", temp.file("tmp").c_str(), 1);
+        std::string page;
+        {
+            PosixBrowserPlatform platform;
+            ASSERT_TRUE(platform.Listen());
+            CourseServer server(std::string(64, 'b'), platform.Port(), nullptr);
+            server.StartIdleClock(platform.NowMs());
+            ASSERT_TRUE(platform.OpenBrowser(CourseAddress(platform.Port(), server.Token())));
+            const std::int64_t start = platform.NowMs();
+            auto started = [&] {
+                std::ifstream log(temp.file("log"));
+                const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+                return *row.started != '\0' && text.find(std::string(row.started) + " ") != std::string::npos;
+            };
+            const ServeEnd end = platform.Serve(server, [&] { return started() || platform.NowMs() - start > 5000; });
+            EXPECT_EQ(end, row.end);
+            // The last program started is the one that took the page.
+            std::ifstream log(temp.file("log"));
+            std::string program;
+            for (std::string p, arg; log >> p >> arg;) {
+                program = p;
+                page = arg;
+            }
+            if (row.end == ServeEnd::Done) {
+                EXPECT_EQ(program, row.started);
+                // The page is the user's alone and names the course address only.
+                struct stat st {};
+                ASSERT_EQ(::stat(page.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u);
+                ASSERT_EQ(::stat(page.substr(0, page.rfind('/')).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0700u);
+            }
+        }
+        // Gone with the platform, folder and all.
+        EXPECT_TRUE(std::filesystem::is_empty(temp.file("tmp")));
+        restoreTmp();
+    }
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ const Value kValues[] = {
     {"accented", "Brander", "Cafe", false, 0, "caf\xC3\xA9 \xE2\x82\xAC"},
     {"spaces_around", "Brander", "Padded", false, 0, "  padded "},
     {"at_sign", "Brander", "At", false, 0, "@home"},
+    {"at_sign_quoted", "Brander", "AtQuoted", false, 0, "@a=b, c"},
     {"equals_and_semicolon", "Brander", "Eq", false, 0, "a=b;c"},
     {"empty", "Brander", "Empty", false, 0, ""},
     {"key_with_space", "My Group", "Key With Space", false, 0, "x"},

@@ -33,6 +33,8 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
 // A connection that sends no whole request in this time is dropped.
 constexpr std::int64_t kRequestTimeoutMs = 10'000;
+// A reader that takes nothing of an answer for this long is gone.
+constexpr std::int64_t kStalledWriteTimeoutMs = 30'000;
 // What is owed when the loop is told to stop gets this long to go out.
 constexpr std::int64_t kFlushTimeoutMs = 2'000;
 constexpr std::int64_t kDrainTimeoutMs = 1'000;
@@ -200,6 +202,8 @@ PosixBrowserPlatform::PosixBrowserPlatform()
 
 PosixBrowserPlatform::~PosixBrowserPlatform()
 {
+    if (m_opener.joinable())
+        m_opener.join();
     for (Connection& connection : m_connections)
         ::close(connection.fd);
     if (m_listenFd >= 0)
@@ -243,14 +247,16 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
         m_strRedirectPage = m_strPrivateFolder + "/" + std::string(kRedirectFileName);
     }
     MessengerToStderr messenger;
-    if (!kv::WritePrivateFile(messenger, m_strRedirectPage, MakeRedirectPage(address)))
+    if (m_opener.joinable() || !kv::WritePrivateFile(messenger, m_strRedirectPage, MakeRedirectPage(address)))
         return false;
-    if (StartNamedProgram("xdg-open", m_strRedirectPage))
-        return true;
-    for (const std::string_view name : kBrowserPrograms)
-        if (StartNamedProgram(std::string(name), m_strRedirectPage))
-            return true;
-    return false;
+    m_opening = Opening::Trying;
+    m_opener = std::thread([this, page = m_strRedirectPage] {
+        bool opened = StartNamedProgram("xdg-open", page);
+        for (std::size_t i = 0; !opened && i < kBrowserPrograms.size(); ++i)
+            opened = StartNamedProgram(std::string(kBrowserPrograms[i]), page);
+        m_opening = opened ? Opening::Opened : Opening::Failed;
+    });
+    return true;
 }
 
 std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const std::string& path)
@@ -321,6 +327,7 @@ bool PosixBrowserPlatform::ReadFrom(Connection& connection, CourseServer& server
     connection.file = std::move(response.file);
     connection.in.clear();
     connection.state = Connection::State::Writing;
+    connection.deadline = now + kStalledWriteTimeoutMs;
     return true;
 }
 
@@ -353,6 +360,7 @@ bool PosixBrowserPlatform::WriteTo(Connection& connection, std::int64_t now)
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         connection.written += static_cast<std::size_t>(n);
+        connection.deadline = now + kStalledWriteTimeoutMs;
     }
 }
 
@@ -383,6 +391,8 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
                 m_terminated = true;
                 return ServeEnd::Signal;
             }
+            if (m_opening == Opening::Failed)
+                return ServeEnd::NoBrowser;
             if (done()) {
                 // Requests still coming in wait for the next loop: the pages
                 // they ask for change with what the caller does next.
@@ -402,9 +412,9 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
             const bool reading = connection.state != Connection::State::Writing;
             fds.push_back({connection.fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0});
         }
-        const int ready = ::poll(fds.data(), fds.size(), kPollIntervalMs);
-        if (ready < 0 && errno != EINTR)
-            return ServeEnd::Signal;
+        // A loop that cannot wait cannot serve: the run ends as if left.
+        if (::poll(fds.data(), fds.size(), kPollIntervalMs) < 0 && errno != EINTR)
+            return ServeEnd::Idle;
         const std::int64_t after = NowMs();
 
         std::size_t index = 2;
@@ -429,7 +439,7 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
                 // Bytes kept from a loop that was finishing.
                 keep = ReadFrom(connection, server, true, after);
             }
-            if (keep && connection.state != Connection::State::Writing && after >= connection.deadline)
+            if (keep && after >= connection.deadline)
                 keep = false;
             if (!keep) {
                 ::close(connection.fd);

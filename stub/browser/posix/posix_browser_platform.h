@@ -5,10 +5,12 @@
 
 #include "stub/browser/browser_shell.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kv {
 
@@ -65,6 +67,11 @@ private:
     std::list<Connection> m_connections;
     std::string m_strPrivateFolder;
     std::string m_strRedirectPage;
+    // The ways of starting a browser are tried beside the loop: each is
+    // watched a moment for an early failure, and the pages must not wait.
+    enum class Opening { Idle, Trying, Opened, Failed };
+    std::atomic<Opening> m_opening{Opening::Idle};
+    std::thread m_opener;
 };
 
 } // namespace kv
