@@ -15,6 +15,7 @@ PACKAGES=(
   cmark time
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
   binutils procps util-linux
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

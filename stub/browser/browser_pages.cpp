@@ -1,0 +1,195 @@
+#include "stub/browser/browser_pages.h"
+
+#include "stub/browser/course_server.h"
+
+#include <cctype>
+
+namespace kv {
+
+namespace {
+
+constexpr std::string_view kPageStyle =
+    "font:15px/1.45 sans-serif;max-width:46em;margin:2em auto;padding:0 1em;color:#222";
+
+std::string PageStart(std::string_view title)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(title) +
+           "</title></head>\n<body style=\"" + std::string(kPageStyle) + "\">\n";
+}
+
+// Line breaks of a message box become line breaks of the page.
+std::string MessageParagraphs(std::string_view text)
+{
+    std::string escaped = EscapeHtml(text);
+    std::string html = "<p>";
+    for (const char c : escaped) {
+        if (c == '\n')
+            html += "<br>\n";
+        else
+            html += c;
+    }
+    html += "</p>\n";
+    return html;
+}
+
+std::string PostButton(std::string_view command, std::string_view label, std::string_view id, bool focus)
+{
+    return "<form method=\"post\" action=\"-/" + std::string(command) +
+           "\" style=\"display:inline;margin:0 .5em 0 0\"><button type=\"submit\" id=\"" + std::string(id) + "\"" +
+           (focus ? " autofocus" : "") + " style=\"min-width:6em\">" + std::string(label) + "</button></form>";
+}
+
+constexpr std::string_view kScriptTag = "<script src=\"-/kv.js\"></script>";
+
+bool IEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Where the bar goes: just after the body tag's ">", quoted attribute
+// values skipped; npos when the page has no body tag.
+std::size_t AfterBodyTag(std::string_view page)
+{
+    constexpr std::string_view kBody = "<body";
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        if (!IEquals(page.substr(at, kBody.size()), kBody))
+            continue;
+        const std::size_t next = at + kBody.size();
+        if (next < page.size() && page[next] != '>' && page[next] != '/' &&
+            !std::isspace(static_cast<unsigned char>(page[next])))
+            continue;
+        char quote = 0;
+        for (std::size_t i = next; i < page.size(); ++i) {
+            const char c = page[i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::string EscapeHtml(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string MakeQuestionPage(std::string_view title, std::string_view text, bool defaultYes)
+{
+    return PageStart(title) + "<h1>" + EscapeHtml(title) + "</h1>\n" + MessageParagraphs(text) + "<p>" +
+           PostButton("accept", "Yes", "yes", defaultYes) + PostButton("refuse", "No", "no", !defaultYes) +
+           "</p>\n" + std::string(kScriptTag) + "\n</body></html>\n";
+}
+
+std::string MakeErrorPage(std::string_view title, std::string_view text)
+{
+    return PageStart(title) + "<h1>" + EscapeHtml(title) + "</h1>\n" + MessageParagraphs(text) + "<p>" +
+           PostButton("ok", "OK", "ok", true) + "</p>\n" + std::string(kScriptTag) + "\n</body></html>\n";
+}
+
+std::string MakeClosedPage(std::string_view title, std::string_view text)
+{
+    return PageStart(title) + "<h1>" + EscapeHtml(title) + "</h1>\n" + MessageParagraphs(text) + "</body></html>\n";
+}
+
+std::string MakeWaitingPage(std::string_view title)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"1\"><title>" +
+           EscapeHtml(title) + "</title></head>\n<body style=\"" + std::string(kPageStyle) +
+           "\">\n<p>Opening the course...</p>\n</body></html>\n";
+}
+
+std::string_view CourseScript()
+{
+    // Marked links are read from the href attribute as written, before the
+    // browser parses them: an address such as http://linkzxfrwpkf.192.168.1.1/
+    // is no valid host, and the browser would fail on it.
+    return R"JS((function () {
+  'use strict';
+  var markers = ['http://linkzxfrwpkf.', 'https://linkzxfrwpkf.'];
+  function post(command, body) {
+    return fetch(command, { method: 'POST', body: body || '', cache: 'no-store' });
+  }
+  setInterval(function () { post('-/ping').catch(function () {}); }, 20000);
+  function markedAddress(event) {
+    var node = event.target;
+    var link = node && node.closest ? node.closest('a[href]') : null;
+    if (!link) return null;
+    var address = link.getAttribute('href');
+    for (var i = 0; i < markers.length; i++)
+      if (address.indexOf(markers[i]) === 0) return address;
+    return null;
+  }
+  function onClick(event) {
+    if (event.type === 'auxclick' && event.button !== 1) return;
+    var address = markedAddress(event);
+    if (address === null) return;
+    event.preventDefault();
+    event.stopPropagation();
+    post('-/open', address)
+      .then(function (response) { return response.text(); })
+      .then(function (text) { if (text) alert(text); })
+      .catch(function () {});
+  }
+  document.addEventListener('click', onClick, true);
+  document.addEventListener('auxclick', onClick, true);
+})();
+)JS";
+}
+
+std::string InjectCourseBar(std::string_view page, const CourseBar& bar)
+{
+    constexpr std::string_view kLinkStyle = " style=\"margin-right:1.2em;color:#0645ad\"";
+    std::string html = "<div id=\"kv-course-bar\" style=\"font:14px sans-serif;background:#f0f0f0;"
+                       "border-bottom:1px solid #ccc;padding:4px 8px;margin:0 0 8px 0;text-align:left\">"
+                       "<style>@media print{#kv-course-bar{display:none}}</style>";
+    html += "<a id=\"kv-home\" href=\"" + EscapeHtml(PercentEncode(bar.contentsPage)) + "\"" +
+            std::string(kLinkStyle) + ">Home</a>";
+    if (!bar.helpPage.empty())
+        html += "<a id=\"kv-help\" href=\"" + EscapeHtml(PercentEncode(bar.helpPage)) + "\"" +
+                std::string(kLinkStyle) + ">Help</a>";
+    html += "<button type=\"button\" id=\"kv-print\" onclick=\"window.print()\" style=\"margin-right:1.2em\">"
+            "Print</button>";
+    html += "<form method=\"post\" action=\"-/close\" style=\"display:inline;margin:0\">"
+            "<button type=\"submit\" id=\"kv-close\">Close course</button></form></div>";
+    html += kScriptTag;
+
+    std::string result;
+    result.reserve(page.size() + html.size());
+    const std::size_t at = AfterBodyTag(page);
+    if (at == std::string_view::npos) {
+        result.append(page);
+        result += html;
+    } else {
+        result.append(page.substr(0, at));
+        result += html;
+        result.append(page.substr(at));
+    }
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,167 @@
+#include "stub/browser/browser_shell.h"
+
+#include "stub/browser/ini_profile_store.h"
+#include "stub/runtime/cleanup_worker.h"
+#include "stub/runtime/loftmere_app.h"
+#include "common/package_check.h"
+#include "common/profile_file_name.h"
+
+#include "common/package_contract.h"
+
+namespace kv {
+
+namespace {
+
+// The window the core creates: its commands are the bar of every served page.
+class BrowserWindow final : public IMainWindow {
+public:
+    BrowserWindow(BrowserShell& shell, const CLoftmereApp& app) : m_shell(shell), m_app(app) {}
+    void ShowMaximized() override {}
+    void SetCaption(const std::string&) override {}
+    void Navigate(const std::string& path) override { m_shell.ShowCourse(m_app, path); }
+
+private:
+    BrowserShell& m_shell;
+    const CLoftmereApp& m_app;
+};
+
+} // namespace
+
+std::set<std::string> ExtractedNames(std::span<const unsigned char> tableData)
+{
+    std::set<std::string> names;
+    for (const PackageEntry& entry : ReadDirectory(tableData)) {
+        if (!IsSafeEntryName(entry))
+            continue;
+        if (ClassifyStoredFile(entry.name) != StoredKind::Kept)
+            names.insert(entry.name);
+    }
+    return names;
+}
+
+BrowserShell::BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port)
+    : m_platform(platform),
+      m_server(std::move(token), port, [this](const std::string& target) { return OpenLink(target); }),
+      m_handOff(platform.Desktop(), *this)
+{
+    m_server.StartIdleClock(m_platform.NowMs());
+}
+
+std::unique_ptr<IProfileStore> BrowserShell::OpenProfileStore(const std::string& organisation,
+                                                              const std::string& application)
+{
+    const std::optional<std::string> folder = m_platform.ConfigFolder();
+    if (!folder)
+        return nullptr;
+    return std::make_unique<IniProfileStore>(*folder, organisation, ProfileApplicationName(application));
+}
+
+std::unique_ptr<IMainWindow> BrowserShell::CreateMainWindow(const CLoftmereApp& app)
+{
+    return std::make_unique<BrowserWindow>(*this, app);
+}
+
+bool BrowserShell::StartWorker(std::function<void()> body)
+{
+    return StartDetachedWorker(std::move(body));
+}
+
+bool BrowserShell::EnsureBrowser()
+{
+    if (m_browserOpen)
+        return true;
+    if (m_browserFailed)
+        return false;
+    m_server.StartIdleClock(m_platform.NowMs());
+    if (!m_platform.OpenBrowser(CourseAddress(m_server.Port(), m_server.Token()))) {
+        BrowserFailed();
+        return false;
+    }
+    m_browserOpen = true;
+    return true;
+}
+
+void BrowserShell::BrowserFailed()
+{
+    if (m_browserFailed)
+        return;
+    m_browserFailed = true;
+    m_browserOpen = false;
+    m_platform.PrintError(std::string(kNoBrowser));
+}
+
+ServeEnd BrowserShell::Serve(const std::function<bool()>& done)
+{
+    const ServeEnd end = m_platform.Serve(m_server, done);
+    if (end == ServeEnd::Signal)
+        m_terminated = true;
+    else if (end == ServeEnd::NoBrowser)
+        BrowserFailed();
+    return end;
+}
+
+void BrowserShell::ShowError(const std::string& text)
+{
+    m_platform.PrintError(m_title + ": " + text);
+    if (m_collecting) {
+        m_collected.push_back(text);
+        return;
+    }
+    if (!m_browserOpen || m_terminated)
+        return;
+    // Like a message box: the run goes on once the reader has read it.
+    m_server.ShowError(text);
+    Serve([this] { return m_server.ErrorAcknowledged(); });
+}
+
+bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)
+{
+    if (m_terminated || !EnsureBrowser())
+        return false;
+    m_server.AskQuestion(m_title, text, defaultYes);
+    // A reader who leaves the page, or a signal, answers No.
+    Serve([this] { return m_server.Answer().has_value(); });
+    return m_server.Answer().value_or(false);
+}
+
+void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
+{
+    const std::string& folder = app.ExtractFolder();
+    m_pFolder = m_platform.OpenPackageFolder(folder);
+    if (!m_pFolder)
+        return;
+    const std::string front = path.substr(0, folder.size()) == folder ? path.substr(folder.size()) : path;
+    auto relative = [&folder](const std::string& page) {
+        return page.substr(0, folder.size()) == folder ? page.substr(folder.size()) : std::string();
+    };
+    m_server.ShowCourse(m_title, *m_pFolder, ExtractedNames(app.PackageTableData()), front,
+                        relative(app.m_strContentsPage), relative(app.m_strHelpPage));
+    EnsureBrowser();
+}
+
+int BrowserShell::RunCourse()
+{
+    if (!m_pFolder) {
+        ShowError(std::string(kCourseNotOpened));
+        return 1;
+    }
+    if (m_browserFailed)
+        return 1;
+    if (m_terminated)
+        return 0;
+    return Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+}
+
+std::string BrowserShell::OpenLink(const std::string& target)
+{
+    m_collecting = true;
+    m_collected.clear();
+    m_handOff.OpenInUserBrowser(target);
+    m_collecting = false;
+    std::string text;
+    for (const std::string& message : m_collected)
+        text += (text.empty() ? "" : "\n\n") + message;
+    return text;
+}
+
+} // namespace kv

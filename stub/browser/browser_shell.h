@@ -1,0 +1,108 @@
+#pragma once
+// The browser mode's side of start-up: CLoftmereApp runs unchanged, and what
+// would be a message box or the main window becomes a page served to the
+// reader's own browser.
+
+#include "stub/browser/course_server.h"
+#include "stub/runtime/stub_platform.h"
+#include "stub/viewer/browser_hand_off.h"
+
+#include "common/messenger.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+enum class ServeEnd {
+    Done,   // the condition holds
+    Idle,   // no page of the course asked anything for the idle limit
+    Signal, // SIGTERM, SIGINT or SIGHUP
+    NoBrowser, // every way of starting the reader's browser failed
+};
+
+// Everything the browser mode asks of the operating system, in one place.
+class IBrowserPlatform {
+public:
+    virtual ~IBrowserPlatform() = default;
+    // Starts the reader's browser on address, through a page private to the
+    // user, so the address (and its token) is on no command line. False when
+    // that cannot even be tried; when every way fails later, Serve ends with
+    // NoBrowser.
+    virtual bool OpenBrowser(const std::string& address) = 0;
+    // Answers requests with server until done() holds (then sends what is
+    // still owed), the server is idle, or a termination signal arrives.
+    virtual ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) = 0;
+    // The extraction folder held open; files are opened through it only.
+    virtual std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path) = 0;
+    // Where the per-user store lives (ini_profile_store.h); nullopt when nowhere.
+    virtual std::optional<std::string> ConfigFolder() = 0;
+    virtual IDesktopServices& Desktop() = 0;
+    // One message on stderr.
+    virtual void PrintError(const std::string& text) = 0;
+    // A monotonic clock in milliseconds.
+    virtual std::int64_t NowMs() = 0;
+};
+
+inline constexpr std::string_view kNoBrowser =
+    "No web browser could be started: this course needs a desktop with a web browser.";
+// The extraction folder is not the private folder start-up made.
+inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
+
+// The package names LoadPackage writes into the extraction folder: the
+// index pages, the pages and the images, each a plain name.
+std::set<std::string> ExtractedNames(std::span<const unsigned char> tableData);
+
+class BrowserShell final : public IStubShell, public IMessenger {
+public:
+    BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port);
+
+    // IStubShell
+    IMessenger& Messenger() override { return *this; }
+    void SetApplicationName(const std::string& name) override { m_title = name; }
+    std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
+                                                    const std::string& application) override;
+    std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) override;
+    bool StartWorker(std::function<void()> body) override;
+
+    // IMessenger: stderr, and a page once the browser is open.
+    void ShowError(const std::string& text) override;
+    void ShowInformation(const std::string& text) override { ShowError(text); }
+    bool AskYesNo(const std::string& text, bool defaultYes) override;
+
+    // The event loop: serves the course until the reader closes it, leaves
+    // it, or a signal comes. Returns the exit code.
+    int RunCourse();
+
+    // The window's navigation: the course is served from now on.
+    void ShowCourse(const CLoftmereApp& app, const std::string& path);
+
+    CourseServer& Server() { return m_server; }
+
+private:
+    bool EnsureBrowser();
+    // Serve, with what its end means for the rest of the run noted.
+    ServeEnd Serve(const std::function<bool()>& done);
+    void BrowserFailed();
+    std::string OpenLink(const std::string& target);
+
+    IBrowserPlatform& m_platform;
+    CourseServer m_server;
+    BrowserHandOff m_handOff;
+    std::string m_title = "Ebook";
+    std::unique_ptr<IPackageFolder> m_pFolder;
+    bool m_browserOpen = false;
+    bool m_browserFailed = false;
+    bool m_terminated = false;
+    // While a marked link is handed out, its messages go back to the page
+    // that asked instead of replacing it.
+    bool m_collecting = false;
+    std::vector<std::string> m_collected;
+};
+
+} // namespace kv

@@ -1,0 +1,385 @@
+#include "stub/browser/course_server.h"
+
+#include "stub/browser/browser_pages.h"
+#include "stub/viewer/navigation_rule.h"
+
+#include "common/package_contract.h"
+#include "common/path_utils.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace kv {
+
+namespace {
+
+// Pages are read whole to put the bar in; larger files are sent as they are.
+constexpr std::uint64_t kMaxInjectedPageBytes = 64u << 20;
+
+// The mode's own requests live under "-/": no package name holds a "/".
+constexpr std::string_view kCommandPrefix = "-/";
+
+std::string_view ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 303: return "See Other";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Error";
+    }
+}
+
+std::string StatusLine(int status)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) + "\r\n";
+}
+
+// Every answer closes its connection: a page needs a handful of requests,
+// and no connection state outlives one of them. The address holds the
+// token, so no other site may see it as a referrer; the course's own
+// requests keep their origin, which the commands check.
+constexpr std::string_view kCommonHeaders = "Cache-Control: no-store\r\n"
+                                            "X-Content-Type-Options: nosniff\r\n"
+                                            "Referrer-Policy: same-origin\r\n"
+                                            "Connection: close\r\n";
+
+Response Content(int status, std::string_view contentType, std::string body, bool head,
+                 std::string_view extraHeaders = {})
+{
+    Response response;
+    response.status = status;
+    response.head = StatusLine(status) + "Content-Type: " + std::string(contentType) +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + std::string(kCommonHeaders) +
+                    std::string(extraHeaders) + "\r\n";
+    if (!head)
+        response.body = std::move(body);
+    return response;
+}
+
+Response Html(std::string body, bool head)
+{
+    return Content(200, "text/html; charset=utf-8", std::move(body), head);
+}
+
+Response SeeOther(const std::string& location)
+{
+    Response response;
+    response.status = 303;
+    response.head = StatusLine(303) + "Location: " + location + "\r\nContent-Length: 0\r\n" +
+                    std::string(kCommonHeaders) + "\r\n";
+    return response;
+}
+
+Response NoContent()
+{
+    Response response;
+    response.status = 204;
+    response.head = StatusLine(204) + std::string(kCommonHeaders) + "\r\n";
+    return response;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The comparison takes as long for a near miss as for a far one, so the
+// token cannot be found a byte at a time.
+bool SameToken(std::string_view given, std::string_view token)
+{
+    if (given.size() != token.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ token[i]);
+    return difference == 0;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsPageName(const std::string& name)
+{
+    return ClassifyStoredFile(name) == StoredKind::Page;
+}
+
+std::string_view ContentTypeOf(const std::string& name)
+{
+    const std::string extension = GetExtensionOfPath(name);
+    if (extension == ".jpg")
+        return "image/jpeg";
+    if (extension == ".gif")
+        return "image/gif";
+    if (extension == ".html" || extension == ".htm")
+        return "text/html";
+    return "application/octet-stream";
+}
+
+std::optional<std::string> ReadAll(IOpenedFile& file)
+{
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(file.Size()));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::optional<std::size_t> n = file.Read(std::span<char>(bytes.data() + filled, bytes.size() - filled));
+        if (!n)
+            return std::nullopt;
+        if (*n == 0)
+            break;
+        filled += *n;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+} // namespace
+
+std::string CourseAddress(std::uint16_t port, std::string_view token)
+{
+    return "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(token) + "/";
+}
+
+std::optional<std::string> PercentDecode(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = HexValue(text[i + 1]);
+        const int low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
+}
+
+std::string PercentEncode(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+CourseServer::CourseServer(std::string token, std::uint16_t port, LinkOpener openLink)
+    : m_token(std::move(token)), m_port(port), m_openLink(std::move(openLink))
+{
+}
+
+void CourseServer::AskQuestion(std::string title, std::string text, bool defaultYes)
+{
+    m_phase = Phase::Question;
+    m_title = std::move(title);
+    m_questionText = std::move(text);
+    m_defaultYes = defaultYes;
+    m_answer.reset();
+}
+
+void CourseServer::ShowCourse(std::string title, IPackageFolder& folder, std::set<std::string> names,
+                              std::string frontPage, std::string contentsPage, std::string helpPage)
+{
+    m_phase = Phase::Course;
+    m_title = std::move(title);
+    m_pFolder = &folder;
+    m_names = std::move(names);
+    m_frontPage = std::move(frontPage);
+    m_contentsPage = std::move(contentsPage);
+    m_helpPage = std::move(helpPage);
+}
+
+void CourseServer::ShowError(std::string text)
+{
+    m_phase = Phase::Error;
+    m_errorText = std::move(text);
+    m_errorAcknowledged = false;
+}
+
+Response CourseServer::Refusal(int status)
+{
+    const std::string text = std::string(ReasonPhrase(status)) + "\n";
+    Response response;
+    response.status = status;
+    response.head = StatusLine(status) + "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                    std::to_string(text.size()) + "\r\n" + (status == 405 ? "Allow: GET, HEAD, POST\r\n" : "") +
+                    "Connection: close\r\n\r\n";
+    response.body = text;
+    return response;
+}
+
+bool CourseServer::IsOwnHost(const std::string& value) const
+{
+    // Anything else is a page of another site whose name was made to point
+    // at this machine (DNS rebinding).
+    const std::string port = ":" + std::to_string(m_port);
+    return value == "127.0.0.1" + port || EqualsIgnoringCase(value, "localhost" + port);
+}
+
+bool CourseServer::IsOwnOrigin(const std::string& value) const
+{
+    return IsOwnHost(value.substr(0, 7) == "http://" ? value.substr(7) : std::string());
+}
+
+Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
+{
+    const std::string* host = request.Header("host");
+    if (host == nullptr || !IsOwnHost(*host))
+        return Refusal(403);
+    const bool head = request.method == "HEAD";
+    const bool post = request.method == "POST";
+    if (!head && !post && request.method != "GET")
+        return Refusal(405);
+
+    const std::string_view target = request.target;
+    const std::string_view path = target.substr(0, target.find('?'));
+    const std::size_t tokenEnd = 1 + m_token.size();
+    if (path.size() <= tokenEnd || path[tokenEnd] != '/' || !SameToken(path.substr(1, m_token.size()), m_token))
+        return Refusal(404);
+    // Only a request that knows the token keeps the run alive.
+    m_lastActivityMs = nowMs;
+
+    const std::string_view rest = path.substr(tokenEnd + 1);
+    if (rest.substr(0, kCommandPrefix.size()) == kCommandPrefix) {
+        if (post) {
+            const std::string* origin = request.Header("origin");
+            if (origin != nullptr && !IsOwnOrigin(*origin))
+                return Refusal(403);
+        }
+        return HandleCommand(rest.substr(kCommandPrefix.size()), request);
+    }
+    if (post)
+        return Refusal(405);
+    if (rest.empty())
+        return HandleRoot(head);
+    return HandleFile(rest, head);
+}
+
+Response CourseServer::HandleRoot(bool head)
+{
+    switch (m_phase) {
+    case Phase::Waiting:
+        return Html(MakeWaitingPage(m_title), head);
+    case Phase::Question:
+        return Html(MakeQuestionPage(m_title, m_questionText, m_defaultYes), head);
+    case Phase::Course:
+        return SeeOther("/" + m_token + "/" + PercentEncode(m_frontPage));
+    case Phase::Error:
+        return Html(MakeErrorPage(m_title, m_errorText), head);
+    case Phase::Closed:
+        break;
+    }
+    return Html(MakeClosedPage(m_title, kCourseClosedText), head);
+}
+
+Response CourseServer::HandleCommand(std::string_view command, const http::Request& request)
+{
+    const bool post = request.method == "POST";
+    const bool head = request.method == "HEAD";
+    if (command == "kv.js") {
+        if (post)
+            return Refusal(405);
+        return Content(200, "text/javascript; charset=utf-8", std::string(CourseScript()), head);
+    }
+    if (!post)
+        return Refusal(command == "ping" || command == "accept" || command == "refuse" || command == "close" ||
+                               command == "ok" || command == "open"
+                           ? 405
+                           : 404);
+    if (command == "ping")
+        return NoContent();
+    if (command == "accept" || command == "refuse") {
+        if (m_phase != Phase::Question)
+            return SeeOther("/" + m_token + "/");
+        m_answer = command == "accept";
+        if (*m_answer)
+            return SeeOther("/" + m_token + "/");
+        m_phase = Phase::Closed;
+        return Html(MakeClosedPage(m_title, kTermsDeclinedText), false);
+    }
+    if (command == "close") {
+        m_closeRequested = true;
+        m_phase = Phase::Closed;
+        return Html(MakeClosedPage(m_title, kCourseClosedText), false);
+    }
+    if (command == "ok") {
+        if (m_phase == Phase::Error) {
+            m_errorAcknowledged = true;
+            m_phase = Phase::Closed;
+        }
+        return Html(MakeClosedPage(m_title, kCourseClosedText), false);
+    }
+    if (command == "open") {
+        // The same rule as the window's: only a marked address leaves, and
+        // only as http or https.
+        const std::optional<std::string> address = GetExternalLinkTarget(request.body);
+        if (m_phase != Phase::Course || !address)
+            return Refusal(400);
+        return Content(200, "text/plain; charset=utf-8", m_openLink ? m_openLink(*address) : std::string(), false);
+    }
+    return Refusal(404);
+}
+
+Response CourseServer::HandleFile(std::string_view segment, bool head)
+{
+    const std::optional<std::string> name = PercentDecode(segment);
+    if (!name || name->find('\0') != std::string::npos)
+        return Refusal(400);
+    // Only names of this package's extracted files: no folder, no "..", no
+    // listing, no absolute path can be among them.
+    if (m_phase != Phase::Course || m_pFolder == nullptr || m_names.count(*name) == 0)
+        return Refusal(404);
+    std::unique_ptr<IOpenedFile> file = m_pFolder->Open(*name);
+    if (!file)
+        return Refusal(404);
+
+    if (IsPageName(*name) && file->Size() <= kMaxInjectedPageBytes) {
+        const std::optional<std::string> page = ReadAll(*file);
+        if (!page)
+            return Refusal(404);
+        return Content(200, "text/html", InjectCourseBar(*page, {m_contentsPage, m_helpPage}), head);
+    }
+    Response response;
+    response.head = StatusLine(200) + "Content-Type: " + std::string(ContentTypeOf(*name)) +
+                    "\r\nContent-Length: " + std::to_string(file->Size()) + "\r\n" + std::string(kCommonHeaders) +
+                    "\r\n";
+    if (!head)
+        response.file = std::move(file);
+    return response;
+}
+
+} // namespace kv

@@ -1,0 +1,125 @@
+#pragma once
+// The browser mode's request logic: which request gets which answer. No
+// socket and no file name from a request ever reaches the platform: files
+// are opened by their package name through IPackageFolder, and only names
+// of this package's extracted files get that far.
+
+#include "stub/browser/http_request.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// A file opened for reading; closed when the object goes.
+class IOpenedFile {
+public:
+    virtual ~IOpenedFile() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Bytes read into buffer, 0 at the end; nullopt on an error.
+    virtual std::optional<std::size_t> Read(std::span<char> buffer) = 0;
+};
+
+// The extraction folder as the platform holds it open.
+class IPackageFolder {
+public:
+    virtual ~IPackageFolder() = default;
+    // The regular file called name directly inside the folder, never through
+    // a symbolic link; null when there is none.
+    virtual std::unique_ptr<IOpenedFile> Open(const std::string& name) = 0;
+};
+
+// One answer: the head and the bytes that follow it. A file body is
+// streamed after body by the connection.
+struct Response {
+    int status = 200;
+    std::string head; // status line and headers, ending in an empty line
+    std::string body;
+    std::unique_ptr<IOpenedFile> file;
+};
+
+// The prefix of every address the mode serves: http://127.0.0.1:PORT/TOKEN/.
+std::string CourseAddress(std::uint16_t port, std::string_view token);
+
+// Percent-decoding of a path segment: "%" must be followed by two hex
+// digits; nullopt otherwise.
+std::optional<std::string> PercentDecode(std::string_view text);
+// The inverse for a name put into a link: every byte outside the unreserved
+// set becomes "%XX".
+std::string PercentEncode(std::string_view text);
+
+class CourseServer {
+public:
+    // Opens a marked address; returns the text of any message the hand-off
+    // showed (empty when it went well).
+    using LinkOpener = std::function<std::string(const std::string& target)>;
+
+    // A page that no longer pings is taken as closed after this long.
+    static constexpr std::int64_t kIdleLimitMs = 70'000;
+
+    CourseServer(std::string token, std::uint16_t port, LinkOpener openLink);
+
+    // What the root address shows, one of these at a time.
+    void AskQuestion(std::string title, std::string text, bool defaultYes);
+    // The reader's answer once given: true for Yes.
+    std::optional<bool> Answer() const { return m_answer; }
+    void ShowCourse(std::string title, IPackageFolder& folder, std::set<std::string> names,
+                    std::string frontPage, std::string contentsPage, std::string helpPage);
+    void ShowError(std::string text);
+    bool ErrorAcknowledged() const { return m_errorAcknowledged; }
+    // "Close course" was pressed.
+    bool CloseRequested() const { return m_closeRequested; }
+
+    // The answer to one parsed request; nowMs is a monotonic clock, read for
+    // the idle limit.
+    Response Handle(const http::Request& request, std::int64_t nowMs);
+    // The plain answer to a request the parser refused.
+    static Response Refusal(int status);
+
+    // True when no request of this run has come for kIdleLimitMs.
+    bool IsIdle(std::int64_t nowMs) const { return nowMs - m_lastActivityMs >= m_idleLimitMs; }
+    void StartIdleClock(std::int64_t nowMs) { m_lastActivityMs = nowMs; }
+    void SetIdleLimit(std::int64_t ms) { m_idleLimitMs = ms; }
+
+    const std::string& Token() const { return m_token; }
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    enum class Phase { Waiting, Question, Course, Error, Closed };
+
+    bool IsOwnHost(const std::string& value) const;
+    bool IsOwnOrigin(const std::string& value) const;
+    Response HandleRoot(bool head);
+    Response HandleCommand(std::string_view command, const http::Request& request);
+    Response HandleFile(std::string_view segment, bool head);
+
+    std::string m_token;
+    std::uint16_t m_port;
+    LinkOpener m_openLink;
+    Phase m_phase = Phase::Waiting;
+
+    std::string m_title;
+    std::string m_questionText;
+    bool m_defaultYes = false;
+    std::optional<bool> m_answer;
+    std::string m_errorText;
+    bool m_errorAcknowledged = false;
+    bool m_closeRequested = false;
+
+    IPackageFolder* m_pFolder = nullptr;
+    std::set<std::string> m_names;
+    std::string m_frontPage;
+    std::string m_contentsPage;
+    std::string m_helpPage;
+
+    std::int64_t m_lastActivityMs = 0;
+    std::int64_t m_idleLimitMs = kIdleLimitMs;
+};
+
+} // namespace kv

@@ -1,0 +1,30 @@
+// The entry point on Linux: the platform made here, the core run unchanged.
+
+#include "stub/browser/browser_mode.h"
+
+#include "stub/browser/browser_shell.h"
+#include "stub/browser/posix/posix_browser_platform.h"
+#include "stub/runtime/posix_file_system.h"
+
+#include "common/clock.h"
+
+#include <cstdio>
+
+namespace kv {
+
+int RunBrowserMode(StubTables tables, const std::string& packagePath)
+{
+    PosixBrowserPlatform platform;
+    const std::optional<std::string> token = MakeToken();
+    if (!token || !platform.Listen()) {
+        std::fprintf(stderr, "The course cannot be shown: no local address for the browser could be opened.\n");
+        return kFailedStartExitCode;
+    }
+    BrowserShell shell(platform, *token, platform.Port());
+    PosixFileSystem fileSystem;
+    SystemClock clock;
+    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), packagePath);
+    return RunLoftmere(app, [&shell] { return shell.RunCourse(); });
+}
+
+} // namespace kv

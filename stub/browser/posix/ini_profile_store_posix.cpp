@@ -1,0 +1,124 @@
+// The INI store's file side: reading, the atomic write, and where the file
+// lives.
+
+#include "stub/browser/ini_profile_store.h"
+
+#include "common/file_io.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+// A settings file is a few lines; anything far larger is not ours to parse.
+constexpr off_t kMaxStoreBytes = 1 << 20;
+
+enum class ReadStatus { Read, Absent, Failed };
+
+ReadStatus ReadStoreFile(const std::string& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? ReadStatus::Absent : ReadStatus::Failed;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes;
+    if (ok) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t filled = 0;
+        while (ok && filled < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                filled += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok ? ReadStatus::Read : ReadStatus::Failed;
+}
+
+// Each missing folder of path, for the user only.
+bool MakeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+// The home folder of uid in /etc/passwd. Read directly rather than through
+// getpwuid: a statically linked program cannot rely on the C library's
+// name-service modules of another version.
+std::optional<std::string> HomeFromPasswordFile(uid_t uid)
+{
+    std::string text;
+    if (ReadStoreFile("/etc/passwd", text) != ReadStatus::Read)
+        return std::nullopt;
+    const std::string uidText = std::to_string(uid);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        // name:password:uid:gid:gecos:home:shell
+        std::string_view line(text.data() + begin, end - begin);
+        std::string_view fields[7];
+        std::size_t count = 0;
+        while (count < 7) {
+            const std::size_t colon = line.find(':');
+            fields[count++] = line.substr(0, colon);
+            if (colon == std::string_view::npos)
+                break;
+            line.remove_prefix(colon + 1);
+        }
+        if (count == 7 && fields[2] == uidText && fields[5].size() > 1 && fields[5].front() == '/')
+            return std::string(fields[5]);
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> UserConfigFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config";
+    // No HOME in the environment: the password database's, never "/".
+    if (const std::optional<std::string> dir = HomeFromPasswordFile(::geteuid()))
+        return *dir + "/.config";
+    return std::nullopt;
+}
+
+std::optional<std::string> IniProfileStore::ReadRaw(const std::string& section, const std::string& key)
+{
+    std::string text;
+    if (ReadStoreFile(m_strFile, text) != ReadStatus::Read)
+        return std::nullopt;
+    return FindIniValue(text, section, key);
+}
+
+bool IniProfileStore::WriteRaw(const std::string& section, const std::string& key, const std::string& raw)
+{
+    std::string text;
+    // A file that exists but cannot be read is not overwritten: its other
+    // values would be lost.
+    if (ReadStoreFile(m_strFile, text) == ReadStatus::Failed)
+        return false;
+    return MakeFolders(m_strFolder) && WriteFileAtomically(m_strFile, SetIniValue(text, section, key, raw), 0600);
+}
+
+} // namespace kv

@@ -1,0 +1,456 @@
+#include "stub/browser/posix/posix_browser_platform.h"
+
+#include "stub/browser/ini_profile_store.h"
+#include "stub/runtime/posix_file_system.h"
+#include "stub/viewer/private_file.h"
+#include "stub/viewer/program_starter.h"
+#include "stub/viewer/redirect_page.h"
+#include "stub/viewer/termination_signals.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+// 256 bits: far beyond guessing, and the same length every run.
+constexpr std::size_t kTokenBytes = 32;
+constexpr std::size_t kMaxConnections = 64;
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kFileChunk = 64 * 1024;
+// A connection that sends no whole request in this time is dropped.
+constexpr std::int64_t kRequestTimeoutMs = 10'000;
+// A reader that takes nothing of an answer for this long is gone.
+constexpr std::int64_t kStalledWriteTimeoutMs = 30'000;
+// What is owed when the loop is told to stop gets this long to go out.
+constexpr std::int64_t kFlushTimeoutMs = 2'000;
+constexpr std::int64_t kDrainTimeoutMs = 1'000;
+constexpr int kPollIntervalMs = 500;
+constexpr std::string_view kRedirectFileName = "course.html";
+
+class MessengerToStderr final : public IMessenger {
+public:
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowInformation(const std::string& text) override { ShowError(text); }
+    bool AskYesNo(const std::string&, bool) override { return false; }
+};
+
+class PosixOpenedFile final : public IOpenedFile {
+public:
+    PosixOpenedFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~PosixOpenedFile() override { ::close(m_fd); }
+    PosixOpenedFile(const PosixOpenedFile&) = delete;
+    PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
+
+    std::uint64_t Size() const override { return m_size; }
+    std::optional<std::size_t> Read(std::span<char> buffer) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                return std::nullopt;
+        }
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
+class PosixPackageFolder final : public IPackageFolder {
+public:
+    explicit PosixPackageFolder(int fd) : m_fd(fd) {}
+    ~PosixPackageFolder() override { ::close(m_fd); }
+    PosixPackageFolder(const PosixPackageFolder&) = delete;
+    PosixPackageFolder& operator=(const PosixPackageFolder&) = delete;
+
+    std::unique_ptr<IOpenedFile> Open(const std::string& name) override
+    {
+        // Relative to the folder's descriptor, never through a link, and
+        // never blocking on something that is not a plain file.
+        const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixOpenedFile>(fd, static_cast<std::uint64_t>(st.st_size));
+    }
+
+private:
+    int m_fd;
+};
+
+std::optional<std::string> SearchPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= folders.size()) {
+        std::size_t end = folders.find(':', begin);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(begin, end - begin);
+        // An empty or relative entry would run whatever the current folder holds.
+        if (!folder.empty() && folder.front() == '/') {
+            const std::string candidate = folder + "/" + name;
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool StartNamedProgram(const std::string& name, const std::string& argument)
+{
+    const std::optional<std::string> program = SearchPath(name);
+    return program && StartDetachedProgram(*program, argument);
+}
+
+} // namespace
+
+std::optional<std::string> MakeToken()
+{
+    unsigned char bytes[kTokenBytes];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        filled += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 0xF];
+    }
+    return token;
+}
+
+bool PosixDesktopServices::OpenAddress(const std::string& address)
+{
+    return StartNamedProgram("xdg-open", address);
+}
+
+bool PosixDesktopServices::OpenFile(const std::string& path)
+{
+    return StartNamedProgram("xdg-open", path);
+}
+
+std::optional<std::string> PosixDesktopServices::FindProgram(const std::string& name)
+{
+    return SearchPath(name);
+}
+
+bool PosixDesktopServices::StartProgram(const std::string& path, const std::string& argument)
+{
+    return StartDetachedProgram(path, argument);
+}
+
+std::optional<std::string> PosixDesktopServices::TempFolder()
+{
+    return GetTempDirectoryPath();
+}
+
+bool PosixDesktopServices::WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes)
+{
+    return kv::WritePrivateFile(messenger, path, bytes);
+}
+
+void PosixDesktopServices::DeleteFile(const std::string& path)
+{
+    ::unlink(path.c_str());
+}
+
+struct PosixBrowserPlatform::Connection {
+    enum class State { Reading, Writing, Draining };
+    int fd = -1;
+    State state = State::Reading;
+    std::string in;
+    std::string out;
+    std::size_t written = 0;
+    std::unique_ptr<IOpenedFile> file;
+    std::int64_t deadline = 0;
+};
+
+PosixBrowserPlatform::PosixBrowserPlatform()
+{
+    m_signalFd = InstallTerminationSignals();
+}
+
+PosixBrowserPlatform::~PosixBrowserPlatform()
+{
+    if (m_opener.joinable())
+        m_opener.join();
+    for (Connection& connection : m_connections)
+        ::close(connection.fd);
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    if (!m_strRedirectPage.empty())
+        ::unlink(m_strRedirectPage.c_str());
+    if (!m_strPrivateFolder.empty())
+        ::rmdir(m_strPrivateFolder.c_str());
+}
+
+bool PosixBrowserPlatform::Listen()
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        return false;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, SOMAXCONN) != 0 ||
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    m_port = ntohs(address.sin_port);
+    return true;
+}
+
+bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
+{
+    // The page goes into a folder of its own: the extraction folder may not
+    // exist yet, and must hold nothing that its clean-up does not remove.
+    if (m_strPrivateFolder.empty()) {
+        const std::optional<std::string> temp = GetTempDirectoryPath();
+        if (!temp)
+            return false;
+        std::string pattern = *temp + "loftmere-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return false;
+        m_strPrivateFolder = pattern;
+        m_strRedirectPage = m_strPrivateFolder + "/" + std::string(kRedirectFileName);
+    }
+    MessengerToStderr messenger;
+    if (m_opener.joinable() || !kv::WritePrivateFile(messenger, m_strRedirectPage, MakeRedirectPage(address)))
+        return false;
+    m_opening = Opening::Trying;
+    m_opener = std::thread([this, page = m_strRedirectPage] {
+        bool opened = StartNamedProgram("xdg-open", page);
+        for (std::size_t i = 0; !opened && i < kBrowserPrograms.size(); ++i)
+            opened = StartNamedProgram(std::string(kBrowserPrograms[i]), page);
+        m_opening = opened ? Opening::Opened : Opening::Failed;
+    });
+    return true;
+}
+
+std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const std::string& path)
+{
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    // Start-up made it for this user alone; anything else is not that folder.
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixPackageFolder>(fd);
+}
+
+std::optional<std::string> PosixBrowserPlatform::ConfigFolder()
+{
+    return UserConfigFolder();
+}
+
+void PosixBrowserPlatform::PrintError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::int64_t PosixBrowserPlatform::NowMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void PosixBrowserPlatform::AcceptConnections(std::int64_t now)
+{
+    while (m_connections.size() < kMaxConnections) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        Connection connection;
+        connection.fd = fd;
+        connection.deadline = now + kRequestTimeoutMs;
+        m_connections.push_back(std::move(connection));
+    }
+}
+
+bool PosixBrowserPlatform::ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now)
+{
+    char buffer[kReadChunk];
+    const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (n == 0)
+        return false;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        return false;
+    if (n > 0)
+        connection.in.append(buffer, static_cast<std::size_t>(n));
+    if (!answer || connection.in.empty())
+        return true;
+    const http::ParseResult parsed = http::ParseRequest(connection.in);
+    if (parsed.status == http::ParseStatus::Incomplete)
+        return true;
+    Response response = parsed.status == http::ParseStatus::Complete ? server.Handle(parsed.request, now)
+                                                                     : CourseServer::Refusal(parsed.errorStatus);
+    connection.out = std::move(response.head) + response.body;
+    connection.file = std::move(response.file);
+    connection.in.clear();
+    connection.state = Connection::State::Writing;
+    connection.deadline = now + kStalledWriteTimeoutMs;
+    return true;
+}
+
+bool PosixBrowserPlatform::WriteTo(Connection& connection, std::int64_t now)
+{
+    for (;;) {
+        if (connection.written == connection.out.size()) {
+            connection.out.clear();
+            connection.written = 0;
+            if (connection.file) {
+                connection.out.resize(kFileChunk);
+                const std::optional<std::size_t> n = connection.file->Read(connection.out);
+                if (!n)
+                    return false;
+                connection.out.resize(*n);
+                if (*n == 0)
+                    connection.file.reset();
+            }
+            if (connection.out.empty()) {
+                // Half-close and read what may still come, so the answer is
+                // not cut off by a reset.
+                ::shutdown(connection.fd, SHUT_WR);
+                connection.state = Connection::State::Draining;
+                connection.deadline = now + kDrainTimeoutMs;
+                return true;
+            }
+        }
+        const ssize_t n = ::send(connection.fd, connection.out.data() + connection.written,
+                                 connection.out.size() - connection.written, MSG_NOSIGNAL);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        connection.written += static_cast<std::size_t>(n);
+        connection.deadline = now + kStalledWriteTimeoutMs;
+    }
+}
+
+bool PosixBrowserPlatform::Drain(Connection& connection)
+{
+    char buffer[kReadChunk];
+    const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+}
+
+bool PosixBrowserPlatform::OwesAnswer() const
+{
+    return std::any_of(m_connections.begin(), m_connections.end(),
+                       [](const Connection& c) { return c.state == Connection::State::Writing; });
+}
+
+ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<bool()>& done)
+{
+    if (m_terminated)
+        return ServeEnd::Signal;
+    bool finishing = false;
+    ServeEnd end = ServeEnd::Done;
+    std::int64_t finishBy = 0;
+    for (;;) {
+        const std::int64_t now = NowMs();
+        if (!finishing) {
+            if (m_signalFd >= 0 && TakeTerminationRequest(m_signalFd)) {
+                m_terminated = true;
+                return ServeEnd::Signal;
+            }
+            if (m_opening == Opening::Failed)
+                return ServeEnd::NoBrowser;
+            if (done()) {
+                // Requests still coming in wait for the next loop: the pages
+                // they ask for change with what the caller does next.
+                finishing = true;
+                finishBy = now + kFlushTimeoutMs;
+            } else if (server.IsIdle(now)) {
+                return ServeEnd::Idle;
+            }
+        }
+        if (finishing && (!OwesAnswer() || now >= finishBy))
+            return end;
+
+        std::vector<pollfd> fds;
+        fds.push_back({finishing || m_connections.size() >= kMaxConnections ? -1 : m_listenFd, POLLIN, 0});
+        fds.push_back({m_signalFd, POLLIN, 0});
+        for (const Connection& connection : m_connections) {
+            const bool reading = connection.state != Connection::State::Writing;
+            fds.push_back({connection.fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0});
+        }
+        // A loop that cannot wait cannot serve: the run ends as if left.
+        if (::poll(fds.data(), fds.size(), kPollIntervalMs) < 0 && errno != EINTR)
+            return ServeEnd::Idle;
+        const std::int64_t after = NowMs();
+
+        std::size_t index = 2;
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++index) {
+            Connection& connection = *it;
+            const short events = fds[index].revents;
+            bool keep = true;
+            if (events != 0) {
+                switch (connection.state) {
+                case Connection::State::Reading:
+                    keep = (events & (POLLIN | POLLHUP | POLLERR)) == 0 || ReadFrom(connection, server, !finishing, after);
+                    break;
+                case Connection::State::Writing:
+                    keep = (events & POLLERR) == 0 && WriteTo(connection, after);
+                    break;
+                case Connection::State::Draining:
+                    keep = Drain(connection);
+                    break;
+                }
+            } else if (connection.state == Connection::State::Reading && !finishing &&
+                       !connection.in.empty()) {
+                // Bytes kept from a loop that was finishing.
+                keep = ReadFrom(connection, server, true, after);
+            }
+            if (keep && after >= connection.deadline)
+                keep = false;
+            if (!keep) {
+                ::close(connection.fd);
+                it = m_connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0)
+            AcceptConnections(after);
+    }
+}
+
+} // namespace kv

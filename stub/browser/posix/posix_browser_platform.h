@@ -1,0 +1,77 @@
+#pragma once
+// The browser mode on Linux: a loopback socket served with poll, the token
+// from getrandom, the extraction folder held open as a descriptor, and the
+// desktop's ways of starting a browser.
+
+#include "stub/browser/browser_shell.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace kv {
+
+// Reads from /dev/urandom's source (getrandom); nullopt when it fails.
+std::optional<std::string> MakeToken();
+
+// The desktop without a toolkit: xdg-open, programs on PATH, the
+// temporary folder.
+class PosixDesktopServices final : public IDesktopServices {
+public:
+    bool OpenAddress(const std::string& address) override;
+    bool OpenFile(const std::string& path) override;
+    std::optional<std::string> FindProgram(const std::string& name) override;
+    bool StartProgram(const std::string& path, const std::string& argument) override;
+    std::optional<std::string> TempFolder() override;
+    bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
+    void DeleteFile(const std::string& path) override;
+};
+
+class PosixBrowserPlatform final : public IBrowserPlatform {
+public:
+    PosixBrowserPlatform();
+    ~PosixBrowserPlatform() override;
+    PosixBrowserPlatform(const PosixBrowserPlatform&) = delete;
+    PosixBrowserPlatform& operator=(const PosixBrowserPlatform&) = delete;
+
+    // Listens on 127.0.0.1 at a port the kernel picks; false when it cannot.
+    bool Listen();
+    std::uint16_t Port() const { return m_port; }
+
+    bool OpenBrowser(const std::string& address) override;
+    ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override;
+    std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path) override;
+    std::optional<std::string> ConfigFolder() override;
+    IDesktopServices& Desktop() override { return m_desktop; }
+    void PrintError(const std::string& text) override;
+    std::int64_t NowMs() override;
+
+private:
+    struct Connection;
+
+    void AcceptConnections(std::int64_t now);
+    // False when the connection is finished with.
+    bool ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now);
+    bool WriteTo(Connection& connection, std::int64_t now);
+    bool Drain(Connection& connection);
+    bool OwesAnswer() const;
+
+    PosixDesktopServices m_desktop;
+    int m_listenFd = -1;
+    int m_signalFd = -1;
+    std::uint16_t m_port = 0;
+    bool m_terminated = false;
+    std::list<Connection> m_connections;
+    std::string m_strPrivateFolder;
+    std::string m_strRedirectPage;
+    // The ways of starting a browser are tried beside the loop: each is
+    // watched a moment for an early failure, and the pages must not wait.
+    enum class Opening { Idle, Trying, Opened, Failed };
+    std::atomic<Opening> m_opening{Opening::Idle};
+    std::thread m_opener;
+};
+
+} // namespace kv

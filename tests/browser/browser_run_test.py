@@ -1,0 +1,317 @@
+#!/usr/bin/python3
+"""A real package in browser mode, in a real headless Chromium.
+
+    browser_run_test.py PACKAGE_STUB MAKE_PACKAGE
+
+The package runs with its own HOME, XDG_CONFIG_HOME and TMPDIR; a recording
+xdg-open comes first on PATH, so the test sees what the package hands to
+the desktop (the redirect page, then a marked link) and opens the redirect
+page in Chromium itself, as the reader's browser would.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as ready
+from selenium.webdriver.support.ui import WebDriverWait
+
+STUB, MAKE_PACKAGE = sys.argv[1], sys.argv[2]
+TITLE = "My Course"
+PACKAGE_ID = "1700000000"
+ROW_ONE = "<a href='Part One.html' style='color:#0000ff'>Part One</a><BR><BR>"
+ROW_TWO = "<font style='color:#808080'>Part Two</font> - will be available in 7 days time<BR><BR>"
+
+work = tempfile.mkdtemp(prefix="kv-browser-e2e.")
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    failures.append(message)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+    return condition
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+def write(path, data, mode=0o644):
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+    os.chmod(path, mode)
+
+
+def make_package():
+    pages = os.path.join(work, "pages")
+    os.makedirs(pages)
+    files = {
+        "PackageIndex3.html": "DummyFile",
+        "PackageIndex2.html": "<html><head><title>Contents page</title></head><body><h1>%s</h1>REPLACEPRODUCTS"
+                              "<p><a id='site' href=\"http://linkzxfrwpkf.example.com/offer?x=1\">Our site</a> "
+                              "<a href=\"help.html\">Help</a></p></body></html>" % TITLE,
+        "help.html": "<html><body><h1>How to use this course</h1></body></html>",
+        "zvzbgimage.gif": b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xe0\x00\x00\x00!\xf9\x04\x00\x00\x00\x00"
+                          b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+        "Part One.html": "<html><body><h1>Part One</h1><p>The first part.</p></body></html>",
+        "Part Two.html": "<html><body><h1>Part Two</h1></body></html>",
+        "notes.pdf": "%PDF kept inside the package",
+    }
+    entries = []
+    for name, data in files.items():
+        write(os.path.join(pages, name), data)
+        entries.append("%s=%s" % (name, os.path.join(pages, name)))
+    package = os.path.join(work, TITLE + ".run")
+    subprocess.run([MAKE_PACKAGE, STUB, package, TITLE, PACKAGE_ID, "7"] + entries, check=True)
+    return package
+
+
+def fake_desktop():
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    write(os.path.join(bin_dir, "xdg-open"),
+          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$KV_XDG_RECORD\"\n", 0o755)
+    return bin_dir
+
+
+class Run:
+    """One start of the package with its own folders."""
+
+    def __init__(self, package, name, home=None):
+        self.root = os.path.join(work, name)
+        self.home = home or os.path.join(self.root, "home")
+        self.tmp = os.path.join(self.root, "tmp")
+        self.record = os.path.join(self.root, "xdg-open.log")
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(self.tmp)
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   TMPDIR=self.tmp, KV_XDG_RECORD=self.record, PATH=BIN + ":" + os.environ.get("PATH", ""))
+        env.pop("DISPLAY", None)
+        self.log = open(os.path.join(self.root, "package.log"), "wb")
+        self.process = subprocess.Popen([package], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+
+    def handed_out(self):
+        try:
+            with open(self.record) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def redirect_page(self):
+        page = wait_for(lambda: self.handed_out()[:1], 20)
+        return page[0] if page else None
+
+    def extraction_folders(self):
+        return [n for n in os.listdir(self.tmp) if n.startswith("Package")]
+
+    def conf(self):
+        try:
+            with open(os.path.join(self.home, ".config", "Kestravale", TITLE + ".conf")) as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait(self, seconds=15):
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def course_address(redirect_page):
+    with open(redirect_page) as f:
+        match = re.search(r'URL=(http://127\.0\.0\.1:(\d+)/([0-9a-f]+)/)"', f.read())
+    return match.groups() if match else (None, None, None)
+
+
+def fetch(url, host=None):
+    request = urllib.request.Request(url, headers={"Host": host} if host else {})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.status, answer.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read()
+
+
+def as_nobody(script):
+    return subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3",
+                           "-c", script], capture_output=True, text=True, timeout=30)
+
+
+def browser():
+    profile = tempfile.mkdtemp(prefix="chromium.", dir=work)
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                 "--user-data-dir=" + profile]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+
+
+def wait_page(driver, by, what, seconds=20):
+    return WebDriverWait(driver, seconds).until(ready.presence_of_element_located((by, what)))
+
+
+def first_start(driver, package):
+    print("== first start: disclaimer page, contents, links, close")
+    run = Run(package, "first")
+    try:
+        page = run.redirect_page()
+        if not check(page is not None, "no redirect page handed to xdg-open"):
+            return
+        address, port, token = course_address(page)
+        check(address is not None, "redirect page does not forward to the course")
+        check(oct(os.stat(page).st_mode & 0o777) == "0o600", "redirect page is not 0600")
+        check(not page.startswith(os.path.join(run.tmp, "Package")), "redirect page inside the extraction folder")
+        check(all(token not in line for line in run.handed_out()), "token on a command line")
+        check(run.extraction_folders() == [], "extraction folder made before the disclaimer was accepted")
+
+        # Another local user sees neither the page nor the course.
+        other = as_nobody("import urllib.request, urllib.error\n"
+                          "def get(u):\n"
+                          "  try: return urllib.request.urlopen(u, timeout=10).status\n"
+                          "  except urllib.error.HTTPError as e: return e.code\n"
+                          "print(get('http://127.0.0.1:%s/'), get('http://127.0.0.1:%s/%s/'))\n"
+                          "open(%r).read()\n" % (port, port, "0" * len(token), page))
+        check(other.stdout.split() == ["404", "404"], "another user got in: " + other.stdout)
+        check("PermissionError" in other.stderr, "another user could read the redirect page")
+        check(fetch(address, host="attacker.example:" + port)[0] == 403, "foreign Host header served")
+
+        driver.get("file://" + page)
+        yes = wait_page(driver, By.ID, "yes")
+        check("The terms of using this software include your agreement" in driver.page_source,
+              "disclaimer text missing")
+        check(driver.title == TITLE, "disclaimer page title is " + driver.title)
+        check("Terms" not in run.conf(), "acceptance stored before the answer")
+        yes.click()
+
+        wait_page(driver, By.LINK_TEXT, "Part One")
+        check(driver.current_url == address + "PackageIndex2.html", "contents page at " + driver.current_url)
+        text = driver.find_element(By.TAG_NAME, "body").text
+        check("Part Two - will be available in 7 days time" in text, "part two not scheduled in the page")
+        check(re.search(r"^\[LU\]\nTerms%s=[1-9][0-9]*$" % PACKAGE_ID, run.conf(), re.M) is not None,
+              "no acceptance record: " + run.conf())
+        folders = run.extraction_folders()
+        if check(len(folders) == 1, "extraction folders: %s" % folders):
+            with open(os.path.join(run.tmp, folders[0], "PackageIndex2.html"), "rb") as f:
+                extracted = f.read()
+            check((ROW_ONE + ROW_TWO).encode() in extracted, "rows of the extracted page differ")
+            status, served = fetch(address + "PackageIndex2.html")
+            check(status == 200 and (ROW_ONE + ROW_TWO).encode() in served, "served rows differ")
+            # The served page is the extracted one with the bar after <body>.
+            bar = re.search(rb'<div id="kv-course-bar".*?</script>', served, re.S)
+            check(bar is not None and served.replace(bar.group(0), b"", 1) == extracted,
+                  "served page differs from the extracted one beyond the bar")
+            check(fetch(address + "notes.pdf")[0] == 404, "a file kept in the package was served")
+            check(fetch(address + "%2e%2e/" + folders[0])[0] == 404, "traversal served")
+
+        # Back and Forward are the browser's own.
+        driver.find_element(By.LINK_TEXT, "Part One").click()
+        wait_page(driver, By.XPATH, "//p[text()='The first part.']")
+        driver.back()
+        wait_page(driver, By.LINK_TEXT, "Part One")
+        driver.forward()
+        wait_page(driver, By.XPATH, "//p[text()='The first part.']")
+        # The bar is on every page: Help, then Home.
+        driver.find_element(By.ID, "kv-help").click()
+        wait_page(driver, By.XPATH, "//h1[text()='How to use this course']")
+        driver.find_element(By.ID, "kv-home").click()
+        wait_page(driver, By.LINK_TEXT, "Part One")
+        check(driver.find_element(By.ID, "kv-print").is_displayed(), "no Print on the page")
+
+        # A marked link goes to the desktop with its real address; the page stays.
+        driver.find_element(By.ID, "site").click()
+        handed = wait_for(lambda: run.handed_out()[1:], 10)
+        check(handed == ["http://example.com/offer?x=1"], "marked link handed out as %s" % handed)
+        check(driver.current_url == address + "PackageIndex2.html", "the page changed on a marked link")
+
+        driver.find_element(By.ID, "kv-close").click()
+        code = run.wait()
+        check(code == 0, "program did not end on Close course (exit %s)" % code)
+        check("The course is closed" in driver.page_source, "no closing page")
+    finally:
+        run.stop()
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty: %s" % os.listdir(run.tmp))
+    return run.home
+
+
+def second_start(driver, package, home):
+    print("== second start: no disclaimer; SIGTERM ends it")
+    run = Run(package, "second", home=home)
+    try:
+        page = run.redirect_page()
+        if check(page is not None, "no redirect page"):
+            driver.get("file://" + page)
+            wait_page(driver, By.LINK_TEXT, "Part One")
+            run.process.send_signal(signal.SIGTERM)
+            check(run.wait() == 0, "SIGTERM did not end the program")
+    finally:
+        run.stop()
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty after SIGTERM: %s" % os.listdir(run.tmp))
+
+
+def refused_start(driver, package):
+    print("== refused: No ends the program and stores nothing")
+    run = Run(package, "refused")
+    try:
+        page = run.redirect_page()
+        if check(page is not None, "no redirect page"):
+            driver.get("file://" + page)
+            wait_page(driver, By.ID, "no").click()
+            check(run.wait() == 1, "No did not end the program with exit code 1")
+            check("not accepted" in driver.page_source, "no page after No")
+    finally:
+        run.stop()
+    check(run.conf() == "", "something stored after No: " + run.conf())
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty after No: %s" % os.listdir(run.tmp))
+
+
+try:
+    package = make_package()
+    BIN = fake_desktop()
+    driver = browser()
+    try:
+        home = first_start(driver, package)
+        if home:
+            second_start(driver, package, home)
+        refused_start(driver, package)
+    finally:
+        driver.quit()
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+if failures:
+    print("%d failed" % len(failures))
+    sys.exit(1)
+print("browser mode end to end: all checks passed")

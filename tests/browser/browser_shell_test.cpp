@@ -1,0 +1,217 @@
+// The whole start-up of a package in browser mode, CLoftmereApp unchanged,
+// with the reader's visits scripted: what each page shows, what is stored,
+// what is left on disk, and the exit code.
+#include "stub/browser/browser_shell.h"
+#include "stub/browser/ini_profile_store.h"
+#include "stub/browser/posix/posix_browser_platform.h"
+#include "stub/runtime/loftmere_app.h"
+#include "stub/runtime/posix_file_system.h"
+
+#include "common/clock.h"
+#include "common/embedded_table.h"
+#include "tests/runtime/test_package.h"
+#include "tests/viewer/fake_desktop.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kPort = 45678;
+const std::string kToken(64, 'c');
+
+std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, const std::string& tail)
+{
+    std::string image = marker;
+    for (int i = 0; i < fields; ++i)
+        image += std::string(PlaceholderDigits()) + '\0';
+    image += marker + tail;
+    return std::vector<unsigned char>(image.begin(), image.end());
+}
+
+// One request of a visit: method and the address after the token's folder.
+struct Visit {
+    std::string method;
+    std::string path;
+};
+
+// Serves each loop from a script of visits; a loop with no visit left is
+// a reader who went away.
+class ScriptedPlatform final : public IBrowserPlatform {
+public:
+    explicit ScriptedPlatform(std::string config) : m_config(std::move(config)) {}
+
+    bool OpenBrowser(const std::string& address) override
+    {
+        opened.push_back(address);
+        return browserWorks;
+    }
+    ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override
+    {
+        ++loops;
+        if (loops_.empty())
+            return ServeEnd::Idle;
+        const std::vector<Visit> visits = loops_.front();
+        loops_.pop_front();
+        for (const Visit& visit : visits) {
+            std::string bytes = visit.method + " /" + kToken + "/" + visit.path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(kPort) + "\r\n";
+            if (visit.method == "POST")
+                bytes += "Content-Length: 0\r\n";
+            const http::ParseResult parsed = http::ParseRequest(bytes + "\r\n");
+            Response response = server.Handle(parsed.request, 0);
+            std::string body = response.body;
+            if (response.file) {
+                char buffer[4096];
+                while (const auto n = response.file->Read(buffer)) {
+                    if (*n == 0)
+                        break;
+                    body.append(buffer, *n);
+                }
+            }
+            answers.push_back(response.head + body);
+        }
+        return done() ? ServeEnd::Done : ServeEnd::Idle;
+    }
+    std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path) override
+    {
+        return m_real.OpenPackageFolder(path);
+    }
+    std::optional<std::string> ConfigFolder() override { return m_config; }
+    IDesktopServices& Desktop() override { return m_desktop; }
+    void PrintError(const std::string& text) override { printed.push_back(text); }
+    std::int64_t NowMs() override { return 0; }
+
+    bool browserWorks = true;
+    std::deque<std::vector<Visit>> loops_;
+    std::vector<std::string> opened;
+    std::vector<std::string> answers;
+    std::vector<std::string> printed;
+    int loops = 0;
+
+private:
+    std::string m_config;
+    PosixBrowserPlatform m_real;
+    FakeDesktop m_desktop;
+};
+
+class BrowserShellTest : public ::testing::Test {
+protected:
+    BrowserShellTest() : platform(dir.file("config"))
+    {
+        fs::create_directory(dir.path() / "tmp");
+        ::setenv("TMPDIR", (dir.folder() + "tmp").c_str(), 1);
+        const BuiltPackage built = BuildTestPackage(
+            {{"PackageIndex2.html", kContentsTemplate}, {"help.html", "help"}, {"One.html", "one"}, {"Two.html", "two"}});
+        table = built.TableImage();
+        exe = dir.Write("package", built.file);
+    }
+    ~BrowserShellTest() override { ::unsetenv("TMPDIR"); }
+
+    int Run()
+    {
+        BrowserShell shell(platform, kToken, kPort);
+        PosixFileSystem fileSystem;
+        SystemClock clock;
+        CLoftmereApp app(shell, fileSystem, clock,
+                         StubTables{ShippedTable(BrandTableMarker(), 10, std::string(PlaceholderDigits()) + '\0'), table,
+                                    ShippedTable(AffiliateBlockMarker(), 1, std::string(1, '\0'))},
+                         exe);
+        return RunLoftmere(app, [&shell] { return shell.RunCourse(); });
+    }
+    std::string StoreFile() const { return dir.file("config") + "/Kestravale/Ebook.conf"; }
+    std::int64_t Accepted() const
+    {
+        IniProfileStore store(dir.file("config"), "Kestravale", "Ebook");
+        return store.GetProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 0);
+    }
+    bool TempIsEmpty() const { return fs::is_empty(dir.path() / "tmp"); }
+    bool Answered(const std::string& text) const
+    {
+        for (const std::string& answer : platform.answers)
+            if (answer.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    TempDir dir;
+    ScriptedPlatform platform;
+    std::vector<unsigned char> table;
+    std::string exe;
+};
+
+TEST_F(BrowserShellTest, AcceptedDisclaimerThenTheCourseUntilClosed)
+{
+    platform.loops_ = {{{"GET", ""}, {"POST", "-/accept"}},
+                       {{"GET", ""}, {"GET", "PackageIndex2.html"}, {"GET", "One.html"}, {"POST", "-/close"}}};
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(platform.opened, std::vector<std::string>{"http://127.0.0.1:45678/" + kToken + "/"});
+    EXPECT_TRUE(Answered("The terms of using this software include your agreement"));
+    EXPECT_TRUE(Answered("Location: /" + kToken + "/PackageIndex2.html"));
+    EXPECT_TRUE(Answered("<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+                         "<font style='color:#808080'>Two</font> - will be available in 7 days time<BR><BR></p>"));
+    EXPECT_TRUE(Answered("\r\n\r\n<html><body><div id=\"kv-course-bar\""));
+    EXPECT_GT(Accepted(), 0);
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(BrowserShellTest, NoEndsTheProgramAndStoresNothing)
+{
+    platform.loops_ = {{{"GET", ""}, {"POST", "-/refuse"}}};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(Answered("The terms were not accepted"));
+    EXPECT_FALSE(fs::exists(StoreFile()));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(BrowserShellTest, AReaderWhoLeavesTheDisclaimerAnswersNo)
+{
+    EXPECT_EQ(Run(), 1);
+    EXPECT_FALSE(fs::exists(StoreFile()));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(BrowserShellTest, AcceptedBeforeGoesStraightToTheCourse)
+{
+    IniProfileStore(dir.file("config"), "Kestravale", "Ebook")
+        .WriteProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 1700000000);
+    platform.loops_ = {{{"GET", ""}, {"POST", "-/close"}}};
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(platform.loops, 1);
+    EXPECT_FALSE(Answered("The terms of using"));
+    EXPECT_EQ(Accepted(), 1700000000);
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(BrowserShellTest, NoBrowserIsOneSentenceOnStderr)
+{
+    platform.browserWorks = false;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(platform.printed, std::vector<std::string>{std::string(kNoBrowser)});
+    EXPECT_FALSE(fs::exists(StoreFile()));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(BrowserShellTest, AnErrorAfterTheBrowserOpenedIsAPageToo)
+{
+    // TMPDIR names a file: the extraction folder cannot be made.
+    const std::string notAFolder = dir.Write("not-a-folder", "x");
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    platform.loops_ = {{{"GET", ""}, {"POST", "-/accept"}}, {{"GET", ""}, {"POST", "-/ok"}}};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(platform.printed, std::vector<std::string>{"Ebook: Error - unable to create TEMP folder"});
+    EXPECT_TRUE(Answered("<p>Error - unable to create TEMP folder</p>"));
+    EXPECT_TRUE(Answered("The course is closed"));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+} // namespace
+} // namespace kv

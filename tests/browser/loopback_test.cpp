@@ -1,0 +1,234 @@
+// The server over a real loopback socket, with files read through a real
+// extraction folder.
+#include "stub/browser/course_server.h"
+#include "stub/browser/posix/posix_browser_platform.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kv {
+namespace {
+
+// Sends request to address:port and returns all it gets back; "" when the
+// connection is refused.
+std::string Exchange(const char* address, std::uint16_t port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &to.sin_addr);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform.Listen());
+        token = *MakeToken();
+        ::chmod(temp.path().c_str(), 0700);
+        temp.Write("Part One.html", "<html><body>one</body></html>");
+        temp.Write("big.jpg", std::string(300'000, 'j'));
+        ASSERT_EQ(::symlink("/etc/passwd", temp.file("linked.html").c_str()), 0);
+        folder = platform.OpenPackageFolder(temp.folder());
+        ASSERT_NE(folder, nullptr);
+        server = std::make_unique<CourseServer>(token, platform.Port(), nullptr);
+        server->ShowCourse("Course", *folder, {"Part One.html", "big.jpg", "linked.html"}, "Part One.html",
+                           "Part One.html", "");
+        server->StartIdleClock(platform.NowMs());
+        serving = std::thread([this] { platform.Serve(*server, [this] { return stop.load(); }); });
+    }
+    void TearDown() override
+    {
+        stop = true;
+        if (serving.joinable())
+            serving.join();
+    }
+    std::string Get(const std::string& path)
+    {
+        return Exchange("127.0.0.1", platform.Port(),
+                        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(platform.Port()) + "\r\n\r\n");
+    }
+
+    TempDir temp;
+    PosixBrowserPlatform platform;
+    std::string token;
+    std::unique_ptr<IPackageFolder> folder;
+    std::unique_ptr<CourseServer> server;
+    std::atomic<bool> stop{false};
+    std::thread serving;
+};
+
+TEST_F(LoopbackTest, ServesTheCourseToTheTokenOnly)
+{
+    EXPECT_EQ(token.size(), 64u); // 256 bits
+    const std::string page = Get("/" + token + "/Part%20One.html");
+    EXPECT_EQ(page.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_NE(page.find("<html><body><div id=\"kv-course-bar\""), std::string::npos);
+    EXPECT_EQ(Get("/Part%20One.html").substr(0, 12), "HTTP/1.1 404");
+    EXPECT_EQ(Get("/" + std::string(64, '0') + "/Part%20One.html").substr(0, 12), "HTTP/1.1 404");
+}
+
+TEST_F(LoopbackTest, LargeFilesComeWholeAndLinksAreNotFollowed)
+{
+    const std::string picture = Get("/" + token + "/big.jpg");
+    EXPECT_NE(picture.find("Content-Length: 300000\r\n"), std::string::npos);
+    EXPECT_EQ(picture.substr(picture.find("\r\n\r\n") + 4), std::string(300'000, 'j'));
+    // A name of the package that is a symbolic link in the folder.
+    EXPECT_EQ(Get("/" + token + "/linked.html").substr(0, 12), "HTTP/1.1 404");
+}
+
+TEST_F(LoopbackTest, ListensOnTheLoopbackAddressOnly)
+{
+    // 127.0.0.2 is this machine too, but not the address the server is on.
+    EXPECT_EQ(Exchange("127.0.0.2", platform.Port(), "GET / HTTP/1.1\r\n\r\n"), "");
+}
+
+TEST_F(LoopbackTest, AClientThatSendsNothingDoesNotHoldUpOthers)
+{
+    const int idle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(platform.Port());
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ::send(idle, "GET /", 5, MSG_NOSIGNAL);
+    EXPECT_EQ(Get("/" + token + "/Part%20One.html").substr(0, 15), "HTTP/1.1 200 OK");
+    ::close(idle);
+}
+
+TEST_F(LoopbackTest, ServeEndsWhenIdle)
+{
+    stop = true;
+    serving.join();
+    server->SetIdleLimit(300);
+    server->StartIdleClock(platform.NowMs());
+    stop = false;
+    EXPECT_EQ(platform.Serve(*server, [] { return false; }), ServeEnd::Idle);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(LoopbackSignals, TerminationSignalsEndTheLoop)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        PosixBrowserPlatform platform;
+        ASSERT_TRUE(platform.Listen());
+        CourseServer server(std::string(64, 'a'), platform.Port(), nullptr);
+        server.StartIdleClock(platform.NowMs());
+        ::raise(signal);
+        EXPECT_EQ(platform.Serve(server, [] { return false; }), ServeEnd::Signal);
+        // The run is over: later loops (an error page, the course) end at once.
+        EXPECT_EQ(platform.Serve(server, [] { return false; }), ServeEnd::Signal);
+    }
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+struct OpeningRow {
+    const char* name;
+    std::vector<std::pair<std::string, int>> programs; // on PATH, with the exit code each gives
+    ServeEnd end;
+    const char* started; // the program that got the page, "" for none
+};
+
+const OpeningRow kOpenings[] = {
+    {"xdg_open_first", {{"xdg-open", 0}, {"x-www-browser", 0}}, ServeEnd::Done, "xdg-open"},
+    {"xdg_open_fails_then_a_browser", {{"xdg-open", 3}, {"sensible-browser", 0}}, ServeEnd::Done, "sensible-browser"},
+    {"every_way_fails", {{"xdg-open", 1}, {"x-www-browser", 1}, {"chromium", 2}}, ServeEnd::NoBrowser, ""},
+    {"nothing_on_path", {}, ServeEnd::NoBrowser, ""},
+};
+
+TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
+{
+    const char* savedPath = std::getenv("PATH");
+    const std::string path = savedPath ? savedPath : "";
+    const char* savedTmp = std::getenv("TMPDIR");
+    const std::string tmp = savedTmp ? savedTmp : "";
+    auto restoreTmp = [&] { savedTmp ? ::setenv("TMPDIR", tmp.c_str(), 1) : ::unsetenv("TMPDIR"); };
+    for (const OpeningRow& row : kOpenings) {
+        SCOPED_TRACE(row.name);
+        TempDir temp;
+        const std::string bin = temp.file("bin");
+        ::mkdir(bin.c_str(), 0700);
+        ::mkdir(temp.file("tmp").c_str(), 0700);
+        for (const auto& [program, code] : row.programs)
+            ::chmod(temp.Write("bin/" + program, "#!/bin/sh\necho " + program + " \"$1\" >> " + temp.file("log") +
+                                                     "\nexit " + std::to_string(code) + "\n")
+                        .c_str(),
+                    0700);
+        ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        ::setenv("TMPDIR", temp.file("tmp").c_str(), 1);
+        std::string page;
+        {
+            PosixBrowserPlatform platform;
+            ASSERT_TRUE(platform.Listen());
+            CourseServer server(std::string(64, 'b'), platform.Port(), nullptr);
+            server.StartIdleClock(platform.NowMs());
+            ASSERT_TRUE(platform.OpenBrowser(CourseAddress(platform.Port(), server.Token())));
+            const std::int64_t start = platform.NowMs();
+            auto started = [&] {
+                std::ifstream log(temp.file("log"));
+                const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+                return *row.started != '\0' && text.find(std::string(row.started) + " ") != std::string::npos;
+            };
+            const ServeEnd end = platform.Serve(server, [&] { return started() || platform.NowMs() - start > 5000; });
+            EXPECT_EQ(end, row.end);
+            // The last program started is the one that took the page.
+            std::ifstream log(temp.file("log"));
+            std::string program;
+            for (std::string p, arg; log >> p >> arg;) {
+                program = p;
+                page = arg;
+            }
+            if (row.end == ServeEnd::Done) {
+                EXPECT_EQ(program, row.started);
+                // The page is the user's alone and names the course address only.
+                struct stat st {};
+                ASSERT_EQ(::stat(page.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u);
+                ASSERT_EQ(::stat(page.substr(0, page.rfind('/')).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0700u);
+            }
+        }
+        // Gone with the platform, folder and all.
+        EXPECT_TRUE(std::filesystem::is_empty(temp.file("tmp")));
+        restoreTmp();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+}
+
+} // namespace
+} // namespace kv
