@@ -1,4 +1,3 @@
-#include "common/package_messages.h"
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/package_inspection.h"
 #include "cli_fixtures.h"
@@ -128,23 +127,30 @@ TEST_P(DamagedPackages, AreReportedAndNeverExtracted)
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedPackages,
     testing::Values(
-        DamageCase{"bare_viewer", [](std::string& f) { f = FakeStub(); }, std::string(kStubNotMerged)},
-        DamageCase{"no_tables", [](std::string& f) { f = Filler(30000, 'b'); }, std::string(kNoBrandTableFound)},
+        DamageCase{"bare_viewer", [](std::string& f) { f = FakeStub(); }, "Stub not merged with any product files"},
+        DamageCase{"no_tables", [](std::string& f) { f = Filler(30000, 'b'); },
+                   "This file is not a course package (no brand table found)"},
+        DamageCase{"no_package_table",
+                   [](std::string& f) {
+                       const auto at = FindMarkerPair(Bytes(f), BrandTableMarker(), brand::kMarkerDistance);
+                       f = Filler(3000, 'b') + f.substr(*at, brand::kImageSize) + Filler(3000, 'c');
+                   },
+                   "This file is not a course package (no package table found)"},
         DamageCase{"no_entries",
                    [](std::string& f) {
                        WriteHeaderWord(TableData(f), pkg::kEntryCountWord, 0);
                        Reseal(f);
                    },
-                   std::string(kNoProductFiles)},
+                   "There are no product files in the package"},
         DamageCase{"unused_directory_byte_changed",
                    [](std::string& f) { TableData(f)[pkg::kDirectoryOffset + 150 * pkg::kSlotSize + 20] ^= 1; },
-                   std::string(kChecksumMismatch)},
+                   "Package data is corrupted - checksum mismatch"},
         DamageCase{"title_changed",
                    [](std::string& f) {
                        const auto at = FindMarkerPair(Bytes(f), BrandTableMarker(), brand::kMarkerDistance);
                        Bytes(f)[*at + brand::kDataOffset + brand::kTitleOffset] ^= 0x20;
                    },
-                   std::string(kBrandingCheckFailure)},
+                   "Branding check failure (software corrupted)"},
         DamageCase{"too_many_entries",
                    [](std::string& f) {
                        WriteHeaderWord(TableData(f), pkg::kEntryCountWord, 300);

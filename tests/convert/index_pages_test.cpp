@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace kv {
@@ -176,18 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
         AuthorHelpCase{"TextEndsAtZeroByte", {{"help.html", std::string("kept\0dropped", 12)}}, "kept"},
         AuthorHelpCase{"NamesAreExact", {{"Help.html", "not this"}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(MakeHelpPage, UnreadableHelpFileStopsTheBuild)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their mode";
-    TempDir dir;
-    const std::string path = dir.Write("help.html", "secret");
-    std::filesystem::permissions(path, std::filesystem::perms::none);
-    RecordingMessenger messenger;
-    EXPECT_FALSE(MakeHelpPage(messenger, dir.folder(), 1).has_value());
-    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + path});
-}
 
 } // namespace
 

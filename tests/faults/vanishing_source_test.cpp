@@ -1,9 +1,12 @@
 // A course file that the folder scan listed but that is gone or unreadable
 // by the time the build reads it (gone, a folder, a pipe, unreadable): the
 // build stops with the read message before the save dialog, without
-// waiting, and an earlier package stays as it was.
+// waiting, and an earlier package stays as it was. The same for the
+// author's own help page.
 #include "fault_fixtures.h"
 #include "open_hook.h"
+
+#include "builder/convert/index_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
                                        HookOpen(victim, [] { return EACCES; });
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The author's own help page that cannot be read stops the build; the
+// built-in page never stands in for it.
+TEST(MakeHelpPage, UnreadableHelpFileStopsTheBuild)
+{
+    TempDir dir;
+    const std::string path = dir.Write("help.html", "secret");
+    HookOpen(path, [] { return EACCES; });
+    RecordingMessenger messenger;
+    EXPECT_FALSE(MakeHelpPage(messenger, dir.folder(), 1).has_value());
+    ClearOpenHook();
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + path});
+}
 
 } // namespace
 

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -137,7 +138,12 @@ public:
     CreateFolderResult CreatePrivateFolder(const std::string& path, std::unique_ptr<ExtractFolder>& folder) override
     {
         m_log.push_back("mkdir " + path);
-        return failCreate ? CreateFolderResult::Failed : m_real.CreatePrivateFolder(path, folder);
+        if (failCreate)
+            return CreateFolderResult::Failed;
+        const CreateFolderResult result = m_real.CreatePrivateFolder(path, folder);
+        if (result == CreateFolderResult::Created && !foreignFile.empty())
+            std::ofstream(path + "/" + foreignFile) << "not the package's";
+        return result;
     }
     void RemoveFolder(ExtractFolder& folder) override
     {
@@ -147,6 +153,9 @@ public:
 
     bool failTemp = false;
     bool failCreate = false;
+    // A file someone else puts into each folder as soon as it is made, so
+    // that the folder outlives the viewer's attempt to remove it.
+    std::string foreignFile;
 
 private:
     EventLog& m_log;
@@ -418,6 +427,16 @@ TEST_F(StartupTest, HostileNameDeletesNothingOutsideTheFolder)
     EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Package data is corrupted - invalid file name"});
     EXPECT_EQ(ReadFileBytes(m_dir.file("victim.html")), "keep");
     EXPECT_TRUE(TempEntries().empty());
+
+    // With a foreign file in it the folder stays, so at exit the climbing
+    // name would reach the victim; the clean-up must pass it over.
+    files.foreignFile = "notes.txt";
+    shell.messenger.shown.clear();
+    auto again = MakeApp();
+    EXPECT_EQ(RunLoftmere(*again, [] { return 0; }), 1);
+    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Package data is corrupted - invalid file name"});
+    ASSERT_TRUE(fs::exists(Folder() + "notes.txt"));
+    EXPECT_EQ(ReadFileBytes(m_dir.file("victim.html")), "keep");
 }
 
 struct FailureCase {
