@@ -796,6 +796,8 @@ void BuilderDialogTest::fitsTheScreenItOpensOn()
         QCOMPARE(dlg.size(), page);
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    } else {
+        QVERIFY(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible());
     }
 
     auto* first = h.Control<QWidget>("select file button");
