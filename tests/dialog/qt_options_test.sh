@@ -8,20 +8,8 @@ set -euo pipefail
 coursewright="$1" close_window="$2"
 work="$TMPDIR/qt-options"
 mkdir -p "$work"
-pid=""
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-finish() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; true; }
-trap finish EXIT
-
-wait_for() {
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../support/program_run.sh
+source "$(dirname "$0")/../support/program_run.sh"
 window() { xdotool search --onlyvisible --name '^Coursewright$' 2>/dev/null | head -n 1 || true; }
 
 # Starts the builder with the given arguments, takes a picture of its

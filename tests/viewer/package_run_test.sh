@@ -15,21 +15,8 @@ work="$TMPDIR/course"
 package="$work/$title.pkg"
 conf="$HOME/.config/Kestravale/$title.conf"
 handler_log="$work/xdg-open.log"
-pid=""
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-finish() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; true; }
-trap finish EXIT
-
-# Polls a condition for up to $2 seconds.
-wait_for() {
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../support/program_run.sh
+source "$(dirname "$0")/../support/program_run.sh"
 windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
 window_count() { windows | grep -c . || true; }
 folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
