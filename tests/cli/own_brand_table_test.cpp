@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef KV_COURSEWRIGHT_CLI
+
 struct ProgramRun {
     int exitCode = -1;
     std::string err;
@@ -45,9 +47,6 @@ std::string WriteProgram(const TempDir& dir, const std::string& name, const std:
 
 TEST(OwnBrandTable, AlteredTitleStopsTheBuildWithExitCodeOne)
 {
-#ifndef KV_COURSEWRIGHT_CLI
-    GTEST_SKIP() << "no merged coursewright-cli in this build";
-#else
     TempDir dir;
     std::string program = ReadFileBytes(KV_COURSEWRIGHT_CLI);
     // The builder's own table comes first; the viewer stub's follows it.
@@ -72,8 +71,16 @@ TEST(OwnBrandTable, AlteredTitleStopsTheBuildWithExitCodeOne)
     EXPECT_EQ(altered.exitCode, 1);
     EXPECT_EQ(altered.err, "coursewright-cli: Branding check failure (software corrupted)\n");
     EXPECT_FALSE(fs::exists(dir.file("altered.exe")));
-#endif
 }
+
+#else
+
+TEST(OwnBrandTable, AlteredTitleStopsTheBuildWithExitCodeOne)
+{
+    GTEST_SKIP() << "no merged coursewright-cli in this build";
+}
+
+#endif
 
 } // namespace
 
