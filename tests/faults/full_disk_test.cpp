@@ -75,6 +75,8 @@ struct CliExtractionCase {
     std::string target; // below the test folder; the folders it names do not exist yet
 };
 
+void PrintTo(const CliExtractionCase& c, std::ostream* os) { *os << c.name; }
+
 class FullDiskWhileTheCommandLineExtracts : public testing::TestWithParam<CliExtractionCase> {};
 
 TEST_P(FullDiskWhileTheCommandLineExtracts, RemovesWhatItWroteAndTheFoldersItMade)

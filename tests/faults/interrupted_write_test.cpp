@@ -20,6 +20,8 @@ struct SignalCase {
     int signal;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
 class SignalWhileWritingThePackage : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalWhileWritingThePackage, RemovesThePrivateTemporaryFile)
