@@ -1,4 +1,5 @@
 #include "builder/app/cli/build_command.h"
+#include "builder/app/cli/cli_platform.h"
 #include "builder/app/cli/package_inspection.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/convert/builder_state.h"
@@ -193,7 +194,6 @@ struct RefusalCase {
     const char* name;
     std::function<void(const TempDir& work, std::string& folder, BuildOptions& options)> setUp;
     std::string message; // the whole message, or its start
-    bool settingsSaved;  // stage A passed, so the folder's settings file was written
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -221,7 +221,8 @@ TEST_P(BuildRefusals, ShowsTheMessageAndWritesNoPackage)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "not one line: " << run.err;
     EXPECT_EQ(run.err.find("Package created"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(out.path())) << "a package was written";
-    EXPECT_EQ(fs::exists(folder + "/BrackenloomSettings.dat"), c.settingsSaved);
+    // Only a written package is followed by the settings file.
+    EXPECT_FALSE(fs::exists(folder + "/BrackenloomSettings.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,45 +230,173 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"folder_without_a_file",
                     [](const TempDir& w, std::string&, BuildOptions&) { fs::create_directory(w.file("course/sub")); },
-                    "Please select the files to be included in the package", false},
+                    "Please select the files to be included in the package"},
         RefusalCase{"unsupported_pdf",
                     [](const TempDir& w, std::string&, BuildOptions&) {
                         w.Write("course/a.txt", "An article.");
                         w.Write("course/notes.pdf", "%PDF");
                     },
                     "The folder should only contain text/HTML files and optionally image files - File "
-                    "\"notes.pdf\" is not a supported file type",
-                    true},
+                    "\"notes.pdf\" is not a supported file type"},
         RefusalCase{"name_over_90_characters",
                     [](const TempDir& w, std::string&, BuildOptions&) {
                         w.Write("course/a.txt", "An article.");
                         w.Write("course/" + kLongName, "Another.");
                     },
-                    "The name of file \"" + kLongName + "\" is too long (max 90 characters)", true},
+                    "The name of file \"" + kLongName + "\" is too long (max 89 characters for a .txt file)"},
         RefusalCase{"package_inside_the_course_folder",
                     [](const TempDir& w, std::string&, BuildOptions& o) {
                         w.Write("course/a.txt", "An article.");
                         o.output = w.file("course/../course/inside.exe");
                     },
                     "You cannot save the package .exe file in the folder that holds the original package "
-                    "files - Please save the package .exe file somewhere else",
-                    true},
+                    "files - Please save the package .exe file somewhere else"},
         RefusalCase{"missing_folder",
                     [](const TempDir& w, std::string& folder, BuildOptions&) { folder = w.file("no-such-folder"); },
-                    "Unable to scan folder - ", false},
+                    "Unable to scan folder - "},
         RefusalCase{"no_course_name",
                     [](const TempDir& w, std::string&, BuildOptions& o) {
                         w.Write("course/a.txt", "An article.");
                         o.name = "   ";
                     },
-                    "Please enter a name for the package", false},
+                    "Please enter a name for the package"},
         RefusalCase{"days_over_999",
                     [](const TempDir& w, std::string&, BuildOptions& o) {
                         w.Write("course/a.txt", "An article.");
                         o.days = "1000";
                     },
-                    "Days Between Parts value cannot exceed 999", true}),
+                    "Days Between Parts value cannot exceed 999"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The folder's settings file across runs: a run that fails leaves it as it
+// was, the values taken from it are named, a refusal of one of them names
+// the option that changes it, and --fresh leaves the file unread.
+struct SettingsRunCase {
+    const char* name;
+    std::function<void(BuilderState& stored)> store; // the file before the first run; none when empty
+    std::function<void(BuildOptions& first)> firstOptions;
+    int firstExitCode;
+    std::function<std::vector<std::string>(const std::string& settingsFile)> firstErr; // the lines of stderr
+    bool secondRunWithoutOptionsBuilds; // a plain run after the first one
+};
+
+void PrintTo(const SettingsRunCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderSettingsAcrossRuns : public BuildCommand, public testing::WithParamInterface<SettingsRunCase> {};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_P(FolderSettingsAcrossRuns, OnlyAWrittenPackageIsRemembered)
+{
+    const SettingsRunCase& c = GetParam();
+    const std::string course = work.file("course");
+    work.Write("course/a.txt", "An article.");
+    const std::string settingsFile = course + "/BrackenloomSettings.dat";
+    if (c.store) {
+        BuilderState stored;
+        LoadSettings(stored, *std::make_unique<NullProfileStore>());
+        stored.ProductName = "Stored Name";
+        c.store(stored);
+        work.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(stored));
+    }
+    const std::string before = fs::exists(settingsFile) ? ReadFileBytes(settingsFile) : "<none>";
+
+    BuildOptions first;
+    first.folder = course;
+    first.output = out.file("first.exe");
+    c.firstOptions(first);
+    const BuildRun run = RunBuild(first, stubFile, work.path().string());
+    EXPECT_EQ(run.exitCode, c.firstExitCode);
+    EXPECT_EQ(Lines(run.err), c.firstErr(settingsFile));
+    EXPECT_EQ(run.err.find("Browse"), std::string::npos);
+    if (run.exitCode != 0) {
+        EXPECT_EQ(fs::exists(settingsFile) ? ReadFileBytes(settingsFile) : "<none>", before);
+    }
+
+    BuildOptions second;
+    second.folder = course;
+    second.output = out.file("second.exe");
+    second.name = "Second Run";
+    const BuildRun again = RunBuild(second, stubFile, work.path().string());
+    EXPECT_EQ(again.exitCode == 0, c.secondRunWithoutOptionsBuilds) << again.err;
+}
+
+const std::string kCliPrefix = "coursewright-cli: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderSettingsAcrossRuns,
+    testing::Values(
+        SettingsRunCase{"DaysOver999DoNotPoisonTheFolder", {},
+                        [](BuildOptions& o) {
+                            o.name = "First";
+                            o.days = "1000";
+                        },
+                        1, [](const std::string&) {
+                            return std::vector<std::string>{kCliPrefix + "Days Between Parts value cannot exceed 999"};
+                        },
+                        true},
+        SettingsRunCase{"MissingAdvertImageDoesNotPoisonTheFolder", {},
+                        [](BuildOptions& o) {
+                            o.name = "First";
+                            o.adImage = "/missing.gif";
+                        },
+                        1, [](const std::string&) {
+                            return std::vector<std::string>{
+                                kCliPrefix + "Ad 2 image file: /missing.gif does not exist. - Use --ad-image to "
+                                             "choose another image, or --ad-image \"\" for none"};
+                        },
+                        true},
+        SettingsRunCase{"ValuesTakenFromTheFileAreNamed",
+                        [](BuilderState& s) {
+                            s.DaysApart = "5";
+                            s.YourName = "Ann";
+                        },
+                        [](BuildOptions& o) { o.name = "From The Options"; }, 0,
+                        [](const std::string& file) {
+                            return std::vector<std::string>{"From " + file + ": YourName \"Ann\"",
+                                                            "From " + file + ": DaysApart \"5\"",
+                                                            "Package created successfully"};
+                        },
+                        true},
+        SettingsRunCase{"StoredValueRefusedNamesItsOption",
+                        [](BuilderState& s) { s.DaysApart = "1000"; }, [](BuildOptions&) {}, 1,
+                        [](const std::string& file) {
+                            return std::vector<std::string>{
+                                "From " + file + ": ProductName \"Stored Name\"",
+                                "From " + file + ": DaysApart \"1000\"",
+                                kCliPrefix + "Days Between Parts value cannot exceed 999",
+                                kCliPrefix + "DaysApart comes from " + file +
+                                    "; --days changes it, --fresh ignores the file"};
+                        },
+                        false},
+        SettingsRunCase{"StoredHiddenAdvertImageNamesFresh",
+                        [](BuilderState& s) { s.AdvertImagePath = "/nowhere/old.gif"; },
+                        [](BuildOptions&) {}, 1,
+                        [](const std::string& file) {
+                            return std::vector<std::string>{
+                                "From " + file + ": ProductName \"Stored Name\"",
+                                "From " + file + ": AdvertImage \"/nowhere/old.gif\"",
+                                kCliPrefix + "Ad 1 image file: /nowhere/old.gif comes from the course folder's "
+                                             "settings file and is not a file inside the course folder.",
+                                kCliPrefix + "AdvertImage comes from " + file + "; --fresh ignores the file"};
+                        },
+                        false},
+        SettingsRunCase{"FreshIgnoresTheFile",
+                        [](BuilderState& s) { s.DaysApart = "1000"; },
+                        [](BuildOptions& o) {
+                            o.fresh = true;
+                            o.name = "Fresh";
+                        },
+                        0, [](const std::string&) { return std::vector<std::string>{"Package created successfully"}; },
+                        true}),
+    [](const testing::TestParamInfo<SettingsRunCase>& info) { return std::string(info.param.name); });
 
 // --quiet drops the progress and the success message, never an error; the
 // package's path is still the output.

@@ -148,7 +148,7 @@ refuse() { # label message-part setup-command...
 long_name="$(printf 'n%.0s' $(seq 87)).txt"
 refuse no-file "Please select the files to be included in the package" true
 refuse pdf 'File "notes.pdf" is not a supported file type' sh -c 'echo text > a.txt; echo pdf > notes.pdf'
-refuse long-name "is too long (max 90 characters)" sh -c "echo text > a.txt; echo text > $long_name"
+refuse long-name "is too long (max 89 characters for a .txt file)" sh -c "echo text > a.txt; echo text > $long_name"
 [ ! -e "$work/refuse/no-file/BrackenloomSettings.dat" ] || fail "refuse no-file: settings written"
 
 "$cli" --help | grep -q "^Usage: coursewright-cli build FOLDER" || fail "--help"

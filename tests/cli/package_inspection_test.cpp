@@ -193,6 +193,48 @@ TEST_F(PackageInspection, ExtractWritesEveryStoredFileUnchanged)
     EXPECT_NE(ReadFileBytes(target + "/PackageIndex2.html").find("REPLACEPRODUCTS"), std::string::npos);
 }
 
+struct RepeatCase {
+    const char* name;
+    bool sameBytes; // the repeat holds the bytes of the entry it repeats
+    int exitCode;
+    std::string line; // what extract says about it
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatedNames : public PackageInspection, public testing::WithParamInterface<RepeatCase> {};
+
+// The viewer writes entries in order, so the reader sees the last of a
+// name; extract writes that one and says what became of the others.
+TEST_P(RepeatedNames, ExtractWritesTheLastAndReportsTheEarlier)
+{
+    std::string file = package;
+    const auto data = TableData(file);
+    const std::size_t count = ReadHeaderWord(data, pkg::kEntryCountWord);
+    const PackageEntry help = ReadPackageEntry(data, 2);
+    const PackageEntry last = ReadPackageEntry(data, count - 1);
+    const PackageEntry& bytesFrom = GetParam().sameBytes ? help : last;
+    WritePackageEntry(data, count - 1, bytesFrom.offset, bytesFrom.size, help.name);
+    Reseal(file);
+
+    std::string err;
+    const std::string target = work.file("out");
+    EXPECT_EQ(Extract(file, target, err), GetParam().exitCode);
+    EXPECT_EQ(err, GetParam().line + "\n");
+    EXPECT_EQ(ReadFileBytes(target + "/help.html"), file.substr(bytesFrom.offset, bytesFrom.size));
+    EXPECT_FALSE(fs::exists(target + "/" + last.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepeatedNames,
+    testing::Values(RepeatCase{"SameBytes", true, 0,
+                               "Entry 3 (help.html) is stored again as entry 10; only entry 10 is written, as the "
+                               "viewer shows it (both hold the same bytes)"},
+                    RepeatCase{"OtherBytes", false, 1,
+                               "coursewright-cli: Entry 3 (help.html) is stored again as entry 10; only entry 10 "
+                               "is written, as the viewer shows it"}),
+    [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PackageInspection, ExtractUsesAnEmptyFolderButRefusesAFullOne)
 {
     std::string err;

@@ -3,6 +3,7 @@
 // half-written is left behind.
 #include "fault_fixtures.h"
 
+#include "builder/app/cli/package_inspection.h"
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/settings_file.h"
 
@@ -66,6 +67,49 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ExtractionCase{"Page", "big.htm", "", "Failed to write file "},
                     ExtractionCase{"Image", "big.gif", "Unable to create temp files for package", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The command line extracting a package -----------------------------------
+
+struct CliExtractionCase {
+    const char* name;
+    std::string target; // below the test folder; the folders it names do not exist yet
+};
+
+void PrintTo(const CliExtractionCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskWhileTheCommandLineExtracts : public testing::TestWithParam<CliExtractionCase> {};
+
+TEST_P(FullDiskWhileTheCommandLineExtracts, RemovesWhatItWroteAndTheFoldersItMade)
+{
+    TempDir dir;
+    FakeWorld world;
+    BuilderState state;
+    state.ProductName = "Pond Life";
+    state.DaysApart = "0";
+    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    dir.Write("course/big.gif", std::string(3 * kDiskRoom, 'b'));
+    const std::string package = dir.file("package.exe");
+    ASSERT_FALSE(BuildWithBuilder(world, state, package).empty()) << testing::PrintToString(world.messenger.Texts());
+    fs::create_directories(dir.path() / "work");
+    const auto before = TreeOf(dir.path() / "work");
+
+    RecordingMessenger messenger;
+    int exitCode = 0;
+    {
+        FileSizeLimit limit(kDiskRoom);
+        ASSERT_TRUE(limit.ok());
+        exitCode = RunExtractCommand(package, dir.file("work/" + GetParam().target), messenger);
+    }
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(messenger.Errors(),
+              std::vector<std::string>{"Failed to write file " + dir.file("work/" + GetParam().target) + "/big.gif"});
+    EXPECT_EQ(TreeOf(dir.path() / "work"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FullDiskWhileTheCommandLineExtracts,
+                         testing::Values(CliExtractionCase{"NewFolder", "pond"},
+                                         CliExtractionCase{"NewFolderWithParents", "a/b/pond"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The builder saving settings and writing the package --------------------
 

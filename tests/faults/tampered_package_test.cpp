@@ -1,15 +1,19 @@
 // A package made by the builder whose directory was then changed and
 // re-signed, so the checksum matches: the viewer refuses it with its
 // message, and nothing outside the extraction folder is written, changed or
-// deleted, before or after the viewer's exit.
+// deleted, before or after the viewer's exit. The command line's inspect
+// gives the same verdict with the same message.
 #include "fault_fixtures.h"
 
+#include "builder/app/cli/package_inspection.h"
 #include "common/byte_order.h"
+#include "common/package_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 namespace kv {
 
@@ -99,6 +103,24 @@ TEST_P(TamperedPackage, IsRefusedAndNothingOutsideTheFolderChanges)
     EXPECT_EQ(RunLoftmere(app, [] { return 0; }), 1);
     EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{GetParam().message});
     EXPECT_EQ(TreeOf(dir.path()), before);
+
+    // The command line's inspect gives the viewer's verdict in its words.
+    RecordingMessenger inspected;
+    std::ostringstream report;
+    EXPECT_EQ(RunInspectCommand(exe, report, inspected), 1);
+    EXPECT_EQ(inspected.Errors(), std::vector<std::string>{GetParam().message});
+    EXPECT_NE(report.str().find("NOT a sound package"), std::string::npos) << report.str();
+    EXPECT_EQ(TreeOf(dir.path()), before);
+}
+
+// The slot of the entry called name.
+std::size_t SlotOf(const Directory& d, std::string_view name)
+{
+    for (std::size_t slot = 0; slot <= d.lastSlot; ++slot)
+        if (d.Entry(slot).name == name)
+            return slot;
+    ADD_FAILURE() << name << " is not stored";
+    return 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,6 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
                        d.Set(d.lastSlot, e.offset, 0xFFFFFFFFu - e.offset + 17, e.name);
                    },
                    kOutside},
+        TamperCase{"NoContentsPage",
+                   [](Directory& d) {
+                       const std::size_t slot = SlotOf(d, "PackageIndex2.html");
+                       const auto e = d.Entry(slot);
+                       d.Set(slot, e.offset, e.size, "PackageIndex4.html");
+                   },
+                   std::string(kContentsPageMissing)},
+        TamperCase{"ContentsPageWithoutItsTag",
+                   [](Directory& d) {
+                       // The contents page's entry points at the placeholder's "DummyFile".
+                       const auto placeholder = d.Entry(SlotOf(d, "PackageIndex3.html"));
+                       d.Set(SlotOf(d, "PackageIndex2.html"), placeholder.offset, placeholder.size,
+                             "PackageIndex2.html");
+                   },
+                   std::string(kNoReplaceProductsTag)},
         TamperCase{"EntryCountAbove207",
                    [](Directory& d) { WriteHeaderWord(d.data(), pkg::kEntryCountWord, 208); }, kTooMany},
         TamperCase{"EntryCountAtItsLargest",

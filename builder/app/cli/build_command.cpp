@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <vector>
 
 namespace kv {
 
@@ -57,6 +58,7 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     set(options.days, state.DaysApart);
     set(options.yourName, state.YourName);
     if (options.adImage) {
+        state.AdvertImageOrigin2 = ValueOrigin::Author;
         // Stored in the settings file and read at build time: keep it absolute.
         state.AdvertImagePath2 = options.adImage->empty() ? std::string()
                                                           : ResolvePath(currentFolder, *options.adImage);
@@ -95,6 +97,49 @@ void TellGathering(IMessenger& messenger, std::ostream* progress, const std::str
                   << "..." << std::endl;
 }
 
+// What the command line's image messages end with: it has no Browse button.
+// The first advert's image has no option; it can only come from the
+// folder's settings file, and the note after the message says so.
+constexpr std::string_view kImageOptionRemedy = "\n\nUse --ad-image to choose another image,\nor --ad-image \"\" for none";
+
+// Loads the folder's settings file and names, one line each, the values it
+// brought that the options do not set. Returns their keys.
+std::vector<std::string_view> LoadFolderSettings(BuilderState& state, const BuildOptions& options,
+                                                 IMessenger& messenger)
+{
+    const std::vector<PersistedValue> before = PersistedValues(state);
+    AcceptingMessenger accepting(messenger);
+    if (LoadSettings(state, accepting) == SettingsLoad::NoFile)
+        return {};
+    const std::vector<PersistedValue> after = PersistedValues(state);
+    const std::vector<std::string_view> optionKeys = SettingsKeysSetBy(options);
+    std::vector<std::string_view> taken;
+    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+        if (after[i].value == before[i].value ||
+            std::find(optionKeys.begin(), optionKeys.end(), after[i].key) != optionKeys.end())
+            continue;
+        taken.push_back(after[i].key);
+        messenger.ShowInformation("From " + SettingsFilePath(state) + ": " + std::string(after[i].key) + " \"" +
+                                  after[i].value + "\"");
+    }
+    return taken;
+}
+
+// After a refusal of a value that came from the folder's settings file, the
+// line that says so and names the option that changes it.
+void NoteStoredValue(IMessenger& messenger, const std::vector<std::string_view>& taken, const std::string& file,
+                     std::string_view key)
+{
+    if (std::find(taken.begin(), taken.end(), key) == taken.end())
+        return;
+    const std::string_view option = OptionOfSettingsKey(key);
+    std::string note = std::string(key) + " comes from " + file + "; ";
+    if (!option.empty())
+        note += std::string(option) + " changes it, ";
+    note += "--fresh ignores the file";
+    messenger.ShowError(note);
+}
+
 } // namespace
 
 std::string PickSourceFile(const std::string& folder)
@@ -123,7 +168,13 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     FixedSaveFileDialog saveDialog(PackagePath(options, environment.currentFolder));
     NoBusyIndicator busy;
     NoCloseRequest close;
-    CBuilderCore core(BuilderServices{messenger, profile, saveDialog, busy, close, environment.clock});
+    std::vector<std::string_view> taken; // keys of the values the folder's settings file brought
+    std::string settingsFile;
+    ValueAdvice advice;
+    advice.imageRemedy = kImageOptionRemedy;
+    advice.hiddenImageRemedy = {};
+    advice.refused = [&](std::string_view key) { NoteStoredValue(messenger, taken, settingsFile, key); };
+    CBuilderCore core(BuilderServices{messenger, profile, saveDialog, busy, close, environment.clock, advice});
 
     // The dialog's start-up: the stub first, then the (default) values.
     if (!loadStub(core))
@@ -152,15 +203,16 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     }
     if (!state.SourcePath.empty()) {
         state.SourcePattern = GetFolderOfPath(state.SourcePath) + "*.*";
-        AcceptingMessenger accepting(messenger);
-        LoadSettings(state, accepting);
+        settingsFile = SettingsFilePath(state);
+        if (!options.fresh)
+            taken = LoadFolderSettings(state, options, messenger);
     }
     ApplyOptions(options, environment.currentFolder, state);
 
     if (!state.SourcePath.empty())
         TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
 
-    const auto written = core.Create();
+    const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage);
     if (!written)
         return 1;
     environment.out << *written << std::endl;

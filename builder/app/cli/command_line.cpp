@@ -1,6 +1,5 @@
 #include "builder/app/cli/command_line.h"
 
-
 namespace kv {
 
 namespace {
@@ -13,22 +12,24 @@ struct BuildOption {
     bool BuildOptions::*flag;
     std::string_view valueName;
     std::string_view help;
+    std::string_view settingsKey = {}; // the value it sets, as the settings file names it
 };
 
 // One row per option of "build"; the usage text is made from the same table,
 // and the manual page and the bash completion follow the usage text.
 const BuildOption kBuildOptions[] = {
     {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run here)"},
-    {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes"},
-    {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name"},
-    {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)"},
-    {"", "--ad-title", &BuildOptions::adTitle, nullptr, "TEXT", "advert title"},
-    {"", "--ad-image", &BuildOptions::adImage, nullptr, "PATH", "advert picture (.jpg, .jpeg, .gif, .png, .svg, .webp); \"\" for none"},
-    {"", "--ad-text", &BuildOptions::adText, nullptr, "TEXT", "advert text, plain text or HTML"},
-    {"", "--ad-link-text", &BuildOptions::adLinkText, nullptr, "TEXT", "text of the advert's link"},
-    {"", "--ad-link", &BuildOptions::adLink, nullptr, "URL", "target of the advert's image and link"},
-    {"", "--days", &BuildOptions::days, nullptr, "N", "days between parts, 0 to 999"},
-    {"", "--your-name", &BuildOptions::yourName, nullptr, "TEXT", "your name, put into a single-file course"},
+    {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes", "ProductName"},
+    {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name", "WebName"},
+    {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)", "WebLink"},
+    {"", "--ad-title", &BuildOptions::adTitle, nullptr, "TEXT", "advert title", "AdvertTitle2"},
+    {"", "--ad-image", &BuildOptions::adImage, nullptr, "PATH", "advert picture (.jpg, .jpeg, .gif, .png, .svg, .webp); \"\" for none", "AdvertImage2"},
+    {"", "--ad-text", &BuildOptions::adText, nullptr, "TEXT", "advert text, plain text or HTML", "AdvertText2"},
+    {"", "--ad-link-text", &BuildOptions::adLinkText, nullptr, "TEXT", "text of the advert's link", "AdvertLinkText2"},
+    {"", "--ad-link", &BuildOptions::adLink, nullptr, "URL", "target of the advert's image and link", "AdvertLink2"},
+    {"", "--days", &BuildOptions::days, nullptr, "N", "days between parts, 0 to 999", "DaysApart"},
+    {"", "--your-name", &BuildOptions::yourName, nullptr, "TEXT", "your name, put into a single-file course", "YourName"},
+    {"", "--fresh", nullptr, &BuildOptions::fresh, "", "ignore the folder's settings file"},
     {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress and no success message"},
 };
 
@@ -148,6 +149,23 @@ ParseResult ParseCommandLine(std::span<const std::string> args)
     return Refuse("unknown command " + command);
 }
 
+std::string_view OptionOfSettingsKey(std::string_view key)
+{
+    for (const auto& option : kBuildOptions)
+        if (!option.settingsKey.empty() && option.settingsKey == key)
+            return option.longName;
+    return {};
+}
+
+std::vector<std::string_view> SettingsKeysSetBy(const BuildOptions& options)
+{
+    std::vector<std::string_view> keys;
+    for (const auto& option : kBuildOptions)
+        if (!option.settingsKey.empty() && option.value != nullptr && options.*(option.value))
+            keys.push_back(option.settingsKey);
+    return keys;
+}
+
 std::string UsageText()
 {
     std::string text =
@@ -159,10 +177,12 @@ std::string UsageText()
         "build    turns the course folder into one package program, as the\n"
         "         Coursewright dialog's Create does. Values come from the\n"
         "         defaults, then the folder's BrackenloomSettings.dat (loaded\n"
-        "         without asking), then the options below. The values used are\n"
-        "         saved into the folder's settings file. The package path is\n"
-        "         printed on standard output; every message goes to standard\n"
-        "         error. The exit code is 0 only when the package was written.\n"
+        "         without asking, each value taken from it named on standard\n"
+        "         error; --fresh ignores it), then the options below. Once the\n"
+        "         package is written, the values used are saved into the\n"
+        "         folder's settings file. The package path is printed on\n"
+        "         standard output; every message goes to standard error. The\n"
+        "         exit code is 0 only when the package was written.\n"
         "inspect  shows a package's title, build time, days between parts,\n"
         "         checks and stored files; exit code 0 only for a sound package.\n"
         "extract  writes the files stored in a package, unchanged, into DIR\n"

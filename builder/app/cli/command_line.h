@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -34,6 +35,7 @@ struct BuildOptions {
     std::optional<std::string> adLink;        // AdvertLink2
     std::optional<std::string> days;          // DaysApart, digits only
     std::optional<std::string> yourName;      // YourName
+    bool fresh = false;                       // the folder's settings file is not read
     bool quiet = false;                       // no progress and no success message
 };
 
@@ -51,6 +53,13 @@ struct ParseResult {
 
 // args: the arguments after the program name.
 ParseResult ParseCommandLine(std::span<const std::string> args);
+
+// The option of "build" that sets the value stored under a settings key
+// ("DaysApart" -> "--days"); "" for a value no option sets.
+std::string_view OptionOfSettingsKey(std::string_view key);
+
+// The settings keys whose values this command line sets.
+std::vector<std::string_view> SettingsKeysSetBy(const BuildOptions& options);
 
 // The text of --help.
 std::string UsageText();

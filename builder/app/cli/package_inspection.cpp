@@ -8,7 +8,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <system_error>
 
@@ -183,6 +185,44 @@ int RunInspectCommand(const std::string& path, std::ostream& out, IMessenger& me
     return report.Sound() ? 0 : 1;
 }
 
+namespace {
+
+// The folders create_directories would make for folder, outermost first.
+std::vector<fs::path> MissingFolders(const fs::path& folder)
+{
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, ec)); at = at.parent_path()) {
+        missing.insert(missing.begin(), at);
+        if (at == at.parent_path())
+            break;
+    }
+    return missing;
+}
+
+// Removes what a failed extraction wrote: its files, then the folders it
+// made, innermost first (each only if empty, so nothing else goes with it).
+void RemoveExtracted(const std::vector<std::string>& files, const std::vector<fs::path>& madeFolders)
+{
+    std::error_code ec;
+    for (const auto& file : files)
+        fs::remove(file, ec);
+    for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
+        fs::remove(*it, ec);
+}
+
+std::string RepeatedEntryMessage(std::size_t earlier, std::size_t later, std::string_view name, bool same)
+{
+    std::string text = "Entry " + std::to_string(earlier + 1) + " (" + PrintableName(name) +
+                       ") is stored again as entry " + std::to_string(later + 1) + "; only entry " +
+                       std::to_string(later + 1) + " is written, as the viewer shows it";
+    if (same)
+        text += " (both hold the same bytes)";
+    return text;
+}
+
+} // namespace
+
 int RunExtractCommand(const std::string& path, const std::string& folder, IMessenger& messenger)
 {
     const auto file = ReadWholeFile(messenger, path);
@@ -196,32 +236,61 @@ int RunExtractCommand(const std::string& path, const std::string& folder, IMesse
 
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(folder, ec));
+    std::vector<fs::path> madeFolders;
     if (existed) {
         if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec) || ec) {
             messenger.ShowError(FormatMessage(kExtractFolderNotEmpty, folder));
             return 1;
         }
-    } else if (!fs::create_directories(folder, ec) || ec) {
-        messenger.ShowError(FormatMessage(kCannotCreateFolder, folder));
-        return 1;
+    } else {
+        madeFolders = MissingFolders(fs::path(folder).lexically_normal());
+        if (!fs::create_directories(folder, ec) || ec) {
+            RemoveExtracted({}, madeFolders);
+            messenger.ShowError(FormatMessage(kCannotCreateFolder, folder));
+            return 1;
+        }
     }
+
+    // The viewer writes the entries in order, so of a repeated name the
+    // reader sees the last; that one is written, and each earlier one is
+    // reported rather than lost without a word.
+    const auto& entries = report.entries;
+    const auto bytesOf = [&](const PackageEntry& entry) { return file->bytes().subspan(entry.offset, entry.size); };
+    std::map<std::string, std::size_t> lastOfName;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        lastOfName[entries[i].name] = i;
+    bool lost = false;
 
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
     std::vector<std::string> written;
-    for (const auto& entry : report.entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        const std::size_t last = lastOfName[entry.name];
+        if (last != i) {
+            const auto a = bytesOf(entry);
+            const auto b = bytesOf(entries[last]);
+            const bool same = std::equal(a.begin(), a.end(), b.begin(), b.end());
+            if (same) {
+                messenger.ShowInformation(RepeatedEntryMessage(i, last, entry.name, true));
+            } else {
+                messenger.ShowError(RepeatedEntryMessage(i, last, entry.name, false));
+                lost = true;
+            }
+            continue;
+        }
         const std::string target = prefix + entry.name;
-        const auto bytes = file->bytes().subspan(entry.offset, entry.size);
         // A link planted in the folder must not carry a write elsewhere.
-        if (!WriteWholeFile(messenger, target, bytes, WriteOptions{0666, true})) {
-            for (const auto& done : written)
-                fs::remove(done, ec);
-            if (!existed)
-                fs::remove(folder, ec);
+        if (!WriteWholeFile(messenger, target, bytesOf(entry), WriteOptions{0666, true})) {
+            // The file that failed part-way goes too, unless what stands
+            // there is a link someone else put in the way.
+            if (!fs::is_symlink(fs::symlink_status(target, ec)))
+                written.push_back(target);
+            RemoveExtracted(written, madeFolders);
             return 1;
         }
         written.push_back(target);
     }
-    return 0;
+    return lost ? 1 : 0;
 }
 
 } // namespace kv

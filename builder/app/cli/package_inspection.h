@@ -60,7 +60,10 @@ int RunInspectCommand(const std::string& path, std::ostream& out, IMessenger& me
 // "extract PACKAGE DIR": a sound package's stored files, byte for byte, into
 // folder (created with its parents; an existing one must be empty). An
 // unsound package is refused before anything is written; a failed write
-// removes what this run wrote. Exit code 0 only when every file was written.
+// removes what this run wrote, the folders it made included. Of entries that
+// repeat a name the last is written, as the viewer does, and each earlier
+// one is reported: as information when it holds the same bytes, else as an
+// error. Exit code 0 only when every stored file's bytes were written.
 int RunExtractCommand(const std::string& path, const std::string& folder, IMessenger& messenger);
 
 } // namespace kv

@@ -15,17 +15,19 @@ bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& 
     return true;
 }
 
-std::optional<std::string> CBuilderCore::Create()
+std::optional<std::string> CBuilderCore::Create(SettingsSave when)
 {
     if (!ValidateDialogInputs(m_state, m_services.messenger, m_services.advice))
         return std::nullopt;
-    // Saved before the build, so a failed build keeps what the author typed.
-    SaveSettings(m_state, m_services.profile);
+    if (when == SettingsSave::BeforeBuild)
+        SaveSettings(m_state, m_services.profile);
     if (!m_bHasStub)
         return std::nullopt;
     auto path = BuildPackage(m_state, m_stub, m_nEntryCount, m_services);
     if (!path)
         return std::nullopt;
+    if (when == SettingsSave::AfterPackage)
+        SaveSettings(m_state, m_services.profile);
     m_services.messenger.ShowInformation(std::string(kPackageCreated));
     return path;
 }

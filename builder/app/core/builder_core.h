@@ -33,11 +33,17 @@ public:
     // After a file pick: offers the folder's settings file.
     SettingsLoad LoadFolderSettings() { return LoadSettings(m_state, m_services.messenger); }
 
+    // When Create saves the settings. The dialog saves them before the build,
+    // so a failed build keeps what the author typed; the command line only
+    // after the package is written, so a failed run (a value it then
+    // refused) cannot poison the folder for the runs after it.
+    enum class SettingsSave { BeforeBuild, AfterPackage };
+
     // The Create button, after the controls' values are in State():
     // validation stage A, settings saved, BuildPackage, then "Package created
     // successfully". Returns the package path; nullopt when the dialog stays
     // open (or, after a failed write, when the close request has been made).
-    std::optional<std::string> Create();
+    std::optional<std::string> Create(SettingsSave when = SettingsSave::BeforeBuild);
 
 private:
     BuilderServices m_services;

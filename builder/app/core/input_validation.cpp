@@ -15,7 +15,7 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kAdvertImageMissing = "Ad %d image file:\n%s\ndoes not exist.";
-constexpr std::string_view kAdvertImageNotAPicture = "Ad %d image file:\n%s\nis not a .jpg or .gif picture.";
+constexpr std::string_view kAdvertImageNotAPicture = "Ad %d image file:\n%s\nis not a picture (%p).";
 constexpr std::string_view kAdvertImageOutsideFolder =
     "Ad %d image file:\n%s\ncomes from the course folder's settings file and is not a file inside the course "
     "folder.";
@@ -50,11 +50,24 @@ std::array<AdvertImage, 2> AdvertImages(const BuilderState& state, const ValueAd
              {2, state.AdvertImagePath2, state.AdvertImageOrigin2, advice.imageRemedy, "AdvertImage2"}}};
 }
 
+// ".jpg, .jpeg, ... or .webp"
+std::string PictureExtensionList()
+{
+    std::string list;
+    for (std::size_t i = 0; i < kPictureExtensions.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == kPictureExtensions.size() ? " or " : ", ";
+        list += kPictureExtensions[i];
+    }
+    return list;
+}
+
 // The message about one advert's image, the path put in last so nothing in
 // it is read as a slot.
 bool FailImage(IMessenger& messenger, std::string_view format, const AdvertImage& image, const ValueAdvice& advice)
 {
     std::string text = ReplaceAll(format, "%d", std::to_string(image.number));
+    text = ReplaceAll(text, "%p", PictureExtensionList());
     text += image.remedy;
     ShowFormattedError(messenger, text, image.path);
     if (advice.refused)

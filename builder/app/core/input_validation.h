@@ -37,8 +37,8 @@ void NormaliseLink(std::string& link);
 
 // Stage A: trims ProductName, WebName, WebAdvert, WebLink, AdvertTitle,
 // AdvertText and AdvertLink, normalises the three links and checks them.
-// Then each advert image must be a picture the viewer writes out (".jpg",
-// ".gif"), and one read from a folder's settings file must lie inside the
+// Then each advert image must be a picture the viewer writes out
+// (kPictureExtensions), and one read from a folder's settings file must lie inside the
 // course folder; checked here, before anything is saved, so a refused path
 // never reaches the per-user store. False after the message of the first
 // failed check.

@@ -248,6 +248,18 @@ bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string
     return file && assembly.Add(GetFileNameOfPath(path), std::move(*file));
 }
 
+// The file whose page name (pageNameLength characters) would not fit,
+// named as the author knows it.
+bool RefuseLongSourceName(IMessenger& messenger, const std::string& name, std::size_t pageNameLength)
+{
+    const std::size_t longest = pkg::kMaxNameLength - std::min(pageNameLength - name.size(), pkg::kMaxNameLength);
+    // The name goes in last, so nothing in it is read as a slot.
+    std::string message = ReplaceAll(kSourceNameTooLong, "%d", std::to_string(longest));
+    message = ReplaceAll(message, "%e", GetExtensionOfPath(name));
+    ShowFormattedError(messenger, message, name);
+    return false;
+}
+
 // Row 7: the folder's files in table order. courseText receives the one text
 // file of a single-text course, and splitCourse says it was found.
 bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTable& table,
@@ -264,6 +276,10 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             ShowFormattedError(messenger, kNoExtension, name);
             return false;
         }
+        const SourceKind kind = ClassifySourceFile(name);
+        // A text article's page takes ".html" for its ".txt", one more character.
+        if (kind == SourceKind::TextArticle && name.size() + 1 > pkg::kMaxNameLength)
+            return RefuseLongSourceName(messenger, name, name.size() + 1);
         if (name.size() > pkg::kMaxNameLength) {
             ShowFormattedError(messenger, kNameTooLong, name);
             return false;
@@ -272,7 +288,6 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
             return false;
         }
-        const SourceKind kind = ClassifySourceFile(name);
         if (kind == SourceKind::Unsupported) {
             messenger.ShowError(std::string(kUnsupportedHead) + "\"" + name + "\"" + std::string(kUnsupportedTail));
             return false;
@@ -297,14 +312,8 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         }
         std::string entryName = name;
         std::string page = MakeArticlePage(state, file->text(), entryName);
-        if (entryName.size() > pkg::kMaxNameLength) {
-            const std::size_t longest = pkg::kMaxNameLength - (entryName.size() - name.size());
-            // The name goes in last, so nothing in it is read as a slot.
-            std::string message = ReplaceAll(kSourceNameTooLong, "%d", std::to_string(longest));
-            message = ReplaceAll(message, "%e", GetExtensionOfPath(name));
-            ShowFormattedError(messenger, message, name);
-            return false;
-        }
+        if (entryName.size() > pkg::kMaxNameLength)
+            return RefuseLongSourceName(messenger, name, entryName.size());
         if (!assembly.Add(entryName, std::move(page)))
             return false;
     }
