@@ -293,6 +293,18 @@ TEST_F(Build, SkippedAndOrdinaryNames)
     EXPECT_NE(p.Content("help.html").find("own help"), std::string::npos);
 }
 
+TEST_F(Build, MarkdownArticleBecomesAPageInCourseOrder)
+{
+    Course("01_why_prune.md", "# Why Prune\n\n- shears\n- see https://tools.example\n");
+    Course("02_tools.txt", "Shears.");
+    ASSERT_TRUE(Run().has_value()) << ::testing::PrintToString(world.messenger.Texts());
+    const WrittenPackage p = Written();
+    EXPECT_EQ(p.Names(), FixedAnd({"Why Prune.html", "Tools.html"}));
+    EXPECT_NE(p.Content("Why Prune.html")
+                  .find("<ul>\r\n<li>shears</li>\r\n<li>see <a href=\"https://linkzxfrwpkf.tools.example\">"),
+              std::string::npos);
+}
+
 TEST_F(Build, PicturesAndFilesPagesUseAreStoredAsTheyAre)
 {
     Course("a.htm", "<p><img src='road.png'><video src='clip.webm'></video></p>");
