@@ -428,6 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TextArticleName90", {std::string(86, 't') + ".txt"},
                     "The name of file \"" + std::string(86, 't') + ".txt\" is too long (max 89 characters for a "
                     ".txt file)"},
+        RefusalCase{"MarkdownArticleName89", {std::string(86, 'm') + ".md"},
+                    "The name of file \"" + std::string(86, 'm') + ".md\" is too long (max 88 characters for a "
+                    ".md file)"},
+        RefusalCase{"MarkdownAndTextArticleOneTitle", {"intro.md", "intro.txt"},
+                    "The package would hold two pages called \"Intro.html\"\n\n"
+                    "Please rename the file that becomes this page"},
         RefusalCase{"ArticleNamedLikeTheContentsPage", {"PackageIndex2.txt"},
                     "The package would hold two pages called \"PackageIndex2.html\"\n\n"
                     "Please rename the file that becomes this page"},
