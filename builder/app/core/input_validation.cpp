@@ -15,7 +15,8 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kAdvertImageMissing = "Ad %d image file:\n%s\ndoes not exist.";
-constexpr std::string_view kAdvertImageNotAPicture = "Ad %d image file:\n%s\nis not a .jpg or .gif picture.";
+constexpr std::string_view kAdvertImageNotAPicture =
+    "Ad %d image file:\n%s\nis not a picture (.jpg, .jpeg, .gif, .png, .svg or .webp).";
 constexpr std::string_view kAdvertImageOutsideFolder =
     "Ad %d image file:\n%s\ncomes from the course folder's settings file and is not a file inside the course "
     "folder.";
