@@ -55,36 +55,18 @@ private:
     std::size_t m_pos;
 };
 
-// The next "http://" or "https://" at or after a position that only grows.
-// Prose is full of "h" and nearly free of ":", so the search goes from colon
-// to colon.
+// The next web address at or after a position that only grows.
 class NextAddress {
 public:
-    explicit NextAddress(std::string_view text) : m_text(text) { m_pos = Find(0); }
+    explicit NextAddress(std::string_view text) : m_text(text) { m_pos = FindWebAddress(text, 0).start; }
     std::size_t At(std::size_t i)
     {
         if (m_pos < i)
-            m_pos = Find(i);
+            m_pos = FindWebAddress(m_text, i).start;
         return m_pos;
     }
 
 private:
-    std::size_t Find(std::size_t from) const
-    {
-        constexpr std::string_view kHttp = "http";
-        constexpr std::string_view kHttps = "https";
-        for (std::size_t colon = m_text.find(':', from + kHttp.size()); colon != std::string_view::npos;
-             colon = m_text.find(':', colon + 1)) {
-            if (m_text.compare(colon, 3, "://") != 0)
-                continue;
-            if (colon >= from + kHttps.size() && m_text.compare(colon - kHttps.size(), kHttps.size(), kHttps) == 0)
-                return colon - kHttps.size();
-            if (m_text.compare(colon - kHttp.size(), kHttp.size(), kHttp) == 0)
-                return colon - kHttp.size();
-        }
-        return std::string_view::npos;
-    }
-
     std::string_view m_text;
     std::size_t m_pos;
 };
@@ -288,11 +270,6 @@ bool JoinHardWrappedLines(std::string_view text, std::string& out)
     return true;
 }
 
-bool EndsAddress(unsigned char c)
-{
-    return c <= 32 || c >= 128 || c == '<' || c == ',';
-}
-
 // Line ends become HTML breaks and "http://" and "https://" addresses marked
 // links, in one pass. An address stops at a CR, which is where the break is
 // inserted, so it ends before the "<br>" just as it would after a separate
@@ -319,9 +296,7 @@ void LineEndsAndLinksToHtml(std::string_view text, std::string& out)
             i += kCrLf.size();
             continue;
         }
-        std::size_t end = text.find("://", i) + 3; // the address keeps its scheme
-        while (end < text.size() && !EndsAddress(static_cast<unsigned char>(text[end])))
-            ++end;
+        const std::size_t end = EndOfWebAddress(text, i);
         const std::string_view address = text.substr(i, end - i);
         out += "<a href=\"";
         out += MarkExternalLink(address);
@@ -370,6 +345,18 @@ std::string CapitaliseWords(std::string_view text)
         wordStart = false;
     }
     return result;
+}
+
+std::string FillArticlePage(const BuilderState& state, std::string_view pageTemplate, std::string_view title,
+                            std::string_view body)
+{
+    std::string page(pageTemplate);
+    ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
+    ReplaceAllInPlace(page, "ARTICLETITLE", title);
+    ReplaceAllInPlace(page, "ARTICLETEXT", body);
+    std::string scratch;
+    ApplyPageFill(MakePageFill(state), page, scratch);
+    return page;
 }
 
 std::string MakeArticlePage(const BuilderState& state, std::string_view articleText, std::string& entryName)

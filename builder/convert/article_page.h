@@ -18,6 +18,12 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view text, st
 // "2nd_step.txt" keeps "2nd Step"), "_" and "-" as spaces, words capitalised.
 std::string ArticleTitleFromName(std::string_view entryName);
 
+// The article page around a body that is HTML already, filled in the order
+// of MakeArticlePage: advert block, title, body, course name, site line.
+// pageTemplate is ArticlePageTemplate or a variant of it.
+std::string FillArticlePage(const BuilderState& state, std::string_view pageTemplate, std::string_view title,
+                            std::string_view body);
+
 // Upper-cases a to z at the start of the text and right after each space.
 std::string CapitaliseWords(std::string_view text);
 

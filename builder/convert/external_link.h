@@ -5,14 +5,26 @@
 
 #include "common/package_contract.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kv {
 
-
 // "https://x" -> "https://linkzxfrwpkf.x", "http://x" -> "http://linkzxfrwpkf.x",
 // anything else (capitalised schemes included) -> "http://linkzxfrwpkf." + text.
 std::string MarkExternalLink(std::string_view link);
+
+// A web address written out in an article's text: from "http://" or
+// "https://" (lower case) up to, not including, a space or control character,
+// a byte of 128 or more, a "<" or a ",", or the end of the text.
+struct WebAddress {
+    std::size_t start = std::string_view::npos; // npos: there is none
+    std::size_t end = std::string_view::npos;
+};
+// The first address that starts at or after from.
+WebAddress FindWebAddress(std::string_view text, std::size_t from);
+// Where an address that starts at start ends.
+std::size_t EndOfWebAddress(std::string_view text, std::size_t start);
 
 } // namespace kv

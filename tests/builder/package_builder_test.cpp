@@ -293,6 +293,18 @@ TEST_F(Build, SkippedAndOrdinaryNames)
     EXPECT_NE(p.Content("help.html").find("own help"), std::string::npos);
 }
 
+TEST_F(Build, MarkdownArticleBecomesAPageInCourseOrder)
+{
+    Course("01_why_prune.md", "# Why Prune\n\n- shears\n- see https://tools.example\n");
+    Course("02_tools.txt", "Shears.");
+    ASSERT_TRUE(Run().has_value()) << ::testing::PrintToString(world.messenger.Texts());
+    const WrittenPackage p = Written();
+    EXPECT_EQ(p.Names(), FixedAnd({"Why Prune.html", "Tools.html"}));
+    EXPECT_NE(p.Content("Why Prune.html")
+                  .find("<ul>\r\n<li>shears</li>\r\n<li>see <a href=\"https://linkzxfrwpkf.tools.example\">"),
+              std::string::npos);
+}
+
 TEST_F(Build, PicturesAndFilesPagesUseAreStoredAsTheyAre)
 {
     Course("a.htm", "<p><img src='road.png'><video src='clip.webm'></video></p>");
@@ -416,6 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TextArticleName90", {std::string(86, 't') + ".txt"},
                     "The name of file \"" + std::string(86, 't') + ".txt\" is too long (max 89 characters for a "
                     ".txt file)"},
+        RefusalCase{"MarkdownArticleName89", {std::string(86, 'm') + ".md"},
+                    "The name of file \"" + std::string(86, 'm') + ".md\" is too long (max 88 characters for a "
+                    ".md file)"},
+        RefusalCase{"MarkdownAndTextArticleOneTitle", {"intro.md", "intro.txt"},
+                    "The package would hold two pages called \"Intro.html\"\n\n"
+                    "Please rename the file that becomes this page"},
         RefusalCase{"ArticleNamedLikeTheContentsPage", {"PackageIndex2.txt"},
                     "The package would hold two pages called \"PackageIndex2.html\"\n\n"
                     "Please rename the file that becomes this page"},

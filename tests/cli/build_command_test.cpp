@@ -76,15 +76,21 @@ TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
     EXPECT_EQ(Names(report), (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
                                                        "zvzbgimage.gif", "Getting Started.html",
                                                        "Writing Articles.html", "Hard Wrapped Text.html",
-                                                       "04 Pages And Pictures.htm", "Building And Sharing.html",
-                                                       "course-road.gif"}));
+                                                       "04 Pages And Pictures.htm", "Markdown Articles.html",
+                                                       "Building And Sharing.html", "course-road.gif",
+                                                       "file-kinds.png"}));
     EXPECT_EQ(Stored(out.file("basics.exe"), "course-road.gif"), ReadFileBytes(course + "/course-road.gif"));
+    EXPECT_EQ(Stored(out.file("basics.exe"), "file-kinds.png"), ReadFileBytes(course + "/file-kinds.png"));
     EXPECT_EQ(Stored(out.file("basics.exe"), "04 Pages And Pictures.htm"),
               ReadFileBytes(course + "/04 Pages And Pictures.htm"));
     // The link became a marked link; the hand-wrapped lines were joined.
     EXPECT_NE(Stored(out.file("basics.exe"), "Writing Articles.html")
-                  .find("<a href=\"http://linkzxfrwpkf.example.com/\">http://example.com/</a>"),
+                  .find("<a href=\"https://linkzxfrwpkf.example.com/\">https://example.com/</a>"),
               std::string::npos);
+    // The Markdown article: its heading and the picture it shows.
+    const std::string markdown = Stored(out.file("basics.exe"), "Markdown Articles.html");
+    EXPECT_NE(markdown.find("<h2>What Markdown gives you</h2>"), std::string::npos);
+    EXPECT_NE(markdown.find("<img src=\"file-kinds.png\""), std::string::npos);
     EXPECT_NE(Stored(out.file("basics.exe"), "Hard Wrapped Text.html")
                   .find("every line ends after about seventy characters, and an empty line"),
               std::string::npos);

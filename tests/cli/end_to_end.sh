@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The whole road of each example course: coursewright-cli builds it, inspects
-# it and extracts it; the package then runs as a real program on the display
-# with its own HOME and TMPDIR and an acceptance record from two days back,
-# and its contents page must list parts 1 to 3 as links and part 4 as
-# available tomorrow (days between parts 1). Closing the program must leave
-# nothing in TMPDIR. Last, the real program refuses bad folders.
+# The whole road of each example course, and of a course of PNG and WebP
+# pictures made here: coursewright-cli builds it, inspects it and extracts
+# it; the package then runs as a real program on the display with its own
+# HOME and TMPDIR and an acceptance record from two days back, and its
+# contents page must list parts 1 to 3 as links, part 4 as available
+# tomorrow and later parts in their days (days between parts 1), and its
+# pictures must be written out beside the pages. Closing the program must
+# leave nothing in TMPDIR. Last, the real program refuses bad folders.
 #
 # Usage: end_to_end.sh COURSEWRIGHT_CLI EXAMPLES_DIR   (needs DISPLAY)
 # KV_SCREENSHOT_DIR, when set, receives a picture of the running package.
@@ -34,13 +36,18 @@ expect_contains() { # label haystack needle
 # the day count.
 acceptance="$(date -d "$(date -d '2 days ago' +%F) 12:00" +%s)"
 
-run_course() { # folder title part-titles... (in contents order)
+# The pictures of a course that the running package must have written out
+# byte for byte; and the lines the build must print on stderr.
+pictures=()
+build_says=()
+
+run_course() { # folder title part-titles... (in contents order); the folder lies in $courses
   local course="$1" title="$2"
   shift 2
   local parts=("$@")
   local src="$work/src/$course" out="$work/out/$course.run"
   mkdir -p "$work/src" "$work/out"
-  cp -r "$examples/$course" "$src"
+  cp -r "$courses/$course" "$src"
 
   # Build.
   local stdout stderr rc=0
@@ -49,6 +56,10 @@ run_course() { # folder title part-titles... (in contents order)
   [ "$rc" -eq 0 ] || { fail "$course: build exit $rc: $stderr"; return; }
   [ "$stdout" = "$out" ] || fail "$course: build printed [$stdout], not the package path"
   expect_contains "$course build" "$stderr" "Package created successfully"
+  local line
+  for line in "${build_says[@]}"; do
+    expect_contains "$course build" "$stderr" "$line"
+  done
   [ -x "$out" ] || { fail "$course: no executable package"; return; }
 
   # Inspect.
@@ -99,8 +110,16 @@ run_course() { # folder title part-titles... (in contents order)
     elif [ "$k" -eq 4 ]; then
       expect_contains "$course part 4" "$contents" "<font style='color:#808080'>$name</font> - will be available tomorrow<BR><BR>"
     else
-      expect_contains "$course part 5" "$contents" "<font style='color:#808080'>$name</font> - will be available in 2 days time<BR><BR>"
+      expect_contains "$course part $k" "$contents" "<font style='color:#808080'>$name</font> - will be available in $((k - 3)) days time<BR><BR>"
     fi
+  done
+  local rows
+  rows="$(grep -o '<BR><BR>' <<<"$contents" | wc -l)"
+  [ "$rows" -eq "${#parts[@]}" ] || fail "$course: the contents page lists $rows parts, not ${#parts[@]}"
+
+  local picture
+  for picture in "${pictures[@]}"; do
+    cmp -s "$src/$picture" "$(echo "$tmp"/Package*/)$picture" || fail "$course: $picture was not written out as it is"
   done
 
   if [ -n "${KV_SCREENSHOT_DIR:-}" ] && command -v import >/dev/null; then
@@ -126,9 +145,33 @@ run_course() { # folder title part-titles... (in contents order)
   echo "ok: $course"
 }
 
+courses="$examples"
+pictures=(course-road.gif file-kinds.png)
 run_course article-course "Coursewright Basics" \
-  "Getting Started" "Writing Articles" "Hard Wrapped Text" "04 Pages And Pictures" "Building And Sharing"
+  "Getting Started" "Writing Articles" "Hard Wrapped Text" "04 Pages And Pictures" "Markdown Articles" \
+  "Building And Sharing"
+pictures=()
 run_course single-file-course "Single File Course" "Part 1" "Part 2" "Part 3" "Part 4" "Part 5"
+
+# Pictures as they come from a camera or the web, shown by a Markdown page,
+# in a folder that also holds what an editor and a desktop leave behind.
+courses="$work/made"
+mkdir -p "$courses/picture-course/.git"
+(
+  cd "$courses/picture-course"
+  convert -size 40x30 xc:'#2e7d32' road.png
+  # A 1 by 1 lossless WebP.
+  base64 -d <<<'UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA==' >leaf.webp
+  printf '# Garden Pictures\n\nThe road: ![road](road.png)\n\nA leaf: ![leaf](leaf.webp)\n' >01_garden-pictures.md
+  printf 'ref: refs/heads/main\n' >.git/HEAD
+  printf 'desktop' >.DS_Store
+  printf 'old' >01_garden-pictures.md~
+)
+pictures=(leaf.webp road.png)
+build_says=('Skipped ".DS_Store" (hidden file)' 'Skipped "01_garden-pictures.md~" (editor backup)')
+run_course picture-course "Garden Pictures" "Garden Pictures"
+pictures=()
+build_says=()
 
 # Folders the real program must refuse: message, non-zero exit, no package.
 refuse() { # label message-part setup-command...

@@ -88,7 +88,7 @@ TEST_F(PackageInspection, ShowsTitleScheduleChecksAndEntriesOfASoundPackage)
     EXPECT_NE(out.find("Days between parts: 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Brand check:        passed\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Checksum:           passed (0x"), std::string::npos) << out;
-    EXPECT_NE(out.find("Entries:            10\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Entries:            12\n"), std::string::npos) << out;
     const PackageReport report = InspectPackage(Bytes(package));
     const auto& first = report.entries.front();
     EXPECT_NE(out.find(std::to_string(first.offset) + "           9  PackageIndex3.html\n"), std::string::npos) << out;

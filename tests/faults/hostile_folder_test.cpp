@@ -36,7 +36,8 @@ std::string OutsideTheFolder(int advert, const std::string& path)
 
 std::string NotAPicture(int advert, const std::string& path)
 {
-    return "Ad " + std::to_string(advert) + " image file:\n" + path + "\nis not a picture (.jpg, .jpeg, .gif, .png, .svg or .webp)." + kBrowse;
+    return "Ad " + std::to_string(advert) + " image file:\n" + path +
+           "\nis not a picture (.jpg, .jpeg, .gif, .png, .svg or .webp)." + kBrowse;
 }
 
 std::string LinkOutside(const std::string& name)

@@ -7,6 +7,7 @@
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/index_pages.h"
+#include "builder/convert/markdown_article.h"
 #include "builder/convert/page_templates.h"
 #include "builder/convert/single_text_splitter.h"
 #include "builder/convert/source_kind.h"
@@ -292,8 +293,8 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             messenger.ShowError(std::string(kUnsupportedHead) + "\"" + name + "\"" + std::string(kUnsupportedTail));
             return false;
         }
-        if (kind != SourceKind::TextArticle) {
-            // Pages and pictures are stored as they are.
+        if (kind != SourceKind::TextArticle && kind != SourceKind::MarkdownArticle) {
+            // Pages, pictures and the files pages use are stored as they are.
             auto source = OpenStoredSource(messenger, table, name);
             if (!source || !assembly.Add(name, std::move(*source)))
                 return false;
@@ -305,13 +306,14 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         // A lone text file that reads like an autoresponder course (or is
         // blank) is split, and the split refuses what it cannot use; any
         // other lone text file is one article.
-        if (singleTextMode && IsSplitCourseText(file->text())) {
+        if (kind == SourceKind::TextArticle && singleTextMode && IsSplitCourseText(file->text())) {
             courseText = std::string(file->text());
             splitCourse = true;
             continue;
         }
         std::string entryName = name;
-        std::string page = MakeArticlePage(state, file->text(), entryName);
+        std::string page = kind == SourceKind::TextArticle ? MakeArticlePage(state, file->text(), entryName)
+                                                           : MakeMarkdownArticlePage(state, file->text(), entryName);
         if (entryName.size() > pkg::kMaxNameLength)
             return RefuseLongSourceName(messenger, name, entryName.size());
         if (!assembly.Add(entryName, std::move(page)))

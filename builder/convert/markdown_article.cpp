@@ -1,0 +1,199 @@
+#include "builder/convert/markdown_article.h"
+
+#include "builder/convert/article_page.h"
+#include "builder/convert/external_link.h"
+#include "builder/convert/page_templates.h"
+#include "common/text_encoding.h"
+#include "common/text_ops.h"
+
+#include <cmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+// cmark's safe default: raw HTML is left out and dangerous link targets are
+// emptied. A Markdown file is often written for elsewhere (a README, notes),
+// and raw HTML could bring scripts, frames and forms into the viewer, and web
+// links that are not marked and so would open inside the course window. An
+// author who needs HTML writes an ".htm" page, which is stored as it is.
+constexpr int kCmarkOptions = CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8;
+
+// The text slot of the article template holds inline text inside a font
+// paragraph; Markdown gives blocks (headings, lists, paragraphs), which a
+// paragraph cannot hold, so the slot becomes a block of the same font.
+constexpr std::string_view kTextParagraph = "<P><FONT size=2 face=Verdana>ARTICLETEXT</FONT></P>";
+constexpr std::string_view kTextBlock = "<DIV style=\"font-family: Verdana; font-size: small\">ARTICLETEXT</DIV>";
+
+struct NodeFree {
+    void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+using NodePtr = std::unique_ptr<cmark_node, NodeFree>;
+
+struct IterFree {
+    void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
+};
+using IterPtr = std::unique_ptr<cmark_iter, IterFree>;
+
+// What a reader sees of a node's inline content, soft line breaks as spaces.
+std::string PlainText(cmark_node* node)
+{
+    std::string text;
+    IterPtr iter(cmark_iter_new(node));
+    for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node* current = cmark_iter_get_node(iter.get());
+        switch (cmark_node_get_type(current)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+            text += cmark_node_get_literal(current);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            text += ' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+// Authors often start with the title as a heading; the page shows it already.
+void DropRepeatedTitle(cmark_node* document, std::string_view title)
+{
+    cmark_node* first = cmark_node_first_child(document);
+    if (first == nullptr)
+        return;
+    const cmark_node_type type = cmark_node_get_type(first);
+    if (type != CMARK_NODE_HEADING && type != CMARK_NODE_PARAGRAPH)
+        return;
+    if (ToLowerAscii(Trim(PlainText(first))) != ToLowerAscii(Trim(title)))
+        return;
+    cmark_node_unlink(first);
+    cmark_node_free(first);
+}
+
+cmark_node* NewText(std::string_view text)
+{
+    cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+    cmark_node_set_literal(node, std::string(text).c_str());
+    return node;
+}
+
+// Text nodes outside links and pictures: where a written-out address becomes
+// a link of its own.
+std::vector<cmark_node*> LinkableTexts(cmark_node* document)
+{
+    std::vector<cmark_node*> texts;
+    int insideLink = 0;
+    IterPtr iter(cmark_iter_new(document));
+    for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
+        cmark_node* current = cmark_iter_get_node(iter.get());
+        const cmark_node_type type = cmark_node_get_type(current);
+        if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE)
+            insideLink += event == CMARK_EVENT_ENTER ? 1 : -1;
+        else if (type == CMARK_NODE_TEXT && insideLink == 0)
+            texts.push_back(current);
+    }
+    return texts;
+}
+
+// CommonMark links only "<http://...>"; text articles link every address
+// written out, and so do these pages.
+void LinkWrittenAddresses(cmark_node* document)
+{
+    for (cmark_node* node : LinkableTexts(document)) {
+        const std::string text = cmark_node_get_literal(node);
+        std::size_t done = 0;
+        for (WebAddress address = FindWebAddress(text, 0); address.start != std::string_view::npos;
+             address = FindWebAddress(text, address.end)) {
+            if (address.start > done)
+                cmark_node_insert_before(node, NewText(std::string_view(text).substr(done, address.start - done)));
+            const std::string url = text.substr(address.start, address.end - address.start);
+            cmark_node* link = cmark_node_new(CMARK_NODE_LINK);
+            cmark_node_set_url(link, url.c_str());
+            cmark_node_append_child(link, NewText(url));
+            cmark_node_insert_before(node, link);
+            done = address.end;
+        }
+        if (done == 0)
+            continue;
+        if (done < text.size()) {
+            cmark_node_set_literal(node, text.c_str() + done);
+        } else {
+            cmark_node_unlink(node);
+            cmark_node_free(node);
+        }
+    }
+}
+
+// Every web link goes to the reader's own browser, as in text articles;
+// links to the course's own files and other schemes stay as written.
+void MarkWebLinks(cmark_node* document)
+{
+    IterPtr iter(cmark_iter_new(document));
+    for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
+        cmark_node* current = cmark_iter_get_node(iter.get());
+        if (event != CMARK_EVENT_ENTER || cmark_node_get_type(current) != CMARK_NODE_LINK)
+            continue;
+        std::string url = cmark_node_get_url(current);
+        const std::size_t schemeEnd = url.find("://");
+        if (schemeEnd == std::string::npos)
+            continue;
+        const std::string scheme = ToLowerAscii(std::string_view(url).substr(0, schemeEnd));
+        if (scheme != "http" && scheme != "https")
+            continue;
+        url.replace(0, schemeEnd, scheme);
+        cmark_node_set_url(current, MarkExternalLink(url).c_str());
+    }
+}
+
+// cmark ends lines with LF; the pages end theirs with CR LF.
+std::string WithCrLf(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size() + html.size() / 16);
+    for (char c : TrimRight(html)) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string RenderHtml(cmark_node* document)
+{
+    char* rendered = cmark_render_html(document, kCmarkOptions);
+    std::string html = WithCrLf(rendered);
+    cmark_get_default_mem_allocator()->free(rendered);
+    return html;
+}
+
+} // namespace
+
+std::string MakeMarkdownArticlePage(const BuilderState& state, std::string_view markdown, std::string& entryName)
+{
+    const std::string title = ArticleTitleFromName(entryName);
+    entryName = title + ".html";
+
+    const std::string text = ToUtf8FromUtf8OrWindows1252(markdown);
+    NodePtr document(cmark_parse_document(text.data(), text.size(), kCmarkOptions));
+    DropRepeatedTitle(document.get(), title);
+    // An address may stand in several text nodes (cmark splits at "_", "*"
+    // and the like when they end up as plain text).
+    cmark_consolidate_text_nodes(document.get());
+    LinkWrittenAddresses(document.get());
+    MarkWebLinks(document.get());
+    const std::string body = RenderHtml(document.get());
+
+    const std::string pageTemplate = ReplaceAll(ArticlePageTemplate, kTextParagraph, kTextBlock);
+    return FillArticlePage(state, pageTemplate, title, body);
+}
+
+} // namespace kv

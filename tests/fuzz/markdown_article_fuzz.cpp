@@ -1,0 +1,51 @@
+// Markdown article pages on arbitrary text: the page is always whole, the
+// entry name becomes the title plus ".html", and every web link in the page
+// carries the marker that sends it to the reader's browser (raw HTML is left
+// out, so no link can slip past the marking). Slow inputs show up as
+// libFuzzer timeouts.
+//
+// Input: the entry name's stem up to the first zero byte (none: "article"),
+// then the Markdown text.
+#include "builder/convert/builder_state.h"
+#include "builder/convert/markdown_article.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t zero = input.find('\0');
+    std::string stem = zero == std::string_view::npos ? std::string("article") : std::string(input.substr(0, zero));
+    const std::string_view text = zero == std::string_view::npos ? input : input.substr(zero + 1);
+
+    BuilderState state;
+    state.ProductName = "Pond Life";
+    state.WebName = "Pond Site";
+    state.WebLink = "https://example.org/pond";
+    state.AdvertTitle2 = "Nets";
+    state.AdvertLinkText2 = "Show Me The Details";
+    state.AdvertLink2 = "http://example.org/nets";
+
+    std::string entryName = stem + ".md";
+    const std::string page = MakeMarkdownArticlePage(state, text, entryName);
+    constexpr std::string_view kPageEnd = "</BODY></HTML>\r\n";
+    constexpr std::string_view kHtml = ".html";
+    if (!page.ends_with(kPageEnd) || !entryName.ends_with(kHtml))
+        __builtin_trap();
+    for (std::size_t at = page.find("href=\""); at != std::string::npos; at = page.find("href=\"", at + 1)) {
+        // The browser reads a scheme in any case.
+        std::string target = page.substr(at + 6, 21);
+        for (char& c : target)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if ((target.starts_with("http://") && !target.starts_with("http://linkzxfrwpkf.")) ||
+            (target.starts_with("https://") && !target.starts_with("https://linkzxfrwpkf.")))
+            __builtin_trap();
+    }
+    return 0;
+}
+
+} // namespace kv
