@@ -1,67 +1,51 @@
-#!/bin/sh
-# Builds a package from 183 text articles and 20 MB of images (203 files, as
-# many as a package holds besides its fixed entries) and
-# archives the same folder with tar -cf; prints both times, their ratio and
-# the build's peak memory against the package size.
-# Usage: bench/build_package/run.sh [BUILD_DIR]   (default: build)
-set -eu
-build=${1:-build}
-prog=$build/bin/kv_bench_build_package
-[ -x "$prog" ] || { echo "build kv_bench_build_package first ($prog missing)" >&2; exit 1; }
+#!/usr/bin/env bash
+# Building a package: coursewright-cli build with the real merged stub,
+# beside tar -cf of the same course folder followed by sync of the archive
+# (the build flushes its file, so tar must too) and, as the physical limit,
+# cat of the course files into one file followed by sync. The three
+# alternate within each run; RUNS runs (default 9) per size, warm page
+# cache. Prints, per size: median, min and max in ms of each, the ratios of
+# the medians, and the build's peak memory over all runs.
+#   bench/build_package/run.sh [BUILD_DIR]    SIZES="1 22 100 1024" (MB)
+# Everything it makes lives in one temporary folder, removed at the end.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/lib/common.sh"
+build="$(cd "${1:-build}" && pwd)"
+cli="$build/bin/coursewright-cli"
+for p in "$cli" /usr/bin/time; do [ -x "$p" ] || { echo "run.sh: $p missing" >&2; exit 1; }; done
+runs=${RUNS:-9}
+sizes=${SIZES:-"1 22 100 1024"}
 
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvbench-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-course=$work/course
-mkdir -p "$course" "$work/out"
+# The build stores its values in the per-user store: keep it away from the user's.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
 
-i=1
-while [ $i -le 183 ]; do
-  {
-    printf 'Lesson %d\r\n\r\n' $i
-    j=0
-    while [ $j -lt 40 ]; do
-      printf 'This is line %d of lesson %d, with a link to http://example.com/page%d and some more words.\r\n' $j $i $j
-      j=$((j + 1))
-    done
-  } > "$course/lesson_$(printf %03d $i).txt"
-  i=$((i + 1))
-done
-i=1
-while [ $i -le 20 ]; do
-  head -c 1048576 /dev/urandom > "$course/picture_$(printf %02d $i).jpg"
-  i=$((i + 1))
-done
-
-# Warm the page cache so both runs read from memory.
-cat "$course"/* > /dev/null
-
-best() { # command...: the fastest of three runs and its peak memory
-  bestt=""; bestm=""
-  for _ in 1 2 3; do
-    start=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "$work/mem" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc)
-    m=$(tail -1 "$work/mem")
-    if [ -z "$bestt" ] || [ "$(echo "$t < $bestt" | bc)" = 1 ]; then bestt=$t; fi
-    bestm=$m
+printf '%-8s %-34s %-34s %-34s %-9s %-9s %s\n' size "build ms (median min-max)" "tar -cf + sync ms" "cat + sync ms" "/tar" "/cat" "peak memory"
+for mb in $sizes; do
+  bytes=$(( mb * 1048576 ))
+  check_disk "$work" $(( bytes * 4 ))
+  course="$work/course"; rm -rf "$course"
+  make_course "$course" "$bytes"
+  # The first build writes the folder's settings file; later runs find it.
+  "$cli" build "$course" -o "$work/package.exe" --name "Bench course" --days 0 -q >/dev/null
+  cat "$course"/* >/dev/null # warm
+  ours=(); tars=(); cats=(); peak=0
+  for _ in $(seq "$runs"); do
+    rm -f "$work/package.exe" "$work/course.tar" "$work/all"; sync
+    timed t "$cli" build "$course" -o "$work/package.exe" --name "Bench course" --days 0 -q; ours+=("$t")
+    [ "$PEAK_KB" -gt "$peak" ] && peak=$PEAK_KB
+    timed t sh -c 'tar -cf "$1" -C "$2" . && sync "$1"' sh "$work/course.tar" "$course"; tars+=("$t")
+    timed t sh -c 'cat "$2"/* >"$1" && sync "$1"' sh "$work/all" "$course"; cats+=("$t")
   done
-  echo "$bestt $bestm"
-}
-
-set -- $(best "$prog" "$course/lesson_001.txt" "$work/out/ecourse.exe")
-build_s=$1; build_kb=$2
-set -- $(best tar -cf "$work/out/course.tar" -C "$work" course)
-tar_s=$1
-
-package_bytes=$(stat -c %s "$work/out/ecourse.exe")
-folder_bytes=$(du -sb "$course" | cut -f1)
-limit_kb=$(( (package_bytes * 22 / 10) / 1024 + 10240 ))
-ratio=$(echo "scale=2; $build_s / $tar_s" | bc)
-
-echo "course folder:   $folder_bytes bytes, $(ls "$course" | wc -l) files"
-echo "package:         $package_bytes bytes"
-echo "build time:      ${build_s}s"
-echo "tar -cf time:    ${tar_s}s"
-echo "ratio:           $ratio (target: at most 2)"
-echo "build peak RSS:  ${build_kb} kB (target: at most ${limit_kb} kB = 2.2 x package + 10 MB)"
+  read -r om omin omax < <(printf '%s\n' "${ours[@]}" | stats)
+  read -r tm tmin tmax < <(printf '%s\n' "${tars[@]}" | stats)
+  read -r cm cmin cmax < <(printf '%s\n' "${cats[@]}" | stats)
+  printf '%-8s %-34s %-34s %-34s %-9s %-9s %s\n' "$(human_size "$bytes")" "$om ($omin-$omax)" "$tm ($tmin-$tmax)" \
+    "$cm ($cmin-$cmax)" "$(awk -v a="$om" -v b="$tm" 'BEGIN {printf "%.2f", a / b}')" \
+    "$(awk -v a="$om" -v b="$cm" 'BEGIN {printf "%.2f", a / b}')" "$(awk -v k="$peak" 'BEGIN {printf "%.1f MB", k / 1024}')"
+  rm -rf "$course" "$work/package.exe" "$work/course.tar" "$work/all"
+done
+echo "runs per size: $runs; targets: <= 1.2 x (tar -cf && sync), peak < 32 MB beside the largest generated page"

@@ -112,8 +112,8 @@ StartOutcome CLoftmereApp::InitInstance()
     // 11. Extraction; what was written before a failure goes in ExitInstance.
     if (!LoadPackage(PackageTableData(), m_strExePath)) {
         // An empty folder goes now; one with files, at exit.
-        if (m_pExtractFolder->WrittenNames().empty())
-            m_fileSystem.RemoveFolder(*m_pExtractFolder);
+        if (m_extractFolder->WrittenNames().empty())
+            m_fileSystem.RemoveFolder(*m_extractFolder);
         return StartOutcome::Failed;
     }
 
@@ -121,7 +121,7 @@ StartOutcome CLoftmereApp::InitInstance()
     if (m_strFrontPage.empty() || m_strContentsPage.empty()) {
         Messenger().ShowError(std::string(kContentsPageMissing));
         DeleteExtractedFiles();
-        m_fileSystem.RemoveFolder(*m_pExtractFolder);
+        m_fileSystem.RemoveFolder(*m_extractFolder);
         return StartOutcome::Failed;
     }
 
@@ -143,7 +143,7 @@ bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
         if (attempt > 0)
             folder += 'x';
-        switch (m_fileSystem.CreatePrivateFolder(folder, m_pExtractFolder)) {
+        switch (m_fileSystem.CreatePrivateFolder(folder, m_extractFolder)) {
         case CreateFolderResult::Created:
             m_strExtractFolder = folder + "/";
             return true;
@@ -161,8 +161,8 @@ int CLoftmereApp::ExitInstance(int frameworkResult)
     // The window goes first, as the toolkit would destroy it before exit.
     m_pMainWindow.reset();
     DeleteExtractedFiles();
-    if (m_pExtractFolder)
-        m_fileSystem.RemoveFolder(*m_pExtractFolder); // stays when foreign files remain
+    if (m_extractFolder)
+        m_fileSystem.RemoveFolder(*m_extractFolder); // stays when foreign files remain
     return frameworkResult;
 }
 
@@ -175,14 +175,14 @@ void CLoftmereApp::DeleteExtractedFiles()
 {
     // By the folder's descriptor: a link put in the folder's place, or a
     // file put in place of one of ours, is not ours to delete.
-    if (m_pExtractFolder)
-        m_pExtractFolder->DeleteWritten();
+    if (m_extractFolder)
+        m_extractFolder->DeleteWritten();
 }
 
 bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath)
 {
     PackageLoadSettings settings;
-    settings.folder = m_pExtractFolder.get();
+    settings.folder = m_extractFolder.get();
     settings.affiliateId = m_strAffiliateId;
     settings.acceptance = m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
     settings.now = m_clock.Now();

@@ -81,7 +81,7 @@ public:
     IMainWindow* MainWindow() const { return m_pMainWindow.get(); }
     // This run's folder, held by its descriptor; what it records as written
     // by this run is all that exit deletes. Null before the folder exists.
-    const kv::ExtractFolder* Folder() const { return m_pExtractFolder.get(); }
+    const kv::ExtractFolder* Folder() const { return m_extractFolder.get(); }
     // The PackageTable data area (20800 bytes) of the running image.
     std::span<const unsigned char> PackageTableData() const;
     // "Terms<PackageId>".
@@ -100,7 +100,7 @@ private:
     std::string m_strAppTitle;
     std::string m_strAffiliateId;
     std::string m_strExtractFolder;
-    std::unique_ptr<kv::ExtractFolder> m_pExtractFolder;
+    std::unique_ptr<kv::ExtractFolder> m_extractFolder;
     std::unique_ptr<IProfileStore> m_pProfile;
     std::unique_ptr<IMainWindow> m_pMainWindow;
     bool m_bCleanupThreadStarted = false;

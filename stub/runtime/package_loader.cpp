@@ -127,7 +127,7 @@ public:
     PackageWriter(IMessenger& messenger, const PackageLoadSettings& settings, int packageFd,
                   std::string packagePath, std::span<const PackageEntry> entries, std::int32_t days)
         : m_messenger(messenger), m_settings(settings), m_packageFd(packageFd),
-          m_strPackagePath(std::move(packagePath)), m_entries(entries), m_days(days)
+          m_packagePath(std::move(packagePath)), m_entries(entries), m_days(days)
     {
     }
 
@@ -162,7 +162,7 @@ public:
             for (std::uint64_t done = 0; done < entry.size;) {
                 const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.size - done));
                 if (!ReadAllBytesAt(m_packageFd, entry.offset + done, std::span(chunk).first(piece))) {
-                    ShowFormattedError(m_messenger, kUnableToReadFile, m_strPackagePath);
+                    ShowFormattedError(m_messenger, kUnableToReadFile, m_packagePath);
                     return false;
                 }
                 done += piece;
@@ -199,7 +199,7 @@ private:
     IMessenger& m_messenger;
     const PackageLoadSettings& m_settings;
     int m_packageFd;
-    std::string m_strPackagePath;
+    std::string m_packagePath;
     std::span<const PackageEntry> m_entries;
     std::int32_t m_days;
     bool m_bListBuilt = false;

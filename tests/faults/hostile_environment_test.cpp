@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <csignal>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kv {
@@ -189,6 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileEnvironment{"StaleFolderOfARunThatDied", false,
                            [](Scene& s) { s.LeaveStaleFolder(); },
+                           [](Scene& s) { EXPECT_FALSE(fs::exists(fs::symlink_status(s.earlier))); },
+                           TempDirectoryEmpty},
+        HostileEnvironment{"FolderOfAProcessKilledWithSigkill", false,
+                           [](Scene& s) {
+                               const pid_t child = ::fork();
+                               ASSERT_GE(child, 0);
+                               if (child == 0) {
+                                   Viewer viewer(s.package, s.exe, kEarlierStartTime);
+                                   ::raise(viewer.started ? SIGKILL : SIGABRT);
+                               }
+                               int status = 0;
+                               ASSERT_EQ(::waitpid(child, &status, 0), child);
+                               ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                               ASSERT_TRUE(fs::exists(s.earlier + "/help.html"));
+                           },
                            [](Scene& s) { EXPECT_FALSE(fs::exists(fs::symlink_status(s.earlier))); },
                            TempDirectoryEmpty},
         HostileEnvironment{"FolderOfARunStillGoing", false,
