@@ -1,5 +1,7 @@
 #include "stub/viewer/launcher_link.h"
 
+#include "stub/runtime/extract_folder.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -41,16 +43,13 @@ bool LauncherGone()
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
 }
 
-CreateFolderResult ReportingFileSystem::CreatePrivateFolder(const std::string& path)
+CreateFolderResult ReportingFileSystem::CreatePrivateFolder(const std::string& path,
+                                                            std::unique_ptr<ExtractFolder>& folder)
 {
-    const CreateFolderResult result = m_inner.CreatePrivateFolder(path);
-    if (result == CreateFolderResult::Created) {
-        const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder >= 0) {
-            SendReport(kHandoverDescriptor, WindowReport::Folder, path + "/", folder);
-            ::close(folder);
-        }
-    }
+    const CreateFolderResult result = m_inner.CreatePrivateFolder(path, folder);
+    // The folder's own descriptor goes along, never one opened again by name.
+    if (result == CreateFolderResult::Created && folder)
+        SendReport(kHandoverDescriptor, WindowReport::Folder, folder->Path(), folder->Descriptor());
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "stub/runtime/handover_socket.h"
 #include "stub/runtime/stub_platform.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,9 +40,9 @@ public:
     explicit ReportingFileSystem(IStubFileSystem& inner) : m_inner(inner) {}
 
     std::optional<std::string> GetTempDirectory() override { return m_inner.GetTempDirectory(); }
-    CreateFolderResult CreatePrivateFolder(const std::string& path) override;
-    bool DeleteFile(const std::string& path) override { return m_inner.DeleteFile(path); }
-    bool RemoveFolder(const std::string& path) override { return m_inner.RemoveFolder(path); }
+    void SweepStaleFolders(const std::string& tempPath) override { m_inner.SweepStaleFolders(tempPath); }
+    CreateFolderResult CreatePrivateFolder(const std::string& path, std::unique_ptr<ExtractFolder>& folder) override;
+    void RemoveFolder(ExtractFolder& folder) override { m_inner.RemoveFolder(folder); }
 
 private:
     IStubFileSystem& m_inner;
