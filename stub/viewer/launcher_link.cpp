@@ -47,8 +47,7 @@ CreateFolderResult ReportingFileSystem::CreatePrivateFolder(const std::string& p
                                                             std::unique_ptr<ExtractFolder>& folder)
 {
     const CreateFolderResult result = m_inner.CreatePrivateFolder(path, folder);
-    // The launcher gets the folder's own descriptor, so it deletes in the
-    // very folder this program made, whatever its name leads to by then.
+    // The folder's own descriptor goes along, never one opened again by name.
     if (result == CreateFolderResult::Created && folder)
         SendReport(kHandoverDescriptor, WindowReport::Folder, folder->Path(), folder->Descriptor());
     return result;

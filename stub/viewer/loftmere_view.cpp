@@ -124,11 +124,9 @@ void CLoftmereView::Zoom(int steps)
 
 bool CLoftmereView::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window's shortcuts (Back, Print, Find, zoom ...) come before any
-    // claim the page makes on a key; keys without a shortcut still arrive
-    // as key presses and meet the filter below.
-    if (event->type() == QEvent::ShortcutOverride)
-        return true;
+    // The window's shortcuts (Back, Print, Find, zoom ...) act before any key
+    // press reaches this filter: the engine claims none of their keys, not
+    // even in a text field.
     if (event->type() == QEvent::Wheel) {
         const auto& wheel = static_cast<const QWheelEvent&>(*event);
         if (wheel.modifiers() & Qt::ControlModifier) {

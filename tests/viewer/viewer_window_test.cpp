@@ -88,6 +88,7 @@ private slots:
     void pagesAskingForWindowsFontsGetTheSansSerifFace();
     void keysMoveThroughTheCourse();
     void keysZoomThePage();
+    void keysActWhileATextFieldHasTheFocus();
     void findBarFindsAWord();
     void printKeyAsksForAPrinter();
     void closeKeysCloseTheWindow_data();
@@ -501,6 +502,35 @@ void ViewerWindowTest::keysZoomThePage()
                              5000);
 }
 
+// The page's own claims on keys (a text field wants its editing keys) never
+// take the window's shortcuts away.
+void ViewerWindowTest::keysActWhileATextFieldHasTheFocus()
+{
+    WritePage("quiz.html", "<h1 id='h'>Quiz</h1><input id='answer' value='some text'>");
+    Load([this] { m_pFrame->Navigate(Path("quiz.html").toStdString()); });
+    Activate();
+    const auto focusField = [this] {
+        ClickLink("answer");
+        QTRY_COMPARE_WITH_TIMEOUT(Eval("document.activeElement.id").toString(), QStringLiteral("answer"), 5000);
+    };
+    focusField();
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Right, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("quiz.html")));
+    focusField();
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Home, Qt::AltModifier); });
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
+    focusField();
+    QTest::keyClick(Input(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(m_pFrame->FindBar()->isVisible());
+    m_pFrame->FindBar()->Close();
+    focusField();
+    QTest::keyClick(Input(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(m_pFrame->View()->zoomFactor(), 1.1);
+}
+
 void ViewerWindowTest::findBarFindsAWord()
 {
     WritePage("quokka.html", "<h1 id='h'>Animals</h1><p>A quokka smiles.</p><p>Another quokka naps.</p>");
@@ -508,9 +538,11 @@ void ViewerWindowTest::findBarFindsAWord()
     Activate();
     CFindBar* bar = m_pFrame->FindBar();
     QVERIFY(!bar->isVisible());
-    QTest::keyClick(Input(), Qt::Key_F, Qt::ControlModifier);
+    // Ctrl and F go down in the page; they come up in the bar, which has the focus by then.
+    QTest::keyPress(Input(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(bar->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(bar->Field()->hasFocus(), 5000);
+    QTest::keyRelease(bar->Field(), Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(bar->Field(), "quokka");
     QTest::keyClick(bar->Field(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(bar->ResultText(), QStringLiteral("1 of 2"), 10000);
