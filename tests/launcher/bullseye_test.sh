@@ -59,7 +59,8 @@ in_root() {
 temp_empty() { [ -z "$(ls -A "$root/home/reader/tmp")" ]; }
 
 echo "== the root is Debian 11 without Qt"
-in_root sh -c 'ldd --version' | head -n 1 | grep -q ' 2\.31$' || die "the root's C library is not glibc 2.31"
+libc="$(in_root ldd --version)"
+grep -q '^ldd .* 2\.31$' <<<"$libc" || die "the root's C library is not glibc 2.31: $libc"
 ! compgen -G "$root/usr/lib/x86_64-linux-gnu/libQt*" > /dev/null || die "the root holds Qt"
 
 # The launcher's own sentences; which one depends on what the build holds.
