@@ -26,6 +26,8 @@ namespace kv {
 namespace {
 
 constexpr std::size_t kMaxCapturedBytes = 16 * 1024;
+// MFD_EXEC of Linux 6.3, which the C library's headers may not name yet.
+constexpr unsigned int kMemfdExec = 0x0010U;
 constexpr std::array<int, 4> kWatchedSignals = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
 
 int s_signalWriteEnd = -1;
@@ -81,7 +83,11 @@ private:
 // The window program's bytes in a sealed anonymous memory file.
 OwnedFd CopyIntoMemoryFile(const WindowProgram& program)
 {
-    OwnedFd image(::memfd_create("loftmere-window", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    // Where vm.memfd_noexec=1 makes memory files unexecutable unless asked
+    // for (Linux 6.3 on), ask; older kernels refuse the flag, so ask without.
+    OwnedFd image(::memfd_create("loftmere-window", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec));
+    if (!image.Valid() && errno == EINVAL)
+        image.Reset(::memfd_create("loftmere-window", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!image.Valid())
         return image;
     std::array<unsigned char, 64 * 1024> buffer{};

@@ -77,7 +77,10 @@ wait_for '[ "$(window_count)" -eq 1 ]' 10 || fail "disclaimer box still open"
 window="$(windows)"
 [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "caption is $(xdotool getwindowname "$window")"
 xprop -id "$window" _NET_WM_NAME | grep -qF "\"$title\"" || fail "_NET_WM_NAME is not the title"
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL)' || fail "the window has no icon"
+# Read whole first: grep -q would close the pipe early, and pipefail would
+# count xprop's SIGPIPE as a missing icon.
+icon="$(xprop -id "$window" _NET_WM_ICON)"
+grep -qF '_NET_WM_ICON(CARDINAL)' <<<"$icon" || fail "the window has no icon"
 [ -f "$conf" ] || fail "no store file $conf"
 sed -n '/^\[LU\]$/,/^\[/p' "$conf" | grep -qE '^Terms1700000000=[1-9][0-9]*$' || fail "no acceptance record in $conf"
 

@@ -1,0 +1,40 @@
+#!/bin/bash
+# A reader's browser for a root without one: bash and its /dev/tcp only.
+# Started like the desktop's opener with the redirect page (a path or a
+# file:// address), it follows the page to the course, answers Yes to the
+# disclaimer, keeps the contents page in $HOME/contents.html and closes the
+# course, writing what it did to $HOME/browser.log. It returns at once, as
+# an opener does, and does its work in the background.
+page="${1#file://}"
+log="$HOME/browser.log"
+
+request() { # METHOD PORT PATH -> the response, head and body
+  exec 3<>"/dev/tcp/127.0.0.1/$2" || return 1
+  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nOrigin: http://127.0.0.1:%s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' \
+    "$1" "$3" "$2" "$2" >&3
+  cat <&3
+  exec 3<&-
+}
+
+browse() {
+  local address port base
+  address="$(grep -o 'http://127\.0\.0\.1:[0-9]*/[^"'"'"' >]*' "$page" | head -n 1)"
+  [ -n "$address" ] || { echo "no course address in $page" >> "$log"; return; }
+  echo "address found" >> "$log"
+  port="${address#http://127.0.0.1:}"
+  port="${port%%/*}"
+  base="/${address#http://127.0.0.1:$port/}"
+  base="${base%/*}/"
+  request GET "$port" "$base" > "$HOME/first.html"
+  echo "first page: $(head -n 1 "$HOME/first.html")" >> "$log"
+  request POST "$port" "${base}-/accept" > "$HOME/accept.html"
+  echo "accepted: $(head -n 1 "$HOME/accept.html")" >> "$log"
+  sleep 1
+  request GET "$port" "${base}PackageIndex2.html" > "$HOME/contents.html"
+  echo "contents: $(head -n 1 "$HOME/contents.html")" >> "$log"
+  request POST "$port" "${base}-/close" > "$HOME/close.html"
+  echo "closed: $(head -n 1 "$HOME/close.html")" >> "$log"
+}
+
+browse < /dev/null > /dev/null 2>&1 &
+exit 0
