@@ -1,6 +1,7 @@
 #include "stub/browser/posix/posix_browser_platform.h"
 
 #include "stub/browser/ini_profile_store.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix_file_system.h"
 #include "stub/viewer/private_file.h"
 #include "stub/viewer/program_starter.h"
@@ -257,6 +258,16 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
         m_opening = opened ? Opening::Opened : Opening::Failed;
     });
     return true;
+}
+
+std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const ExtractFolder& folder)
+{
+    // A descriptor of our own on the very folder start-up made: never its
+    // path again, which another user might have swapped.
+    const int fd = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<PosixPackageFolder>(fd);
 }
 
 std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const std::string& path)
