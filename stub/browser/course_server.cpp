@@ -272,6 +272,7 @@ Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
         return Refusal(404);
     // Only a request that knows the token keeps the run alive.
     m_lastActivityMs = nowMs;
+    m_tokenSeen = true;
 
     const std::string_view rest = path.substr(tokenEnd + 1);
     if (rest.substr(0, kCommandPrefix.size()) == kCommandPrefix) {

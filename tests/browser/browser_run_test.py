@@ -252,6 +252,8 @@ def first_start(driver, package):
         check(re.search(r"^\[LU\]\nTerms%s=[1-9][0-9]*$" % PACKAGE_ID, run.conf(), re.M) is not None,
               "no acceptance record: " + run.conf())
         folders = run.extraction_folders()
+        check(not os.path.exists(page), "the redirect page outlived the browser's first visit")
+        check(sorted(os.listdir(run.tmp)) == folders, "TMPDIR holds more than the course: %s" % os.listdir(run.tmp))
         if check(len(folders) == 1, "extraction folders: %s" % folders):
             with open(os.path.join(run.tmp, folders[0], "PackageIndex2.html"), "rb") as f:
                 extracted = f.read()

@@ -209,10 +209,17 @@ PosixBrowserPlatform::~PosixBrowserPlatform()
         ::close(connection.fd);
     if (m_listenFd >= 0)
         ::close(m_listenFd);
+    RemoveRedirectPage();
+}
+
+void PosixBrowserPlatform::RemoveRedirectPage()
+{
     if (!m_strRedirectPage.empty())
         ::unlink(m_strRedirectPage.c_str());
     if (!m_strPrivateFolder.empty())
         ::rmdir(m_strPrivateFolder.c_str());
+    m_strRedirectPage.clear();
+    m_strPrivateFolder.clear();
 }
 
 bool PosixBrowserPlatform::Listen()
@@ -461,6 +468,11 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
         }
         if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0)
             AcceptConnections(after);
+        // Once the browser has come with the address, the page that told it
+        // has done its work: nothing with the token stays on disk, even if
+        // this run is killed later.
+        if (server.TokenSeen() && !m_strRedirectPage.empty() && m_opening != Opening::Trying)
+            RemoveRedirectPage();
     }
 }
 

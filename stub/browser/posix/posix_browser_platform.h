@@ -60,6 +60,7 @@ private:
     bool WriteTo(Connection& connection, std::int64_t now);
     bool Drain(Connection& connection);
     bool OwesAnswer() const;
+    void RemoveRedirectPage();
 
     PosixDesktopServices m_desktop;
     int m_listenFd = -1;
