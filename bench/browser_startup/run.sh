@@ -6,13 +6,17 @@
 # Runs alternate; each Chromium gets a fresh profile.
 #
 #   bench/browser_startup/run.sh BUILD_DIR [RUNS]
-# BUILD_DIR must hold tests/browser/kv_browser_stub and
-# tests/viewer/kv_make_test_package. Target: package median within 1.2x of
-# the baseline.
+# BUILD_DIR must hold tests/viewer/kv_make_test_package and the real stub
+# bin/loftmere (run with LOFTMERE_VIEW=browser), or else the browser-only
+# tests/browser/kv_browser_stub. Target: package median within 1.2x of the
+# baseline.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 runs="${2:-11}"
-stub="$build/tests/browser/kv_browser_stub"
+stub="$build/bin/loftmere"
+[ -x "$stub" ] || stub="$build/tests/browser/kv_browser_stub"
+export LOFTMERE_VIEW=browser
+echo "stub: $stub"
 make_package="$build/tests/viewer/kv_make_test_package"
 chromium="$(command -v chromium)"
 

@@ -3,10 +3,9 @@
 #include "stub/browser/ini_profile_store.h"
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/loftmere_app.h"
-#include "common/package_check.h"
+#include "stub/runtime/extract_folder.h"
 #include "common/profile_file_name.h"
 
-#include "common/package_contract.h"
 
 namespace kv {
 
@@ -26,18 +25,6 @@ private:
 };
 
 } // namespace
-
-std::set<std::string> ExtractedNames(std::span<const unsigned char> tableData)
-{
-    std::set<std::string> names;
-    for (const PackageEntry& entry : ReadDirectory(tableData)) {
-        if (!IsSafeEntryName(entry))
-            continue;
-        if (ClassifyStoredFile(entry.name) != StoredKind::Kept)
-            names.insert(entry.name);
-    }
-    return names;
-}
 
 BrowserShell::BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port)
     : m_platform(platform),
@@ -126,15 +113,18 @@ bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)
 
 void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
 {
-    const std::string& folder = app.ExtractFolder();
-    m_pFolder = m_platform.OpenPackageFolder(folder);
+    if (app.Folder() == nullptr)
+        return;
+    m_pFolder = m_platform.OpenPackageFolder(*app.Folder());
     if (!m_pFolder)
         return;
-    const std::string front = path.substr(0, folder.size()) == folder ? path.substr(folder.size()) : path;
+    const std::string& folder = app.ExtractFolder();
     auto relative = [&folder](const std::string& page) {
         return page.substr(0, folder.size()) == folder ? page.substr(folder.size()) : std::string();
     };
-    m_server.ShowCourse(m_title, *m_pFolder, ExtractedNames(app.PackageTableData()), front,
+    // What this run extracted, and nothing else the folder may hold.
+    const std::vector<std::string> written = app.Folder()->WrittenNames();
+    m_server.ShowCourse(m_title, *m_pFolder, std::set<std::string>(written.begin(), written.end()), relative(path),
                         relative(app.m_strContentsPage), relative(app.m_strHelpPage));
     EnsureBrowser();
 }

@@ -19,6 +19,8 @@
 
 namespace kv {
 
+class ExtractFolder;
+
 enum class ServeEnd {
     Done,   // the condition holds
     Idle,   // no page of the course asked anything for the idle limit
@@ -38,8 +40,9 @@ public:
     // Answers requests with server until done() holds (then sends what is
     // still owed), the server is idle, or a termination signal arrives.
     virtual ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) = 0;
-    // The extraction folder held open; files are opened through it only.
-    virtual std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path) = 0;
+    // The extraction folder as start-up holds it (by its descriptor); files
+    // are opened through it only. Null when it cannot be.
+    virtual std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) = 0;
     // Where the per-user store lives (ini_profile_store.h); nullopt when nowhere.
     virtual std::optional<std::string> ConfigFolder() = 0;
     virtual IDesktopServices& Desktop() = 0;
@@ -54,9 +57,6 @@ inline constexpr std::string_view kNoBrowser =
 // The extraction folder is not the private folder start-up made.
 inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
 
-// The package names LoadPackage writes into the extraction folder: the
-// index pages, the pages and the images, each a plain name.
-std::set<std::string> ExtractedNames(std::span<const unsigned char> tableData);
 
 class BrowserShell final : public IStubShell, public IMessenger {
 public:

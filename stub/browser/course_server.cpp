@@ -272,6 +272,7 @@ Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
         return Refusal(404);
     // Only a request that knows the token keeps the run alive.
     m_lastActivityMs = nowMs;
+    m_tokenSeen = true;
 
     const std::string_view rest = path.substr(tokenEnd + 1);
     if (rest.substr(0, kCommandPrefix.size()) == kCommandPrefix) {
@@ -326,8 +327,12 @@ Response CourseServer::HandleCommand(std::string_view command, const http::Reque
         if (m_phase != Phase::Question)
             return SeeOther("/" + m_token + "/");
         m_answer = command == "accept";
-        if (*m_answer)
+        if (*m_answer) {
+            // The question is answered: until the caller shows what comes
+            // next, the root only asks the browser to wait.
+            m_phase = Phase::Waiting;
             return SeeOther("/" + m_token + "/");
+        }
         m_phase = Phase::Closed;
         return Html(MakeClosedPage(m_title, kTermsDeclinedText), false);
     }
@@ -347,7 +352,10 @@ Response CourseServer::HandleCommand(std::string_view command, const http::Reque
         // The same rule as the window's: only a marked address leaves, and
         // only as http or https.
         const std::optional<std::string> address = GetExternalLinkTarget(request.body);
-        if (m_phase != Phase::Course || !address)
+        const bool plain = std::none_of(request.body.begin(), request.body.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        if (m_phase != Phase::Course || !address || !plain)
             return Refusal(400);
         return Content(200, "text/plain; charset=utf-8", m_openLink ? m_openLink(*address) : std::string(), false);
     }

@@ -87,6 +87,9 @@ public:
     void StartIdleClock(std::int64_t nowMs) { m_lastActivityMs = nowMs; }
     void SetIdleLimit(std::int64_t ms) { m_idleLimitMs = ms; }
 
+    // A request with the token came: the browser has the address.
+    bool TokenSeen() const { return m_tokenSeen; }
+
     const std::string& Token() const { return m_token; }
     std::uint16_t Port() const { return m_port; }
 
@@ -118,6 +121,7 @@ private:
     std::string m_contentsPage;
     std::string m_helpPage;
 
+    bool m_tokenSeen = false;
     std::int64_t m_lastActivityMs = 0;
     std::int64_t m_idleLimitMs = kIdleLimitMs;
 };

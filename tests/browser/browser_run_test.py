@@ -1,7 +1,14 @@
 #!/usr/bin/python3
 """A real package in browser mode, in a real headless Chromium.
 
-    browser_run_test.py PACKAGE_STUB MAKE_PACKAGE
+    browser_run_test.py PACKAGE_STUB MAKE_PACKAGE launcher|browser-only
+
+With "launcher" the stub is the real one (the launcher with the window
+program behind it): the first start runs where the Qt libraries cannot be
+loaded (each one covered by an empty file in a mount namespace of its own,
+root only), with a display named but none there, so the launcher falls back
+to browser mode by itself; the later starts choose it with
+LOFTMERE_VIEW=browser. "browser-only" is a stub that knows no other mode.
 
 The package runs with its own HOME, XDG_CONFIG_HOME and TMPDIR; a recording
 xdg-open comes first on PATH, so the test sees what the package hands to
@@ -26,7 +33,10 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as ready
 from selenium.webdriver.support.ui import WebDriverWait
 
-STUB, MAKE_PACKAGE = sys.argv[1], sys.argv[2]
+import glob
+
+STUB, MAKE_PACKAGE, KIND = sys.argv[1], sys.argv[2], sys.argv[3]
+LAUNCHER = KIND == "launcher"
 TITLE = "My Course"
 PACKAGE_ID = "1700000000"
 ROW_ONE = "<a href='Part One.html' style='color:#0000ff'>Part One</a><BR><BR>"
@@ -98,7 +108,7 @@ def fake_desktop():
 class Run:
     """One start of the package with its own folders."""
 
-    def __init__(self, package, name, home=None):
+    def __init__(self, package, name, home=None, hide_qt=False):
         self.root = os.path.join(work, name)
         self.home = home or os.path.join(self.root, "home")
         self.tmp = os.path.join(self.root, "tmp")
@@ -108,9 +118,23 @@ class Run:
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    TMPDIR=self.tmp, KV_XDG_RECORD=self.record, PATH=BIN + ":" + os.environ.get("PATH", ""))
         env.pop("DISPLAY", None)
-        self.log = open(os.path.join(self.root, "package.log"), "wb")
-        self.process = subprocess.Popen([package], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+        env.pop("WAYLAND_DISPLAY", None)
+        command = [package]
+        if hide_qt:
+            # A display is named, but the window program cannot load.
+            env["DISPLAY"] = ":97"
+            hide = "".join("mount --bind /dev/null '%s' && " % lib for lib in QT_LIBRARIES)
+            command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", hide + 'exec "$0"', package]
+        elif LAUNCHER:
+            env["LOFTMERE_VIEW"] = "browser"
+        self.log_path = os.path.join(self.root, "package.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)
+
+    def output(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
 
     def handed_out(self):
         try:
@@ -183,9 +207,14 @@ def wait_page(driver, by, what, seconds=20):
     return WebDriverWait(driver, seconds).until(ready.presence_of_element_located((by, what)))
 
 
+QT_LIBRARIES = sorted(glob.glob("/usr/lib/x86_64-linux-gnu/libQt6*.so.6"))
+HIDE_QT = LAUNCHER and os.geteuid() == 0 and shutil.which("unshare") is not None and QT_LIBRARIES != []
+
+
 def first_start(driver, package):
-    print("== first start: disclaimer page, contents, links, close")
-    run = Run(package, "first")
+    print("== first start%s: disclaimer page, contents, links, close" %
+          (" where Qt cannot be loaded" if HIDE_QT else ""))
+    run = Run(package, "first", hide_qt=HIDE_QT)
     try:
         page = run.redirect_page()
         if not check(page is not None, "no redirect page handed to xdg-open"):
@@ -223,6 +252,8 @@ def first_start(driver, package):
         check(re.search(r"^\[LU\]\nTerms%s=[1-9][0-9]*$" % PACKAGE_ID, run.conf(), re.M) is not None,
               "no acceptance record: " + run.conf())
         folders = run.extraction_folders()
+        check(not os.path.exists(page), "the redirect page outlived the browser's first visit")
+        check(sorted(os.listdir(run.tmp)) == folders, "TMPDIR holds more than the course: %s" % os.listdir(run.tmp))
         if check(len(folders) == 1, "extraction folders: %s" % folders):
             with open(os.path.join(run.tmp, folders[0], "PackageIndex2.html"), "rb") as f:
                 extracted = f.read()
@@ -260,6 +291,9 @@ def first_start(driver, package):
         code = run.wait()
         check(code == 0, "program did not end on Close course (exit %s)" % code)
         check("The course is closed" in driver.page_source, "no closing page")
+        if HIDE_QT:
+            check("shared libraries" not in run.output() and "Qt" not in run.output(),
+                  "the reader sees a loader message: " + run.output())
     finally:
         run.stop()
     check(os.listdir(run.tmp) == [], "TMPDIR not empty: %s" % os.listdir(run.tmp))

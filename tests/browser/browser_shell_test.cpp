@@ -81,9 +81,9 @@ public:
         }
         return done() ? ServeEnd::Done : ServeEnd::Idle;
     }
-    std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path) override
+    std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) override
     {
-        return m_real.OpenPackageFolder(path);
+        return m_real.OpenPackageFolder(folder);
     }
     std::optional<std::string> ConfigFolder() override { return m_config; }
     IDesktopServices& Desktop() override { return m_desktop; }

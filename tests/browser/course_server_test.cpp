@@ -150,6 +150,9 @@ const RefusalRow kRefusals[] = {
     {"open_unmarked_address",
      "POST /TOKEN/-/open HTTP/1.1\r\nHost: HOST\r\nContent-Length: 17\r\n\r\nfile:///etc/shadow",
      "HTTP/1.1 400 Bad Request"},
+    {"open_address_with_line_feed",
+     "POST /TOKEN/-/open HTTP/1.1\r\nHost: HOST\r\nContent-Length: 32\r\n\r\nhttp://linkzxfrwpkf.example.com\n",
+     "HTTP/1.1 400 Bad Request"},
     {"chunked_body", "POST /TOKEN/-/ping HTTP/1.1\r\nHost: HOST\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
      "HTTP/1.1 501 Not Implemented"},
     {"two_lengths", "POST /TOKEN/-/ping HTTP/1.1\r\nHost: HOST\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n",
@@ -228,6 +231,8 @@ TEST_F(CourseServerTest, DisclaimerAnsweredYesOrNo)
             EXPECT_NE(answer.find("Location: /" + kToken + "/\r\n"), std::string::npos);
         else
             EXPECT_NE(answer.find(std::string(kTermsDeclinedText)), std::string::npos);
+        // Answered: the question is not asked again.
+        EXPECT_EQ(Get("/" + kToken + "/").find("The terms of using this software"), std::string::npos);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "stub/browser/posix/posix_browser_platform.h"
 
 #include "stub/browser/ini_profile_store.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix_file_system.h"
 #include "stub/viewer/private_file.h"
 #include "stub/viewer/program_starter.h"
@@ -208,10 +209,17 @@ PosixBrowserPlatform::~PosixBrowserPlatform()
         ::close(connection.fd);
     if (m_listenFd >= 0)
         ::close(m_listenFd);
+    RemoveRedirectPage();
+}
+
+void PosixBrowserPlatform::RemoveRedirectPage()
+{
     if (!m_strRedirectPage.empty())
         ::unlink(m_strRedirectPage.c_str());
     if (!m_strPrivateFolder.empty())
         ::rmdir(m_strPrivateFolder.c_str());
+    m_strRedirectPage.clear();
+    m_strPrivateFolder.clear();
 }
 
 bool PosixBrowserPlatform::Listen()
@@ -257,6 +265,16 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
         m_opening = opened ? Opening::Opened : Opening::Failed;
     });
     return true;
+}
+
+std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const ExtractFolder& folder)
+{
+    // A descriptor of our own on the very folder start-up made: never its
+    // path again, which another user might have swapped.
+    const int fd = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<PosixPackageFolder>(fd);
 }
 
 std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const std::string& path)
@@ -450,6 +468,11 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
         }
         if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0)
             AcceptConnections(after);
+        // Once the browser has come with the address, the page that told it
+        // has done its work: nothing with the token stays on disk, even if
+        // this run is killed later.
+        if (server.TokenSeen() && !m_strRedirectPage.empty() && m_opening != Opening::Trying)
+            RemoveRedirectPage();
     }
 }
 

@@ -43,7 +43,9 @@ public:
 
     bool OpenBrowser(const std::string& address) override;
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override;
-    std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path) override;
+    std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) override;
+    // The same for a folder opened by path, for tests.
+    std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path);
     std::optional<std::string> ConfigFolder() override;
     IDesktopServices& Desktop() override { return m_desktop; }
     void PrintError(const std::string& text) override;
@@ -58,6 +60,7 @@ private:
     bool WriteTo(Connection& connection, std::int64_t now);
     bool Drain(Connection& connection);
     bool OwesAnswer() const;
+    void RemoveRedirectPage();
 
     PosixDesktopServices m_desktop;
     int m_listenFd = -1;
