@@ -32,7 +32,7 @@ kNotMessages = {
     "kHelpPageName", "kBackgroundImageName", "kProductsTag", "kAffiliateTag",
     "kHttpLinkMarker", "kHttpsLinkMarker", "kHttpScheme", "kHttpsScheme",
     "kOwnExecutableLink", "kLinuxPackageExtension", "kWindowsPackageExtension",
-    "kDefaultPackageStem", "kPackageExtension",
+    "kDefaultPackageStem", "kPackageExtension", "kPackageBaseName", "kPackageFilter",
 }
 
 # Calls that show a message; every text written into their arguments is
