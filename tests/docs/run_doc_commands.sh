@@ -91,6 +91,36 @@ reader() { # page-name tmpdir
   done
 }
 
+# The desktop's handler and the reader's browser in one stand-in. A web
+# address is only recorded. The page that browser mode opens the browser on
+# is read as a browser would: the terms accepted when asked, the contents
+# page fetched, then "Close course" pressed. It answers at once, as a
+# browser that starts does, and talks to the course in the background.
+make_browser() { # path log
+  cat >"$1" <<EOF
+#!/bin/sh
+printf '%s\\n' "\$*" >> '$2'
+case "\$1" in http://*|https://*) exit 0 ;; esac
+page="\${1#file://}"
+course="\$(grep -o 'http://127[.]0[.]0[.]1:[0-9]*/[A-Za-z0-9_-]*/' "\$page" | head -n 1)"
+[ -n "\$course" ] || exit 1
+(
+  for i in \$(seq 300); do
+    body="\$(curl -s -L "\$course")"
+    case "\$body" in
+      *kv-course-bar*) break ;;
+      *'action="-/accept"'*) curl -s -o /dev/null -X POST "\${course}-/accept" ;;
+    esac
+    sleep 0.1
+  done
+  printf '%s\\n' "\$body" > '$2.contents'
+  curl -s -o /dev/null -X POST "\${course}-/close"
+) >/dev/null 2>&1 &
+exit 0
+EOF
+  chmod +x "$1"
+}
+
 for page in "$@"; do
   name="$(basename "$page" .md)"
   root="$base/$name"
@@ -98,9 +128,7 @@ for page in "$@"; do
   mkdir -p "$home" "$root/tmp" "$root/run" "$root/work" "$root/stand-ins"
   ln -s "$cli" "$root/stand-ins/coursewright-cli"
   chmod 700 "$root/run"
-  # The desktop's handler: records what a page hands to the reader's browser.
-  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$root/handed-out.log" >"$root/stand-ins/xdg-open"
-  chmod +x "$root/stand-ins/xdg-open"
+  make_browser "$root/stand-ins/xdg-open" "$root/handed-out.log"
 
   script="$root/commands.sh"
   {
@@ -130,6 +158,16 @@ for page in "$@"; do
     cat "$root/output.log" >&2
   else
     echo "ok: $page ($blocks blocks)"
+  fi
+  # Each time the course was opened in the browser, the stand-in must have
+  # reached its contents page, with the list of parts in it.
+  if grep -qv '^https\?://' "$root/handed-out.log" 2>/dev/null; then
+    if grep -q 'kv-course-bar' "$root/handed-out.log.contents" 2>/dev/null &&
+       grep -q "style='color:#0000ff'>" "$root/handed-out.log.contents"; then
+      echo "ok: $page: the course in the browser showed its contents page"
+    else
+      fail "$page: the course in the browser never showed its contents page"
+    fi
   fi
   left="$(ls -A "$root/tmp")"
   [ -z "$left" ] || fail "$page: left in TMPDIR: $left"
