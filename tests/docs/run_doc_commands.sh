@@ -55,7 +55,7 @@ shot() { # name
 
 # The reader: answers each package that opens on the display, one at a time.
 reader() { # page-name tmpdir
-  local page="$1" tmp="$2" start=0 handled="" tabs
+  local page="$1" tmp="$2" start=0 handled="" closed_at=0 tabs
   read -r -a tabs <<<"${KV_DOC_TABS:-}"
   while :; do
     local windows count folder
@@ -86,6 +86,24 @@ reader() { # page-name tmpdir
         shot "$page-$start-article"
       fi
       xdotool key ctrl+w
+      closed_at=$SECONDS
+    elif [ -n "$folder" ] && [ "$folder" = "$handled" ] && [ "$count" -ge 1 ] &&
+         [ $((SECONDS - closed_at)) -ge 5 ]; then
+      # A key lost under load: ask again, and at last end the package as
+      # a logout would (SIGTERM to the launcher, the window's parent).
+      local window
+      window="$(head -n 1 <<<"$windows")"
+      if [ $((SECONDS - closed_at)) -ge 30 ]; then
+        local viewer launcher
+        viewer="$(xdotool getwindowpid "$window" 2>/dev/null || true)"
+        launcher="$(ps -o ppid= -p "$viewer" 2>/dev/null | tr -d ' ' || true)"
+        [ -z "$launcher" ] || kill -TERM "$launcher" 2>/dev/null || true
+        closed_at=$SECONDS
+      else
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key ctrl+w
+        sleep 4
+      fi
     fi
     sleep 0.2
   done
