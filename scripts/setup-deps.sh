@@ -12,7 +12,7 @@ PACKAGES=(
   libxkbcommon-dev
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   fonts-dejavu-core fontconfig libfontconfig-dev
-  cmark libcmark-dev time
+  cmark libcmark-dev time python3 curl
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
   binutils procps util-linux
   chromium chromium-driver python3-selenium
