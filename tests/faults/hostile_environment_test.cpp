@@ -97,6 +97,8 @@ struct HostileEnvironment {
     std::function<void(Scene&)> after;
 };
 
+void PrintTo(const HostileEnvironment& c, std::ostream* os) { *os << c.name; }
+
 class EnvironmentGuard {
 public:
     EnvironmentGuard()

@@ -192,6 +192,8 @@ struct LargePageCase {
     std::string inset; // put there
 };
 
+void PrintTo(const LargePageCase& c, std::ostream* os) { *os << c.name; }
+
 class LargePageTest : public PackageLoaderTest, public testing::WithParamInterface<LargePageCase> {};
 
 TEST_P(LargePageTest, IsWrittenAsTheWholePageWouldBe)
