@@ -8,7 +8,7 @@ set -euo pipefail
 coursewright="$1" close_window="$2"
 work="$TMPDIR/qt-options"
 mkdir -p "$work"
-# shellcheck source=../support/program_run.sh
+# shellcheck source=tests/support/program_run.sh
 source "$(dirname "$0")/../support/program_run.sh"
 window() { xdotool search --onlyvisible --name '^Coursewright$' 2>/dev/null | head -n 1 || true; }
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the tests that run one of our programs as a process, sourced
 # by them: fail, a program's pid killed at exit, and polling.
 #   pid=...   the program started last, killed if the test ends early

@@ -15,7 +15,7 @@ work="$TMPDIR/course"
 package="$work/$title.pkg"
 conf="$HOME/.config/Kestravale/$title.conf"
 handler_log="$work/xdg-open.log"
-# shellcheck source=../support/program_run.sh
+# shellcheck source=tests/support/program_run.sh
 source "$(dirname "$0")/../support/program_run.sh"
 windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
 window_count() { windows | grep -c . || true; }
