@@ -53,10 +53,7 @@ TEST_P(FolderAlreadyTaken, TheNextNameIsUsedAndTheOccupantIsLeftAlone)
     TempDir dir;
     fs::create_directories(dir.path() / "tmp");
     FakeWorld world;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "0";
-    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(dir);
     dir.Write("course/pond.gif", "GIF89a pond");
     const std::string package = BuildWithBuilder(world, state, dir.file("package.exe"));
     ASSERT_FALSE(package.empty()) << testing::PrintToString(world.messenger.Texts());

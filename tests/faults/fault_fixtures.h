@@ -149,6 +149,16 @@ inline StubTables TablesOfPackageFile(const std::string& file)
 
 // ---- The builder -----------------------------------------------------------
 
+// A course of one text lesson, "Pond Life", in dir/course.
+inline BuilderState OneLessonCourse(const TempDir& dir, const std::string& days = "0")
+{
+    BuilderState state;
+    state.ProductName = "Pond Life";
+    state.DaysApart = days;
+    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    return state;
+}
+
 // Builds the course folder of sourcePath into out with the builder's code.
 // The package file's bytes, or "" after a failure (messages in world).
 inline std::string BuildWithBuilder(FakeWorld& world, BuilderState& state, const std::string& out)

@@ -35,10 +35,7 @@ TEST_P(FullDiskWhileExtracting, ShowsTheMessageAndLeavesNothingAfterExit)
     TempDir dir;
     fs::create_directories(dir.path() / "tmp");
     FakeWorld world;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "0";
-    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(dir);
     dir.Write("course/" + GetParam().bigFile, std::string(3 * kDiskRoom, 'b'));
     const std::string package = BuildWithBuilder(world, state, dir.file("package.exe"));
     ASSERT_FALSE(package.empty()) << testing::PrintToString(world.messenger.Texts());
@@ -83,10 +80,7 @@ TEST_P(FullDiskWhileTheCommandLineExtracts, RemovesWhatItWroteAndTheFoldersItMad
 {
     TempDir dir;
     FakeWorld world;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "0";
-    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(dir);
     dir.Write("course/big.gif", std::string(3 * kDiskRoom, 'b'));
     const std::string package = dir.file("package.exe");
     ASSERT_FALSE(BuildWithBuilder(world, state, package).empty()) << testing::PrintToString(world.messenger.Texts());

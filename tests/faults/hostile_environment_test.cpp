@@ -133,10 +133,7 @@ TEST_P(HostileTempDirectory, StartRemovesOnlyProvenStaleFoldersAndExitOnlyWhatIt
     EnvironmentGuard guard;
     Scene scene;
     FakeWorld world;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "0";
-    state.SourcePath = scene.dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(scene.dir);
     scene.dir.Write("course/pond.gif", "GIF89a pond");
     scene.package = BuildWithBuilder(world, state, scene.dir.file("built.exe"));
     ASSERT_FALSE(scene.package.empty()) << testing::PrintToString(world.messenger.Texts());

@@ -27,10 +27,7 @@ class SignalWhileWritingThePackage : public testing::TestWithParam<SignalCase> {
 TEST_P(SignalWhileWritingThePackage, RemovesThePrivateTemporaryFile)
 {
     TempDir dir;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "1";
-    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(dir, "1");
     const std::string out = dir.Write("out/ecourse.exe", "earlier package");
 
     int modePipe[2];
@@ -77,10 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWritingThePackage,
 TEST(WritingThePackage, GivesTheFinishedFileItsModeAndRestoresTheSignals)
 {
     TempDir dir;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "1";
-    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(dir, "1");
     struct sigaction before {};
     ::sigaction(SIGTERM, nullptr, &before);
     FakeWorld world;

@@ -77,10 +77,7 @@ TEST_P(TamperedPackage, IsRefusedAndNothingOutsideTheFolderChanges)
     fs::create_directories(dir.path() / "tmp");
     const std::string victim = dir.Write("victim/keep.html", "keep");
     FakeWorld world;
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.DaysApart = "0";
-    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    BuilderState state = OneLessonCourse(dir);
     dir.Write("course/notes.htm", "<p>notes</p>");
     dir.Write("course/pond.gif", "GIF89a pond");
     std::string package = BuildWithBuilder(world, state, dir.file("built.exe"));

@@ -12,6 +12,7 @@
 
 #include "common/messenger.h"
 #include "common/package_table.h"
+#include "tests/support/counting_messenger.h"
 
 #include <sys/stat.h>
 
@@ -28,19 +29,6 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class CountingMessenger : public IMessenger {
-public:
-    void ShowError(const std::string&) override { ++errors; }
-    void ShowInformation(const std::string&) override { ++others; }
-    bool AskYesNo(const std::string&, bool) override
-    {
-        ++others;
-        return false;
-    }
-    int errors = 0;
-    int others = 0;
-};
 
 // One scratch folder for the whole run, removed at exit:
 //   <root>/package       the package file

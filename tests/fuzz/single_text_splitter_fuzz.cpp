@@ -7,6 +7,7 @@
 #include "builder/convert/single_text_splitter.h"
 
 #include "common/messenger.h"
+#include "tests/support/counting_messenger.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,19 +17,6 @@
 namespace kv {
 
 namespace {
-
-class CountingMessenger : public IMessenger {
-public:
-    void ShowError(const std::string&) override { ++errors; }
-    void ShowInformation(const std::string&) override { ++others; }
-    bool AskYesNo(const std::string&, bool) override
-    {
-        ++others;
-        return false;
-    }
-    int errors = 0;
-    int others = 0;
-};
 
 void Check(bool condition)
 {
