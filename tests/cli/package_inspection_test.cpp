@@ -4,6 +4,7 @@
 #include "common/brand_table.h"
 #include "common/embedded_table.h"
 #include "common/package_table.h"
+#include "common/text_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,8 @@ TEST_P(RepeatedNames, ExtractWritesTheLastAndReportsTheEarlier)
     std::string err;
     const std::string target = work.file("out");
     EXPECT_EQ(Extract(file, target, err), GetParam().exitCode);
-    EXPECT_EQ(err, GetParam().line + "\n");
+    // The last entry, whatever the example course holds, is the repeat.
+    EXPECT_EQ(err, ReplaceAll(GetParam().line, "LAST", std::to_string(count)) + "\n");
     EXPECT_EQ(ReadFileBytes(target + "/help.html"), file.substr(bytesFrom.offset, bytesFrom.size));
     EXPECT_FALSE(fs::exists(target + "/" + last.name));
 }
@@ -228,11 +230,11 @@ TEST_P(RepeatedNames, ExtractWritesTheLastAndReportsTheEarlier)
 INSTANTIATE_TEST_SUITE_P(
     Table, RepeatedNames,
     testing::Values(RepeatCase{"SameBytes", true, 0,
-                               "Entry 3 (help.html) is stored again as entry 10; only entry 10 is written, as the "
-                               "viewer shows it (both hold the same bytes)"},
+                               "Entry 3 (help.html) is stored again as entry LAST; only entry LAST is written, as "
+                               "the viewer shows it (both hold the same bytes)"},
                     RepeatCase{"OtherBytes", false, 1,
-                               "coursewright-cli: Entry 3 (help.html) is stored again as entry 10; only entry 10 "
-                               "is written, as the viewer shows it"}),
+                               "coursewright-cli: Entry 3 (help.html) is stored again as entry LAST; only entry "
+                               "LAST is written, as the viewer shows it"}),
     [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PackageInspection, ExtractUsesAnEmptyFolderButRefusesAFullOne)

@@ -33,6 +33,7 @@ kNotMessages = {
     "kHttpLinkMarker", "kHttpsLinkMarker", "kHttpScheme", "kHttpsScheme",
     "kOwnExecutableLink", "kLinuxPackageExtension", "kWindowsPackageExtension",
     "kDefaultPackageStem", "kPackageExtension", "kPackageBaseName", "kPackageFilter",
+    "kTextParagraph", "kTextBlock",  # a Markdown article's page pieces
 }
 
 # Calls that show a message; every text written into their arguments is

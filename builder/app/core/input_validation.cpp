@@ -15,7 +15,7 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kAdvertImageMissing = "Ad %d image file:\n%s\ndoes not exist.";
-constexpr std::string_view kAdvertImageNotAPicture = "Ad %d image file:\n%s\nis not a picture (%p).";
+constexpr std::string_view kAdvertImageNotAPicture = "Ad %d image file:\n%s\nis not a picture (%e).";
 constexpr std::string_view kAdvertImageOutsideFolder =
     "Ad %d image file:\n%s\ncomes from the course folder's settings file and is not a file inside the course "
     "folder.";
@@ -67,7 +67,7 @@ std::string PictureExtensionList()
 bool FailImage(IMessenger& messenger, std::string_view format, const AdvertImage& image, const ValueAdvice& advice)
 {
     std::string text = ReplaceAll(format, "%d", std::to_string(image.number));
-    text = ReplaceAll(text, "%p", PictureExtensionList());
+    text = ReplaceAll(text, "%e", PictureExtensionList());
     text += image.remedy;
     ShowFormattedError(messenger, text, image.path);
     if (advice.refused)
