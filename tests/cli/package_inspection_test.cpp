@@ -228,10 +228,10 @@ TEST_P(RepeatedNames, ExtractWritesTheLastAndReportsTheEarlier)
 INSTANTIATE_TEST_SUITE_P(
     Table, RepeatedNames,
     testing::Values(RepeatCase{"SameBytes", true, 0,
-                               "Entry 3 (help.html) is stored again as entry 10; only entry 10 is written, as the "
+                               "Entry 3 (help.html) is stored again as entry 12; only entry 12 is written, as the "
                                "viewer shows it (both hold the same bytes)"},
                     RepeatCase{"OtherBytes", false, 1,
-                               "coursewright-cli: Entry 3 (help.html) is stored again as entry 10; only entry 10 "
+                               "coursewright-cli: Entry 3 (help.html) is stored again as entry 12; only entry 12 "
                                "is written, as the viewer shows it"}),
     [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
