@@ -25,7 +25,7 @@ kNotMessages = {
     "kDefaultPackageName", "kPartNameFormat", "kSettingsFileName", "kSettingsSection",
     "kDefaultAdvertLinkText", "kSaveDirSection", "kSaveDirKey", "kSaveDialogTitle",
     "kSavePresetName", "kSaveDefaultExtension", "kSaveFilter", "kSavePackageFilter",
-    "kLineEndMarker", "kCrLf", "kBlankLine", "kHttp", "kHttps", "kTextSlot",
+    "kLineEndMarker", "kCrLf", "kBlankLine", "kHttp", "kHttps", "kTextSlot", "kTextParagraph", "kTextBlock",
     "kSeparator", "kStartMarker", "kEndMarker",
     "kScheduleDaily", "kScheduleEveryNDays",  # the help page's text
     "kFrontPageName", "kContentsPageName", "kPlaceholderPageName", "kPlaceholderPageContent",
