@@ -1,5 +1,6 @@
 #include "stub/launcher/extracted_folder.h"
 
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include <fcntl.h>
@@ -10,6 +11,10 @@ namespace kv {
 
 void RemoveExtractedFolder(int folderFd, const std::string& folderPath, std::span<const PackageEntry> entries)
 {
+    // The window program's folder lists, in its lock file, the files it
+    // wrote: exactly those go, then the lock file and the folder.
+    if (RemoveStaleFolderAt(folderFd, folderPath))
+        return;
     for (const auto& entry : entries)
         if (IsSafeEntryName(entry))
             ::unlinkat(folderFd, entry.name.c_str(), 0);

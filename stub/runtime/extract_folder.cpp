@@ -248,20 +248,15 @@ bool IsExtractFolderName(std::string_view name)
     return suffix.size() <= kMaxCollisionSuffix && suffix.find_first_not_of('x') == std::string_view::npos;
 }
 
-bool RemoveStaleFolder(int parentFd, const std::string& name)
+namespace {
+
+// In the folder dirFd: when it holds this user's lock file and nobody holds
+// the lock, deletes the files the lock file records, then the lock file.
+bool DeleteWrittenIfStale(int dirFd)
 {
-    const auto atName = StatAt(parentFd, name);
-    if (!atName || !S_ISDIR(atName->st_mode) || atName->st_uid != ::geteuid())
-        return false;
-    int dirFd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
-    const auto opened = IdentityOf(dirFd);
     const std::string lockName(kFolderLockName);
     // O_NONBLOCK: a FIFO under the lock's name must not hang the start.
-    int lockFd = opened && SameInode(*opened, IdentityOfStat(*atName))
-                     ? ::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                     : -1;
+    int lockFd = ::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat lockStat {};
     const bool stale = lockFd >= 0 && ::fstat(lockFd, &lockStat) == 0 && S_ISREG(lockStat.st_mode) &&
                        lockStat.st_uid == ::geteuid() && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
@@ -273,11 +268,41 @@ bool RemoveStaleFolder(int parentFd, const std::string& name)
                 ::unlinkat(dirFd, written.c_str(), 0);
         }
         ::unlinkat(dirFd, lockName.c_str(), 0);
-        RemoveFolderIfSame(parentFd, name, IdentityOfStat(*atName));
     }
     CloseIfOpen(lockFd);
+    return stale;
+}
+
+} // namespace
+
+bool RemoveStaleFolder(int parentFd, const std::string& name)
+{
+    const auto atName = StatAt(parentFd, name);
+    if (!atName || !S_ISDIR(atName->st_mode) || atName->st_uid != ::geteuid())
+        return false;
+    int dirFd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    const auto opened = IdentityOf(dirFd);
+    const bool stale = opened && SameInode(*opened, IdentityOfStat(*atName)) && DeleteWrittenIfStale(dirFd);
+    if (stale)
+        RemoveFolderIfSame(parentFd, name, IdentityOfStat(*atName));
     CloseIfOpen(dirFd);
     return stale;
+}
+
+bool RemoveStaleFolderAt(int folderFd, const std::string& folderPath)
+{
+    if (!DeleteWrittenIfStale(folderFd))
+        return false;
+    const auto [parent, name] = SplitPath(folderPath);
+    const auto opened = IdentityOf(folderFd);
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd >= 0 && opened && IsPlainName(name))
+        RemoveFolderIfSame(parentFd, name, *opened);
+    if (parentFd >= 0)
+        ::close(parentFd);
+    return true;
 }
 
 void SweepStaleFolders(const std::string& tempPath)

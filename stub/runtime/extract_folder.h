@@ -107,6 +107,13 @@ bool IsExtractFolderName(std::string_view name);
 // keeps only what others put there).
 bool RemoveStaleFolder(int parentFd, const std::string& name);
 
+// The same for a folder already open (folderFd), as a launcher holds its
+// child's: once nobody holds the lock, deletes what the lock file records
+// and the lock file, then the folder when it is empty and folderPath still
+// names it. False, with nothing deleted, while the lock is held or when
+// there is no lock file of this user.
+bool RemoveStaleFolderAt(int folderFd, const std::string& folderPath);
+
 // RemoveStaleFolder for every extraction-folder name in tempPath.
 void SweepStaleFolders(const std::string& tempPath);
 
