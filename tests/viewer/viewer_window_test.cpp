@@ -26,6 +26,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QCursor>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QWebEngineProfile>
@@ -464,7 +465,8 @@ void ViewerWindowTest::pointingAtACommandNamesItsKey()
     QAction* back = bar->findChild<QAction*>("Back");
     QVERIFY(back);
     const QPoint where = bar->actionGeometry(back).center();
-    QTest::mouseMove(bar, where);
+    QCursor::setPos(bar->mapToGlobal(where));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->rect().contains(bar->mapFromGlobal(QCursor::pos())), 5000);
     QHelpEvent help(QEvent::ToolTip, where, bar->mapToGlobal(where));
     QApplication::sendEvent(bar, &help);
     QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Back (Alt+Left)"), 5000);
