@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +44,10 @@ std::optional<std::string> PasswordDatabaseHome()
             continue;
         }
         if (error != 0 || found == nullptr || found->pw_dir == nullptr)
+            return std::nullopt;
+        // System users often name a home that is not there ("/nonexistent").
+        struct stat status {};
+        if (::stat(found->pw_dir, &status) != 0 || !S_ISDIR(status.st_mode))
             return std::nullopt;
         return std::string(found->pw_dir);
     }

@@ -19,7 +19,7 @@ std::optional<std::string> FindUserHome();
 std::optional<std::string> ChooseUserHome(const char* homeVariable, const std::optional<std::string>& passwordHome);
 
 // The password database's home folder of the effective user; nullopt when
-// the user has no entry.
+// the user has no entry or the folder it names does not exist.
 std::optional<std::string> PasswordDatabaseHome();
 
 // $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config.

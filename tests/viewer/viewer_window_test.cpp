@@ -26,6 +26,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QCursor>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWebEngineProfile>
 #include <QWindow>
 #include <QDir>
@@ -87,6 +90,7 @@ private slots:
     void pagesAskingForWindowsFontsGetTheSansSerifFace_data();
     void pagesAskingForWindowsFontsGetTheSansSerifFace();
     void keysMoveThroughTheCourse();
+    void pointingAtACommandNamesItsKey();
     void keysZoomThePage();
     void keysActWhileATextFieldHasTheFocus();
     void findBarFindsAWord();
@@ -452,6 +456,21 @@ void ViewerWindowTest::pagesAskingForWindowsFontsGetTheSansSerifFace()
     QVERIFY(asked > 0);
     QCOMPARE(asked, width("'" + QString::fromStdString(*sans) + "'"));
     QVERIFY(asked != width("'" + QString::fromStdString(*serif) + "'"));
+}
+
+void ViewerWindowTest::pointingAtACommandNamesItsKey()
+{
+    Activate();
+    QMenuBar* bar = m_pFrame->menuBar();
+    QAction* back = bar->findChild<QAction*>("Back");
+    QVERIFY(back);
+    const QPoint where = bar->actionGeometry(back).center();
+    QCursor::setPos(bar->mapToGlobal(where));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->rect().contains(bar->mapFromGlobal(QCursor::pos())), 5000);
+    QHelpEvent help(QEvent::ToolTip, where, bar->mapToGlobal(where));
+    QApplication::sendEvent(bar, &help);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Back (Alt+Left)"), 5000);
+    QToolTip::hideText();
 }
 
 void ViewerWindowTest::keysMoveThroughTheCourse()
