@@ -37,7 +37,8 @@ inline constexpr std::string_view kNothingCanShowCourse =
 inline constexpr std::string_view kWindowCannotOpen = "The course window could not be opened: %s";
 inline constexpr std::string_view kNoWindowProgram = "This package carries no course window; use LOFTMERE_VIEW=browser.";
 inline constexpr std::string_view kOwnFileUnreadable = "The package cannot read its own file: %s";
-inline constexpr std::string_view kWindowEndedUnexpectedly =
+inline constexpr std::string_view kWindowEndedUnexpectedly = "The course window ended unexpectedly.";
+inline constexpr std::string_view kWindowEndedUnexpectedlyAfterExtracting =
     "The course window ended unexpectedly; the files it extracted were removed.";
 
 // The first line of a program's messages, trimmed, for kWindowCannotOpen.

@@ -109,7 +109,7 @@ std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables&
     }
     if (run.endSignal != 0) {
         if (run.endSignal != SIGTERM && run.endSignal != SIGINT && run.endSignal != SIGHUP)
-            Say(kWindowEndedUnexpectedly);
+            Say(run.extracted ? kWindowEndedUnexpectedlyAfterExtracting : kWindowEndedUnexpectedly);
         return 128 + run.endSignal;
     }
     return run.exitCode;
