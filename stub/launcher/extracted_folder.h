@@ -8,11 +8,14 @@
 
 namespace kv {
 
-// Deletes, through the folder's own descriptor, the file of every directory
-// entry whose name stays inside the folder, then removes the folder when it
-// is empty and its path still names that very folder. folderPath is the
-// folder's full path ending in "/"; failures are ignored (a file that is
-// already gone, a folder someone else put files in).
+// Removes the window program's extraction folder once the window program
+// has ended. While folderPath still names the folder held as folderFd, the
+// folder is stale (its lock is free) and goes as the start-up's sweep would
+// remove it: the files its lock file records, the lock file, the folder.
+// Without a lock file, or when the folder was moved away, the files named
+// by the directory entries are deleted through folderFd, and the folder
+// goes when empty and still at its name. folderPath ends in "/"; failures
+// are ignored (a file already gone, a folder someone else put files in).
 void RemoveExtractedFolder(int folderFd, const std::string& folderPath, std::span<const PackageEntry> entries);
 
 } // namespace kv

@@ -34,12 +34,11 @@ LaunchPlan PlanLaunch(ViewChoice choice, bool windowProgramInPackage, bool hasDi
 inline constexpr std::string_view kNothingCanShowCourse =
     "This course needs a graphical desktop (an X11 or Wayland display) or a web browser to show its pages, "
     "and neither was found.";
-inline constexpr std::string_view kNeedsWindowLibraries =
-    "This course needs a graphical desktop with Qt 6.4 or later and Qt WebEngine to show its pages.";
 inline constexpr std::string_view kWindowCannotOpen = "The course window could not be opened: %s";
 inline constexpr std::string_view kNoWindowProgram = "This package carries no course window; use LOFTMERE_VIEW=browser.";
 inline constexpr std::string_view kOwnFileUnreadable = "The package cannot read its own file: %s";
-inline constexpr std::string_view kWindowEndedUnexpectedly =
+inline constexpr std::string_view kWindowEndedUnexpectedly = "The course window ended unexpectedly.";
+inline constexpr std::string_view kWindowEndedUnexpectedlyAfterExtracting =
     "The course window ended unexpectedly; the files it extracted were removed.";
 
 // The first line of a program's messages, trimmed, for kWindowCannotOpen.

@@ -10,9 +10,7 @@
 #include "stub/launcher/stub_tables.h"
 #include "stub/launcher/window_program.h"
 
-#ifdef KV_HAVE_BROWSER_MODE
 #include "stub/browser/browser_mode.h"
-#endif
 
 #include <array>
 #include <csignal>
@@ -51,7 +49,6 @@ bool HasDisplay()
     return NotEmpty(std::getenv("DISPLAY")) || NotEmpty(std::getenv("WAYLAND_DISPLAY"));
 }
 
-#ifdef KV_HAVE_BROWSER_MODE
 // Some way to a browser exists: the ways the browser hand-off tries, or the
 // reader's own BROWSER.
 bool BrowserProgramAvailable()
@@ -77,22 +74,17 @@ bool BrowserProgramAvailable()
     }
     return false;
 }
-#endif
 
 int RunInBrowser(StubTables tables, const std::string& packagePath)
 {
-#ifdef KV_HAVE_BROWSER_MODE
+    // Without a display only a browser the desktop's opener finds in a
+    // terminal could show the course; with none, say so before anything is
+    // asked or made.
     if (!HasDisplay() && !BrowserProgramAvailable()) {
         Say(kNothingCanShowCourse);
         return 1;
     }
     return RunBrowserMode(std::move(tables), packagePath);
-#else
-    (void)tables;
-    (void)packagePath;
-    Say(kNeedsWindowLibraries);
-    return 1;
-#endif
 }
 
 // The window program, when it runs; nullopt when it could not start.
@@ -117,7 +109,7 @@ std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables&
     }
     if (run.endSignal != 0) {
         if (run.endSignal != SIGTERM && run.endSignal != SIGINT && run.endSignal != SIGHUP)
-            Say(kWindowEndedUnexpectedly);
+            Say(run.extracted ? kWindowEndedUnexpectedlyAfterExtracting : kWindowEndedUnexpectedly);
         return 128 + run.endSignal;
     }
     return run.exitCode;

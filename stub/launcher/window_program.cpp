@@ -273,6 +273,7 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
         RemoveExtractedFolder(folder.Get(), folderPath, ReadDirectory(PackageTableData(tables)));
 
     WindowRunResult result;
+    result.extracted = folder.Valid();
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -27,6 +27,7 @@ struct WindowRunResult {
     enum class Outcome { Ran, CouldNotStart } outcome = Outcome::CouldNotStart;
     int exitCode = 1;
     int endSignal = 0;        // the signal that ended the window program, if one did
+    bool extracted = false;   // it had made its extraction folder (now removed)
     std::string startFailure; // what it printed before giving up, or why it could not start
 };
 

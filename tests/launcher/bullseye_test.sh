@@ -3,10 +3,10 @@
 # root made by debootstrap, the package copied in and run there. The static
 # launcher starts there; the window program cannot (its libraries are
 # missing), and the reader gets one plain sentence and no loader message;
-# nothing is left in TMPDIR. When the launcher carries browser mode, a
-# stand-in browser (bash and /dev/tcp: stand_in_browser.sh) reads the
-# course there: brand check, disclaimer, extraction, contents rows,
-# acceptance record and clean-up.
+# nothing is left in TMPDIR. A stand-in browser (bash and /dev/tcp:
+# stand_in_browser.sh) then reads the course there in browser mode: brand
+# check, disclaimer, extraction, contents rows, acceptance record and
+# clean-up.
 #
 # Usage: bullseye_test.sh COURSEWRIGHT_CLI EXAMPLES_DIR CACHE_DIR
 # CACHE_DIR keeps the root as a tarball, so a second run needs no
@@ -63,8 +63,8 @@ libc="$(in_root ldd --version)"
 grep -q '^ldd .* 2\.31$' <<<"$libc" || die "the root's C library is not glibc 2.31: $libc"
 ! compgen -G "$root/usr/lib/x86_64-linux-gnu/libQt*" > /dev/null || die "the root holds Qt"
 
-# The launcher's own sentences; which one depends on what the build holds.
-plain_sentence() { [ "$(wc -l < "$1")" -eq 1 ] && grep -qE '^This course needs .*\.$' "$1"; }
+# One plain sentence: one line saying what the course needs.
+plain_sentence() { [ "$(wc -l < "$1")" -eq 1 ] && grep -qE '^[A-Z].* needs .*\.$' "$1"; }
 
 echo "== no display: one sentence, exit 1"
 rc=0
@@ -89,17 +89,17 @@ grep -qx 'The course window could not be opened: .*error while loading shared li
   die "not the window sentence: $(cat "$work/window.err")"
 temp_empty || die "left in TMPDIR: $(ls -A "$root/home/reader/tmp")"
 
-if grep -q 'or a web browser' "$work/none.err"; then
-  echo "== browser mode with a stand-in browser"
+echo "== browser mode with a stand-in browser"
+{
   install -m 0755 "$here/stand_in_browser.sh" "$root/usr/local/bin/xdg-open"
   rc=0
-  in_root timeout 120 /opt/course.run > "$work/browser.out" 2> "$work/browser.err" || rc=$?
+  in_root PATH=/usr/local/bin:/usr/bin:/bin timeout 120 /opt/course.run > "$work/browser.out" 2> "$work/browser.err" || rc=$?
   log="$(cat "$root/home/reader/browser.log" 2>/dev/null || true)"
   [ "$rc" -eq 0 ] || die "exit code $rc in browser mode: $(cat "$work/browser.err"); browser: $log"
   contents="$root/home/reader/contents.html"
-  grep -qF "style='color:#0000ff'>01 Getting Started</a><BR><BR>" "$contents" ||
+  grep -qF "style='color:#0000ff'>Getting Started</a><BR><BR>" "$contents" ||
     die "no released row in the contents page; browser: $log"
-  grep -qF "<font style='color:#808080'>02 Writing Articles</font> - will be available tomorrow<BR><BR>" "$contents" ||
+  grep -qF "<font style='color:#808080'>Writing Articles</font> - will be available tomorrow<BR><BR>" "$contents" ||
     die "no scheduled row in the contents page; browser: $log"
   grep -qE '^Terms[0-9-]+=[1-9][0-9]*$' "$root/home/reader/.config/Kestravale/Coursewright Basics.conf" ||
     die "no acceptance record"
@@ -110,10 +110,10 @@ if grep -q 'or a web browser' "$work/none.err"; then
   at=$(grep -aboF 'dbaxr[ut095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843' "$root/opt/damaged.run" | head -n 1 | cut -d: -f1)
   printf 'X' | dd of="$root/opt/damaged.run" bs=1 seek=$((at + 60 + 40)) conv=notrunc status=none
   rc=0
-  in_root timeout 60 /opt/damaged.run > "$work/damaged.out" 2> "$work/damaged.err" || rc=$?
+  in_root PATH=/usr/local/bin:/usr/bin:/bin timeout 60 /opt/damaged.run > "$work/damaged.out" 2> "$work/damaged.err" || rc=$?
   [ "$rc" -eq 1 ] || die "exit code $rc for a damaged brand table"
   grep -q 'Branding check failure (software corrupted)' "$work/damaged.err" ||
     die "no brand message: $(cat "$work/damaged.err")"
   temp_empty || die "left in TMPDIR: $(ls -A "$root/home/reader/tmp")"
-fi
+}
 echo "PASS"

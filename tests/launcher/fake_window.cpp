@@ -13,6 +13,7 @@
 
 #include "common/package_table.h"
 #include "stub/runtime/handover_socket.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,24 +30,29 @@ namespace kv {
 
 namespace {
 
+// As the window program does: the folder made with its lock, each file
+// created through it (and so recorded in the lock file).
 void Extract(const ReceivedHandover& handover, bool foreign)
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp != nullptr ? tmp : "/tmp") + "/Package1";
-    ::mkdir(folder.c_str(), 0700);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    SendReport(kHandoverDescriptor, WindowReport::Folder, folder + "/", fd);
+    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/Package1";
+    std::unique_ptr<ExtractFolder> folder;
+    if (ExtractFolder::Create(path, folder) != ExtractFolder::Made::Created)
+        std::_Exit(6);
+    SendReport(kHandoverDescriptor, WindowReport::Folder, folder->Path(), folder->Descriptor());
     const auto data = std::span<const unsigned char>(handover.tables.packageTable).subspan(pkg::kDataOffset, pkg::kDataSize);
     for (const auto& entry : ReadDirectory(data)) {
-        const int file = ::openat(fd, entry.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int file = folder->CreateFile(entry.name);
         if (file >= 0)
-            ::close(file);
+            folder->CloseFile(file);
     }
     if (foreign) {
-        const int file = ::openat(fd, "notes.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int file = ::openat(folder->Descriptor(), "notes.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (file >= 0)
             ::close(file);
     }
+    // The folder object stays open: the lock is held until the process dies.
+    folder.release();
 }
 
 } // namespace

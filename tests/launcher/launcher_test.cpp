@@ -307,6 +307,7 @@ TEST_P(WindowProgramTest, StartsEndsAndCleansUp)
     if (row.started) {
         EXPECT_EQ(run.exitCode, row.exitCode);
         EXPECT_EQ(run.endSignal, row.endSignal);
+        EXPECT_EQ(run.extracted, row.endSignal == SIGKILL); // the rows that die extracted first
     }
     if (*row.failureHolds != '\0') {
         EXPECT_NE(run.startFailure.find(row.failureHolds), std::string::npos) << run.startFailure;

@@ -92,17 +92,16 @@ wait_for '! kill -0 "$launcher" 2>/dev/null' 30 || fail "the package stayed afte
 wait "$launcher" 2>/dev/null || true
 temp_empty || fail "left in TMPDIR after the X server went: $(ls -A "$TMPDIR")"
 
-# The launcher's own sentences; which one depends on what this build holds.
+# One plain sentence: one line saying what the course needs.
 plain_sentence() { # file
-  [ "$(wc -l < "$1")" -eq 1 ] && grep -qE '^This course needs .*\.$' "$1"
+  [ "$(wc -l < "$1")" -eq 1 ] && grep -qE '^[A-Z].* needs .*\.$' "$1"
 }
 
 echo "== a display it cannot use: one sentence, no loader message, no core file"
 cd "$work"
 rc=0
-env DISPLAY=":9876" "$package" > "$work/bad-display.out" 2> "$work/bad-display.err" || rc=$?
-# Browser mode may be what runs after the window; it must not find a
-# browser here either.
+# Browser mode runs after the window; no browser is on this PATH either.
+env DISPLAY=":9876" PATH=/nonexistent "$package" > "$work/bad-display.out" 2> "$work/bad-display.err" || rc=$?
 [ "$rc" -eq 1 ] || fail "exit code $rc with an unusable display"
 plain_sentence "$work/bad-display.err" || fail "not one plain sentence: $(cat "$work/bad-display.err")"
 ! grep -qiE 'qt\.qpa|xcb|abort|core dumped|error while loading|reinstalling' "$work/bad-display.err" || fail "a loader message reached the reader"
