@@ -160,15 +160,19 @@ namespace {
 struct OpeningRow {
     const char* name;
     std::vector<std::pair<std::string, int>> programs; // on PATH, with the exit code each gives
+    const char* browserVariable;                       // $BROWSER; null: unset
     ServeEnd end;
     const char* started; // the program that got the page, "" for none
 };
 
 const OpeningRow kOpenings[] = {
-    {"xdg_open_first", {{"xdg-open", 0}, {"x-www-browser", 0}}, ServeEnd::Done, "xdg-open"},
-    {"xdg_open_fails_then_a_browser", {{"xdg-open", 3}, {"sensible-browser", 0}}, ServeEnd::Done, "sensible-browser"},
-    {"every_way_fails", {{"xdg-open", 1}, {"x-www-browser", 1}, {"chromium", 2}}, ServeEnd::NoBrowser, ""},
-    {"nothing_on_path", {}, ServeEnd::NoBrowser, ""},
+    {"xdg_open_first", {{"xdg-open", 0}, {"x-www-browser", 0}}, nullptr, ServeEnd::Done, "xdg-open"},
+    {"xdg_open_fails_then_a_browser", {{"xdg-open", 3}, {"sensible-browser", 0}}, nullptr, ServeEnd::Done,
+     "sensible-browser"},
+    {"the_readers_browser_before_the_others", {{"xdg-open", 1}, {"mybrowser", 0}, {"firefox", 0}},
+     "not-there:links %s:mybrowser", ServeEnd::Done, "mybrowser"},
+    {"every_way_fails", {{"xdg-open", 1}, {"x-www-browser", 1}, {"chromium", 2}}, nullptr, ServeEnd::NoBrowser, ""},
+    {"nothing_on_path", {}, nullptr, ServeEnd::NoBrowser, ""},
 };
 
 TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
@@ -189,7 +193,9 @@ TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
                                                      "\nexit " + std::to_string(code) + "\n")
                         .c_str(),
                     0700);
-        ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        // Only the fakes: no browser of this machine may start.
+        ::setenv("PATH", bin.c_str(), 1);
+        row.browserVariable ? ::setenv("BROWSER", row.browserVariable, 1) : ::unsetenv("BROWSER");
         ::setenv("TMPDIR", temp.file("tmp").c_str(), 1);
         std::string page;
         {
@@ -227,6 +233,7 @@ TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
         EXPECT_TRUE(std::filesystem::is_empty(temp.file("tmp")));
         restoreTmp();
     }
+    ::unsetenv("BROWSER");
     ::setenv("PATH", path.c_str(), 1);
 }
 

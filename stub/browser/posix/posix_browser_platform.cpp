@@ -123,8 +123,32 @@ std::optional<std::string> SearchPath(const std::string& name)
 
 bool StartNamedProgram(const std::string& name, const std::string& argument)
 {
-    const std::optional<std::string> program = SearchPath(name);
+    const std::optional<std::string> program = name.find('/') != std::string::npos
+                                                    ? std::optional<std::string>(name)
+                                                    : SearchPath(name);
     return program && StartDetachedProgram(*program, argument);
+}
+
+// The reader's own choice: $BROWSER, a list of programs separated by ":".
+// Entries with arguments or a "%s" would need a shell to split them; only
+// plain program names and absolute paths are started.
+std::vector<std::string> BrowsersOfTheReader()
+{
+    std::vector<std::string> programs;
+    const char* value = std::getenv("BROWSER");
+    const std::string list = value != nullptr ? value : "";
+    std::size_t begin = 0;
+    while (begin < list.size()) {
+        std::size_t end = list.find(':', begin);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(begin, end - begin);
+        if (!entry.empty() && entry.find_first_of(" \t%") == std::string::npos &&
+            (entry.front() == '/' || entry.find('/') == std::string::npos))
+            programs.push_back(entry);
+        begin = end + 1;
+    }
+    return programs;
 }
 
 } // namespace
@@ -258,10 +282,17 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
     if (m_opener.joinable() || !kv::WritePrivateFile(messenger, m_strRedirectPage, MakeRedirectPage(address)))
         return false;
     m_opening = Opening::Trying;
-    m_opener = std::thread([this, page = m_strRedirectPage] {
-        bool opened = StartNamedProgram("xdg-open", page);
-        for (std::size_t i = 0; !opened && i < kBrowserPrograms.size(); ++i)
-            opened = StartNamedProgram(std::string(kBrowserPrograms[i]), page);
+    // The desktop's handler first, then the reader's $BROWSER, then the
+    // browser programs the link hand-off tries.
+    std::vector<std::string> ways = {"xdg-open"};
+    for (std::string& program : BrowsersOfTheReader())
+        ways.push_back(std::move(program));
+    for (const std::string_view name : kBrowserPrograms)
+        ways.emplace_back(name);
+    m_opener = std::thread([this, page = m_strRedirectPage, ways = std::move(ways)] {
+        bool opened = false;
+        for (std::size_t i = 0; !opened && i < ways.size(); ++i)
+            opened = StartNamedProgram(ways[i], page);
         m_opening = opened ? Opening::Opened : Opening::Failed;
     });
     return true;
