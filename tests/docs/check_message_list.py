@@ -33,6 +33,7 @@ kNotMessages = {
     "kHttpLinkMarker", "kHttpsLinkMarker", "kHttpScheme", "kHttpsScheme",
     "kOwnExecutableLink", "kLinuxPackageExtension", "kWindowsPackageExtension",
     "kDefaultPackageStem", "kPackageExtension", "kPackageBaseName", "kPackageFilter",
+    "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
 }
 
 # Calls that show a message; every text written into their arguments is
@@ -44,7 +45,7 @@ kCommonHeaders = ("common/file_io.h", "common/brand_table.h", "common/package_me
 
 kStringLiteral = re.compile(r'"((?:\\.|[^"\\])*)"')
 kConstant = re.compile(r'constexpr\s+std::string_view\s+(k\w+)\s*=\s*((?:"(?:\\.|[^"\\])*"\s*)+);')
-kValue = re.compile(r"%[sde]")
+kValue = re.compile(r"%[sdep]")
 
 
 def StripComments(code):

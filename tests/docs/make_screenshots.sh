@@ -21,5 +21,5 @@ keep() { # screenshot picture height
 keep authoring-1-terms first-course-terms 600
 keep authoring-1-contents first-course-contents 450
 keep authoring-1-article first-course-article 490
-keep authoring-2-article first-course-picture 360
+keep authoring-2-article first-course-picture 640
 ls -l "$repo"/docs/first-course-*.png
