@@ -2,8 +2,9 @@
 """Every message the builder can show must be in the author's guide.
 
 The messages are read from the builder's own sources: each message constant
-(constexpr std::string_view kName = "...";) and each text written straight
-into a call that shows a message. A constant that is not a message is named
+(constexpr std::string_view kName = "...";), each text written straight
+into a call that shows a message, and the texts put into a variable that such
+a call is given. A constant that is not a message is named
 in kNotMessages below, so a new constant must be sorted one way or the other
 and the guide cannot fall behind the code.
 
@@ -25,7 +26,7 @@ kNotMessages = {
     "kDefaultPackageName", "kPartNameFormat", "kSettingsFileName", "kSettingsSection",
     "kDefaultAdvertLinkText", "kSaveDirSection", "kSaveDirKey", "kSaveDialogTitle",
     "kSavePresetName", "kSaveDefaultExtension", "kSaveFilter", "kSavePackageFilter",
-    "kLineEndMarker", "kCrLf", "kBlankLine", "kHttp", "kHttps", "kTextSlot", "kTextParagraph", "kTextBlock",
+    "kLineEndMarker", "kCrLf", "kBlankLine", "kHttp", "kHttps", "kTextSlot",
     "kSeparator", "kStartMarker", "kEndMarker",
     "kScheduleDaily", "kScheduleEveryNDays",  # the help page's text
     "kFrontPageName", "kContentsPageName", "kPlaceholderPageName", "kPlaceholderPageContent",
@@ -33,7 +34,7 @@ kNotMessages = {
     "kHttpLinkMarker", "kHttpsLinkMarker", "kHttpScheme", "kHttpsScheme",
     "kOwnExecutableLink", "kLinuxPackageExtension", "kWindowsPackageExtension",
     "kDefaultPackageStem", "kPackageExtension", "kPackageBaseName", "kPackageFilter",
-    "kTextParagraph", "kTextBlock",  # a Markdown article's page pieces
+    "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
 }
 
 # Calls that show a message; every text written into their arguments is
@@ -45,7 +46,9 @@ kCommonHeaders = ("common/file_io.h", "common/brand_table.h", "common/package_me
 
 kStringLiteral = re.compile(r'"((?:\\.|[^"\\])*)"')
 kConstant = re.compile(r'constexpr\s+std::string_view\s+(k\w+)\s*=\s*((?:"(?:\\.|[^"\\])*"\s*)+);')
-kValue = re.compile(r"%[sde]")
+kValue = re.compile(r"%[sdep]")
+# What a statement "name = ...;" or "name += ...;" gives, strings kept whole.
+kAssignment = r'\s*\+?=\s*((?:"(?:\\.|[^"\\])*"|[^;"])*);'
 
 
 def StripComments(code):
@@ -128,6 +131,12 @@ def BuilderMessages(root):
         for call in kMessageCalls:
             for match in re.finditer(r"\b" + call + r"\s*\(", code):
                 args = CallArguments(code, match.end() - 1)
+                # A message built in a variable first: the texts put into it.
+                first = args.split(",")[-1 if call in ("ShowFormattedError",) else 0].strip()
+                variable = re.fullmatch(r"(?:std::string\()?([a-z]\w*)\)?", first)
+                if variable:
+                    for built in re.finditer(r"\b" + variable.group(1) + kAssignment, code):
+                        args += " " + built.group(1)
                 for literal in kStringLiteral.finditer(args):
                     text = Unescape(literal.group(1))
                     # A settings key given beside the message ("DaysApart").

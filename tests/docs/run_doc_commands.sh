@@ -132,6 +132,11 @@ course="\$(grep -o 'http://127[.]0[.]0[.]1:[0-9]*/[A-Za-z0-9_-]*/' "\$page" | he
     sleep 0.1
   done
   printf '%s\\n' "\$body" > '$2.contents'
+  if [ -n "\${KV_DOC_SHOTS:-}" ]; then
+    chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1100,560 \\
+      --user-data-dir="\$(dirname '$2')/chromium" --screenshot="\$KV_DOC_SHOTS/browser-contents.png" \\
+      "\$course" >/dev/null 2>&1 || true
+  fi
   curl -s -o /dev/null -X POST "\${course}-/close"
 ) >/dev/null 2>&1 &
 exit 0
@@ -165,7 +170,7 @@ for page in "$@"; do
     env -i PATH="$root/stand-ins:/usr/local/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
       HOME="$home" TMPDIR="$root/tmp" XDG_RUNTIME_DIR="$root/run" \
       XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-      QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}" LANG=C.UTF-8 KV_DOC_CHECK=1 \
+      QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}" LANG=C.UTF-8 KV_DOC_SHOTS="${KV_DOC_SHOTS:-}" \
       timeout 600 bash "$script"
   ) >"$root/output.log" 2>&1 || rc=$?
   kill "$reader_pid" 2>/dev/null || true
