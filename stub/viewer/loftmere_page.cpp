@@ -50,20 +50,35 @@ private:
 constexpr char kClickScript[] = R"JS(
 (() => {
   const markers = [@MARKERS@];
+  const isMarked = address => markers.some(marker => address.startsWith(marker));
+  const inTop = window.top === window;
   let links = null;
   const waiting = [];
-  new QWebChannel(qt.webChannelTransport, channel => {
-    links = channel.objects.loftmereLinks;
-    for (const address of waiting.splice(0)) links.open(address);
-  });
-  const send = address => links ? links.open(address) : waiting.push(address);
+  // The channel reaches the top frame only; a frame passes its clicks up.
+  if (typeof qt !== 'undefined' && qt.webChannelTransport) {
+    new QWebChannel(qt.webChannelTransport, channel => {
+      links = channel.objects.loftmereLinks;
+      for (const address of waiting.splice(0)) links.open(address);
+    });
+  }
+  const send = address => {
+    if (links) links.open(address);
+    else if (!inTop) window.top.postMessage({loftmereMarkedLink: address}, '*');
+    else waiting.push(address);
+  };
+  if (inTop) {
+    window.addEventListener('message', event => {
+      const address = event.data && event.data.loftmereMarkedLink;
+      if (typeof address === 'string' && isMarked(address)) send(address);
+    });
+  }
   const onClick = event => {
     if (event.defaultPrevented || !(event.target instanceof Element)) return;
     const link = event.target.closest('a[href], area[href]');
     if (!link) return;
     // As the engine reads an address: tabs and line breaks out, spaces trimmed.
     const written = link.getAttribute('href').replace(/[\t\n\r]/g, '').replace(/^[\0- ]+|[\0- ]+$/g, '');
-    if (!markers.some(marker => written.startsWith(marker))) return;
+    if (!isMarked(written)) return;
     event.preventDefault();
     send(written);
   };

@@ -79,6 +79,7 @@ private slots:
     void markedLinksTheEngineCannotParse_data();
     void markedLinksTheEngineCannotParse();
     void markedLinkForANewWindowIsHandedOver();
+    void markedLinkInAFrameIsHandedOver();
     void unmarkedLinkAndCoursePageLoadInTheView();
     void homeBackForwardAndHelp();
     void helpWithoutAHelpPageDoesNothing();
@@ -263,6 +264,22 @@ void ViewerWindowTest::markedLinksTheEngineCannotParse()
     QTest::qWait(300);
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Contents"));
+}
+
+// Course pages may come in frames: the click script runs in each of them.
+void ViewerWindowTest::markedLinkInAFrameIsHandedOver()
+{
+    WritePage("inner.html", "<a id='odd' style='display:block;height:150px' "
+                            "href='http://linkzxfrwpkf.172.16.0.1/frame'>in a frame</a>");
+    WritePage("framed.html", "<iframe id='h' src='inner.html' style='position:absolute;left:0;top:0;"
+                             "width:400px;height:200px;border:0'></iframe>");
+    Load([this] { m_pFrame->Navigate(Path("framed.html").toStdString()); });
+    QTRY_COMPARE_WITH_TIMEOUT(Eval("document.getElementById('h').contentDocument.readyState").toString(),
+                              QStringLiteral("complete"), 10000);
+    QTest::qWait(300);
+    QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(60, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{"http://172.16.0.1/frame"}, 10000);
+    QCOMPARE(Url(), QUrl::fromLocalFile(Path("framed.html")));
 }
 
 void ViewerWindowTest::markedLinkForANewWindowIsHandedOver()
