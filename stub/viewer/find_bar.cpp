@@ -13,29 +13,29 @@
 namespace kv {
 
 CFindBar::CFindBar(QWebEngineView& view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_pField(new QLineEdit(this)), m_pResult(new QLabel(this))
+    : QWidget(parent), m_view(view), m_field(new QLineEdit(this)), m_result(new QLabel(this))
 {
     setObjectName(QStringLiteral("FindBar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->addWidget(new QLabel(QStringLiteral("Find:"), this));
-    m_pField->setObjectName(QStringLiteral("FindText"));
-    m_pField->setClearButtonEnabled(true);
-    layout->addWidget(m_pField, 1);
-    layout->addWidget(m_pResult);
+    m_field->setObjectName(QStringLiteral("FindText"));
+    m_field->setClearButtonEnabled(true);
+    layout->addWidget(m_field, 1);
+    layout->addWidget(m_result);
     auto* close = new QToolButton(this);
     close->setText(QStringLiteral("Close"));
     close->setAutoRaise(true);
     layout->addWidget(close);
     connect(close, &QToolButton::clicked, this, &CFindBar::Close);
-    m_pField->installEventFilter(this);
+    m_field->installEventFilter(this);
     connect(m_view.page(), &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult& result) {
-        if (m_pField->text().isEmpty())
-            m_pResult->clear();
+        if (m_field->text().isEmpty())
+            m_result->clear();
         else if (result.numberOfMatches() == 0)
-            m_pResult->setText(QStringLiteral("Not found"));
+            m_result->setText(QStringLiteral("Not found"));
         else
-            m_pResult->setText(QStringLiteral("%1 of %2").arg(result.activeMatch()).arg(result.numberOfMatches()));
+            m_result->setText(QStringLiteral("%1 of %2").arg(result.activeMatch()).arg(result.numberOfMatches()));
     });
     hide();
 }
@@ -43,31 +43,31 @@ CFindBar::CFindBar(QWebEngineView& view, QWidget* parent)
 void CFindBar::Open()
 {
     show();
-    m_pField->setFocus(Qt::ShortcutFocusReason);
-    m_pField->selectAll();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
 }
 
 void CFindBar::Close()
 {
     hide();
-    m_pResult->clear();
+    m_result->clear();
     m_view.page()->findText(QString());
     m_view.setFocus(Qt::OtherFocusReason);
 }
 
 QString CFindBar::ResultText() const
 {
-    return m_pResult->text();
+    return m_result->text();
 }
 
 void CFindBar::Find(bool backward)
 {
-    m_view.page()->findText(m_pField->text(), backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    m_view.page()->findText(m_field->text(), backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
 }
 
 bool CFindBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pField && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (watched == m_field && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         // The Ctrl of Ctrl+F is let go here: the page's filter must hear of
         // it, or every key would stay dropped once the page has the focus again.

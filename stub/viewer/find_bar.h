@@ -20,7 +20,7 @@ public:
     // Hides the bar, clears the page's highlighting, gives the page the keys again.
     void Close();
 
-    QLineEdit* Field() const { return m_pField; }
+    QLineEdit* Field() const { return m_field; }
     // "2 of 5", "Not found", or "" before the first search.
     QString ResultText() const;
 
@@ -31,8 +31,8 @@ private:
     void Find(bool backward);
 
     QWebEngineView& m_view;
-    QLineEdit* m_pField;
-    QLabel* m_pResult;
+    QLineEdit* m_field;
+    QLabel* m_result;
 };
 
 } // namespace kv

@@ -27,8 +27,8 @@ protected:
     {
         if (!isMainFrame)
             return false;
-        if (!m_bDone) {
-            m_bDone = true;
+        if (!m_done) {
+            m_done = true;
             if (!HandOffMarkedLink(url, m_handOff, &m_course))
                 m_course.setUrl(url);
             QTimer::singleShot(0, this, &QObject::deleteLater);
@@ -39,7 +39,7 @@ protected:
 private:
     QWebEnginePage& m_course;
     ILinkHandOff& m_handOff;
-    bool m_bDone = false;
+    bool m_done = false;
 };
 
 // Runs in every frame, in its own world, after qwebchannel.js. A click on a

@@ -94,10 +94,10 @@ QUrl FileUrlOfPath(const std::string& path)
 }
 
 CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder, QWidget* parent)
-    : QWebEngineView(parent), m_pHandOff(std::move(handOff)), m_pProfile(MakeProfile(dataFolder, this)),
-      m_pPage(new CLoftmerePage(m_pProfile, *m_pHandOff, this))
+    : QWebEngineView(parent), m_handOff(std::move(handOff)), m_profile(MakeProfile(dataFolder, this)),
+      m_page(new CLoftmerePage(m_profile, *m_handOff, this))
 {
-    setPage(m_pPage);
+    setPage(m_page);
     // The browser keeps its menu for the keyboard's menu key; the filter
     // below keeps every right-button event, and so the mouse's menu, away.
     installEventFilter(this);
@@ -109,7 +109,7 @@ CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, const std::s
 CLoftmereView::~CLoftmereView()
 {
     // The page goes before its profile and before the hand-off it calls.
-    delete m_pPage;
+    delete m_page;
 }
 
 void CLoftmereView::Navigate(const std::string& path)

@@ -37,9 +37,9 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    std::unique_ptr<ILinkHandOff> m_pHandOff;
-    QWebEngineProfile* m_pProfile;
-    CLoftmerePage* m_pPage;
+    std::unique_ptr<ILinkHandOff> m_handOff;
+    QWebEngineProfile* m_profile;
+    CLoftmerePage* m_page;
 };
 
 // The file URL of a local path, built from its bytes.

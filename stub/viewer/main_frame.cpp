@@ -40,10 +40,10 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_pView = new CLoftmereView(std::move(handOff), dataFolder, centre);
-    m_pFindBar = new CFindBar(*m_pView, centre);
-    layout->addWidget(m_pView, 1);
-    layout->addWidget(m_pFindBar);
+    m_view = new CLoftmereView(std::move(handOff), dataFolder, centre);
+    m_findBar = new CFindBar(*m_view, centre);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_findBar);
     setCentralWidget(centre);
 
     QMenuBar* bar = menuBar();
@@ -80,13 +80,13 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
         addAction(action);
     };
     addKeys("Zoom in", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-            [this] { m_pView->Zoom(1); });
-    addKeys("Zoom out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { m_pView->Zoom(-1); });
-    addKeys("Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_pView->Zoom(0); });
-    addKeys("Find", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_pFindBar->Open(); });
+            [this] { m_view->Zoom(1); });
+    addKeys("Zoom out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { m_view->Zoom(-1); });
+    addKeys("Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_view->Zoom(0); });
+    addKeys("Find", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_findBar->Open(); });
     addKeys("Close", {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
 
-    connect(m_pView, &QWebEngineView::printFinished, this, [this](bool) { m_pPrinter.reset(); });
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool) { m_printer.reset(); });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -112,27 +112,27 @@ void CMainFrame::SetCaption(const std::string& caption)
 
 void CMainFrame::Navigate(const std::string& path)
 {
-    m_pView->Navigate(path);
+    m_view->Navigate(path);
 }
 
 void CMainFrame::OnHome()
 {
-    m_pView->Navigate(m_pages.contentsPage());
+    m_view->Navigate(m_pages.contentsPage());
 }
 
 void CMainFrame::OnBack()
 {
-    m_pView->back();
+    m_view->back();
 }
 
 void CMainFrame::OnForward()
 {
-    m_pView->forward();
+    m_view->forward();
 }
 
 void CMainFrame::OnPrint()
 {
-    if (m_pPrinter)
+    if (m_printer)
         return; // the last printout is still being made
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(printer.get(), this);
@@ -143,17 +143,17 @@ void CMainFrame::OnPrint()
 
 void CMainFrame::PrintPage(std::unique_ptr<QPrinter> printer)
 {
-    if (m_pPrinter || !printer)
+    if (m_printer || !printer)
         return;
-    m_pPrinter = std::move(printer);
-    m_pView->print(m_pPrinter.get());
+    m_printer = std::move(printer);
+    m_view->print(m_printer.get());
 }
 
 void CMainFrame::OnHelp()
 {
     const std::string help = m_pages.helpPage();
     if (!help.empty())
-        m_pView->Navigate(help);
+        m_view->Navigate(help);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

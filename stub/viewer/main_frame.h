@@ -46,8 +46,8 @@ public:
     void SetCaption(const std::string& caption) override;
     void Navigate(const std::string& path) override;
 
-    CLoftmereView* View() const { return m_pView; }
-    CFindBar* FindBar() const { return m_pFindBar; }
+    CLoftmereView* View() const { return m_view; }
+    CFindBar* FindBar() const { return m_findBar; }
 
     void OnHome();
     void OnBack();
@@ -64,10 +64,10 @@ protected:
 
 private:
     CoursePages m_pages;
-    CLoftmereView* m_pView;
-    CFindBar* m_pFindBar;
+    CLoftmereView* m_view;
+    CFindBar* m_findBar;
     // Kept until the browser has finished printing to it.
-    std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace kv

@@ -106,19 +106,19 @@ private slots:
 
 private:
     void WritePage(const QString& name, const QString& body, const QString& title = QString());
-    QString Path(const QString& name) const { return m_pFolder->filePath(name); }
+    QString Path(const QString& name) const { return m_folder->filePath(name); }
     void Load(const std::function<void()>& action);
     QVariant Eval(const QString& script);
     // A real left click on the link, as the reader gives it: the browser
     // treats script-made navigations differently in its history.
     void ClickLink(const QString& id);
-    QUrl Url() const { return m_pFrame->View()->url(); }
-    QWidget* Input() const { return m_pFrame->View()->focusProxy(); }
+    QUrl Url() const { return m_frame->View()->url(); }
+    QWidget* Input() const { return m_frame->View()->focusProxy(); }
     // Shortcuts fire only in the active window.
     void Activate();
 
-    std::unique_ptr<QTemporaryDir> m_pFolder;
-    std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<CMainFrame> m_frame;
     QStringList m_handedOver;
     std::string m_strHelpPage;
 };
@@ -135,8 +135,8 @@ void ViewerWindowTest::init()
 {
     g_bCtrlDown = false;
     m_handedOver.clear();
-    m_pFolder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_pFolder->isValid());
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
     WritePage("PackageIndex2.html",
               "<h1 id='h'>Contents</h1>"
               "<a id='web' href='http://linkzxfrwpkf.example.com/news?id=7'>web</a> "
@@ -150,22 +150,22 @@ void ViewerWindowTest::init()
 
     CoursePages pages{[this] { return Path("PackageIndex2.html").toStdString(); },
                       [this] { return m_strHelpPage; }};
-    m_pFrame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<RecordingHandOff>(m_handedOver));
-    m_pFrame->ShowMaximized();
-    m_pFrame->SetCaption("My Course");
-    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
-    Load([this] { m_pFrame->Navigate(Path("PackageIndex2.html").toStdString()); });
+    m_frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<RecordingHandOff>(m_handedOver));
+    m_frame->ShowMaximized();
+    m_frame->SetCaption("My Course");
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    Load([this] { m_frame->Navigate(Path("PackageIndex2.html").toStdString()); });
 }
 
 void ViewerWindowTest::cleanup()
 {
-    m_pFrame.reset();
-    m_pFolder.reset();
+    m_frame.reset();
+    m_folder.reset();
 }
 
 void ViewerWindowTest::Load(const std::function<void()>& action)
 {
-    QSignalSpy finished(m_pFrame->View(), &QWebEngineView::loadFinished);
+    QSignalSpy finished(m_frame->View(), &QWebEngineView::loadFinished);
     action();
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), true);
@@ -175,7 +175,7 @@ QVariant ViewerWindowTest::Eval(const QString& script)
 {
     QVariant result;
     bool done = false;
-    m_pFrame->View()->page()->runJavaScript(script, [&](const QVariant& value) {
+    m_frame->View()->page()->runJavaScript(script, [&](const QVariant& value) {
         result = value;
         done = true;
     });
@@ -186,8 +186,8 @@ QVariant ViewerWindowTest::Eval(const QString& script)
 
 void ViewerWindowTest::Activate()
 {
-    m_pFrame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
     QVERIFY(Input());
     Input()->setFocus();
 }
@@ -198,7 +198,7 @@ void ViewerWindowTest::ClickLink(const QString& id)
                                   "').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
                                  .toList();
     QCOMPARE(box.size(), 2);
-    QWidget* input = m_pFrame->View()->focusProxy();
+    QWidget* input = m_frame->View()->focusProxy();
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
 }
 
@@ -206,7 +206,7 @@ void ViewerWindowTest::menuBarHoldsFiveCommandsOnly()
 {
     QStringList labels;
     QStringList keys;
-    for (QAction* action : m_pFrame->menuBar()->actions()) {
+    for (QAction* action : m_frame->menuBar()->actions()) {
         labels << action->text();
         keys << action->shortcut().toString(QKeySequence::PortableText);
         QVERIFY(action->menu() == nullptr);
@@ -216,10 +216,10 @@ void ViewerWindowTest::menuBarHoldsFiveCommandsOnly()
     }
     QCOMPARE(labels, (QStringList{"Home", "Back", "Forward", "Print", "Help"}));
     QCOMPARE(keys, (QStringList{"Alt+Home", "Alt+Left", "Alt+Right", "Ctrl+P", "F1"}));
-    QVERIFY(m_pFrame->findChild<QStatusBar*>() == nullptr);
-    QVERIFY(m_pFrame->findChild<QToolBar*>() == nullptr);
-    QVERIFY(m_pFrame->windowState() & Qt::WindowMaximized);
-    QCOMPARE(m_pFrame->windowTitle(), QStringLiteral("My Course"));
+    QVERIFY(m_frame->findChild<QStatusBar*>() == nullptr);
+    QVERIFY(m_frame->findChild<QToolBar*>() == nullptr);
+    QVERIFY(m_frame->windowState() & Qt::WindowMaximized);
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("My Course"));
 }
 
 void ViewerWindowTest::contentsPageIsShown()
@@ -273,7 +273,7 @@ void ViewerWindowTest::markedLinkInAFrameIsHandedOver()
                             "href='http://linkzxfrwpkf.172.16.0.1/frame'>in a frame</a>");
     WritePage("framed.html", "<iframe id='h' src='inner.html' style='position:absolute;left:0;top:0;"
                              "width:400px;height:200px;border:0'></iframe>");
-    Load([this] { m_pFrame->Navigate(Path("framed.html").toStdString()); });
+    Load([this] { m_frame->Navigate(Path("framed.html").toStdString()); });
     QTRY_COMPARE_WITH_TIMEOUT(Eval("document.getElementById('h').contentDocument.readyState").toString(),
                               QStringLiteral("complete"), 10000);
     QTest::qWait(300);
@@ -293,7 +293,7 @@ void ViewerWindowTest::unmarkedLinkAndCoursePageLoadInTheView()
 {
     Load([this] { ClickLink("plain"); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("other.html")));
-    Load([this] { m_pFrame->View()->back(); });
+    Load([this] { m_frame->View()->back(); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
     Load([this] { ClickLink("part"); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
@@ -304,16 +304,16 @@ void ViewerWindowTest::unmarkedLinkAndCoursePageLoadInTheView()
 void ViewerWindowTest::homeBackForwardAndHelp()
 {
     Load([this] { ClickLink("part"); });
-    Load([this] { m_pFrame->OnHelp(); });
+    Load([this] { m_frame->OnHelp(); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("help.html")));
-    Load([this] { m_pFrame->OnBack(); });
+    Load([this] { m_frame->OnBack(); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
-    Load([this] { m_pFrame->OnForward(); });
+    Load([this] { m_frame->OnForward(); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("help.html")));
-    Load([this] { m_pFrame->OnHome(); });
+    Load([this] { m_frame->OnHome(); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
     // Forward with nothing ahead: refused quietly.
-    m_pFrame->OnForward();
+    m_frame->OnForward();
     QTest::qWait(300);
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
 }
@@ -321,8 +321,8 @@ void ViewerWindowTest::homeBackForwardAndHelp()
 void ViewerWindowTest::helpWithoutAHelpPageDoesNothing()
 {
     m_strHelpPage.clear();
-    QSignalSpy started(m_pFrame->View(), &QWebEngineView::loadStarted);
-    m_pFrame->OnHelp();
+    QSignalSpy started(m_frame->View(), &QWebEngineView::loadStarted);
+    m_frame->OnHelp();
     QTest::qWait(300);
     QCOMPARE(started.count(), 0);
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
@@ -330,10 +330,10 @@ void ViewerWindowTest::helpWithoutAHelpPageDoesNothing()
 
 void ViewerWindowTest::rightClickAndCtrlShortcutsReachNothing()
 {
-    QWidget* input = m_pFrame->View()->focusProxy();
+    QWidget* input = m_frame->View()->focusProxy();
     QVERIFY(input);
     input->setFocus();
-    QSignalSpy printRequests(m_pFrame->View(), &QWebEngineView::printRequested);
+    QSignalSpy printRequests(m_frame->View(), &QWebEngineView::printRequested);
     const QPoint where(40, 40);
 
     QTest::mouseClick(input, Qt::RightButton, {}, where);
@@ -358,7 +358,7 @@ void ViewerWindowTest::menuKeyStillOpensTheBrowsersMenu()
 {
     // The keyboard's menu key is no right-button event: the filter lets it
     // through and the browser shows its menu as it would for any key.
-    QWidget* input = m_pFrame->View()->focusProxy();
+    QWidget* input = m_frame->View()->focusProxy();
     QVERIFY(input);
     input->setFocus();
     QTest::keyClick(input, Qt::Key_Menu);
@@ -373,22 +373,22 @@ void ViewerWindowTest::menuKeyStillOpensTheBrowsersMenu()
 
 void ViewerWindowTest::pageTitleNeverChangesTheCaption()
 {
-    m_pFrame->SetCaption("Fish [*] & Chips");
+    m_frame->SetCaption("Fish [*] & Chips");
     // What the window system gets, after Qt has dealt with its "[*]" mark.
-    QCOMPARE(m_pFrame->windowHandle()->title(), QStringLiteral("Fish [*] & Chips"));
-    QSignalSpy titles(m_pFrame->View(), &QWebEngineView::titleChanged);
+    QCOMPARE(m_frame->windowHandle()->title(), QStringLiteral("Fish [*] & Chips"));
+    QSignalSpy titles(m_frame->View(), &QWebEngineView::titleChanged);
     Eval("document.title = 'Another title'");
-    QTRY_COMPARE_WITH_TIMEOUT(m_pFrame->View()->title(), QStringLiteral("Another title"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->View()->title(), QStringLiteral("Another title"), 5000);
     QTest::qWait(100);
     QVERIFY(titles.count() > 0);
-    QCOMPARE(m_pFrame->windowHandle()->title(), QStringLiteral("Fish [*] & Chips"));
+    QCOMPARE(m_frame->windowHandle()->title(), QStringLiteral("Fish [*] & Chips"));
 }
 
 void ViewerWindowTest::windowCarriesTheViewersIcon()
 {
-    QVERIFY(!m_pFrame->windowIcon().isNull());
-    QVERIFY(!m_pFrame->windowIcon().availableSizes().isEmpty());
-    QVERIFY(!m_pFrame->windowHandle()->icon().isNull());
+    QVERIFY(!m_frame->windowIcon().isNull());
+    QVERIFY(!m_frame->windowIcon().availableSizes().isEmpty());
+    QVERIFY(!m_frame->windowHandle()->icon().isNull());
 }
 
 namespace {
@@ -441,7 +441,7 @@ void ViewerWindowTest::remoteImageIsRequestedAndShown()
     PictureServer server;
     QVERIFY(server.Listen());
     WritePage("advert.html", "<h1 id='h'>Advert</h1><img id='banner' src='" + server.Address("/banner.png") + "'>");
-    Load([this] { m_pFrame->Navigate(Path("advert.html").toStdString()); });
+    Load([this] { m_frame->Navigate(Path("advert.html").toStdString()); });
     QTRY_COMPARE_WITH_TIMEOUT(server.requests, QStringList{"GET /banner.png HTTP/1.1"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(Eval("document.getElementById('banner').naturalWidth").toInt(), 7, 10000);
 }
@@ -478,7 +478,7 @@ void ViewerWindowTest::pagesAskingForWindowsFontsGetTheSansSerifFace()
 void ViewerWindowTest::pointingAtACommandNamesItsKey()
 {
     Activate();
-    QMenuBar* bar = m_pFrame->menuBar();
+    QMenuBar* bar = m_frame->menuBar();
     QAction* back = bar->findChild<QAction*>("Back");
     QVERIFY(back);
     const QPoint where = bar->actionGeometry(back).center();
@@ -494,7 +494,7 @@ void ViewerWindowTest::keysMoveThroughTheCourse()
 {
     Activate();
     Load([this] { ClickLink("part"); });
-    Load([this] { ClickLink("h"); m_pFrame->Navigate(Path("other.html").toStdString()); });
+    Load([this] { ClickLink("h"); m_frame->Navigate(Path("other.html").toStdString()); });
     Input()->setFocus();
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
     QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
@@ -511,7 +511,7 @@ void ViewerWindowTest::keysMoveThroughTheCourse()
 void ViewerWindowTest::keysZoomThePage()
 {
     Activate();
-    CLoftmereView* view = m_pFrame->View();
+    CLoftmereView* view = m_frame->View();
     QCOMPARE(view->zoomFactor(), 1.0);
     QTest::keyClick(Input(), Qt::Key_Plus, Qt::ControlModifier);
     QCOMPARE(view->zoomFactor(), 1.1);
@@ -534,7 +534,7 @@ void ViewerWindowTest::keysZoomThePage()
     QApplication::sendEvent(Input(), &plain);
     QCOMPARE(view->zoomFactor(), 1.1);
     // The page itself is drawn larger.
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(Eval("window.devicePixelRatio").toDouble() - 1.1 * m_pFrame->devicePixelRatioF()) < 0.01,
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(Eval("window.devicePixelRatio").toDouble() - 1.1 * m_frame->devicePixelRatioF()) < 0.01,
                              5000);
 }
 
@@ -543,7 +543,7 @@ void ViewerWindowTest::keysZoomThePage()
 void ViewerWindowTest::keysActWhileATextFieldHasTheFocus()
 {
     WritePage("quiz.html", "<h1 id='h'>Quiz</h1><input id='answer' value='some text'>");
-    Load([this] { m_pFrame->Navigate(Path("quiz.html").toStdString()); });
+    Load([this] { m_frame->Navigate(Path("quiz.html").toStdString()); });
     Activate();
     const auto focusField = [this] {
         ClickLink("answer");
@@ -560,19 +560,19 @@ void ViewerWindowTest::keysActWhileATextFieldHasTheFocus()
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
     focusField();
     QTest::keyClick(Input(), Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(m_pFrame->FindBar()->isVisible());
-    m_pFrame->FindBar()->Close();
+    QVERIFY(m_frame->FindBar()->isVisible());
+    m_frame->FindBar()->Close();
     focusField();
     QTest::keyClick(Input(), Qt::Key_Plus, Qt::ControlModifier);
-    QCOMPARE(m_pFrame->View()->zoomFactor(), 1.1);
+    QCOMPARE(m_frame->View()->zoomFactor(), 1.1);
 }
 
 void ViewerWindowTest::findBarFindsAWord()
 {
     WritePage("quokka.html", "<h1 id='h'>Animals</h1><p>A quokka smiles.</p><p>Another quokka naps.</p>");
-    Load([this] { m_pFrame->Navigate(Path("quokka.html").toStdString()); });
+    Load([this] { m_frame->Navigate(Path("quokka.html").toStdString()); });
     Activate();
-    CFindBar* bar = m_pFrame->FindBar();
+    CFindBar* bar = m_frame->FindBar();
     QVERIFY(!bar->isVisible());
     // Ctrl and F go down in the page; they come up in the bar, which has the focus by then.
     QTest::keyPress(Input(), Qt::Key_F, Qt::ControlModifier);
@@ -624,7 +624,7 @@ void ViewerWindowTest::closeKeysCloseTheWindow()
     QFETCH(int, key);
     Activate();
     QTest::keyClick(Input(), Qt::Key(key), Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), 5000);
 }
 
 void ViewerWindowTest::printsThePageToAPdfFile()
@@ -633,8 +633,8 @@ void ViewerWindowTest::printsThePageToAPdfFile()
     printer->setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = Path("printed.pdf");
     printer->setOutputFileName(pdf);
-    QSignalSpy finished(m_pFrame->View(), &QWebEngineView::printFinished);
-    m_pFrame->PrintPage(std::move(printer));
+    QSignalSpy finished(m_frame->View(), &QWebEngineView::printFinished);
+    m_frame->PrintPage(std::move(printer));
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), true);
     QFile file(pdf);
@@ -646,7 +646,7 @@ void ViewerWindowTest::printsThePageToAPdfFile()
 void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
 {
     // A TMPDIR in another encoding: the extraction folder's name is bytes.
-    const std::string folder = m_pFolder->path().toStdString() + "/Package\xE9\xFF" + "1";
+    const std::string folder = m_folder->path().toStdString() + "/Package\xE9\xFF" + "1";
     QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
     const std::string page = folder + "/Part One.html";
     QVERIFY(QFile::copy(Path("Part One.html"), QFile::decodeName(QByteArray::fromStdString(page))) ||
@@ -657,7 +657,7 @@ void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
                 std::fputs("<html><body><h1 id='h'>Part One</h1></body></html>", out);
                 return std::fclose(out) == 0;
             }());
-    Load([&] { m_pFrame->Navigate(page); });
+    Load([&] { m_frame->Navigate(page); });
     const QString heading = Eval("document.getElementById('h').textContent").toString();
     // QTemporaryDir cannot name this folder to remove it.
     ::unlink(page.c_str());
@@ -731,21 +731,21 @@ void ViewerWindowTest::engineDataFollowsTheHome()
 void ViewerWindowTest::screenshotAtThisScale()
 {
     const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
-    QCOMPARE(m_pFrame->devicePixelRatioF(), scale);
+    QCOMPARE(m_frame->devicePixelRatioF(), scale);
     QTRY_COMPARE_WITH_TIMEOUT(Eval("window.devicePixelRatio").toDouble(), scale, 5000);
     // The page is laid out for the view's whole width, in the same units.
-    QCOMPARE(Eval("window.innerWidth").toInt(), m_pFrame->View()->width());
-    QMenuBar* bar = m_pFrame->menuBar();
+    QCOMPARE(Eval("window.innerWidth").toInt(), m_frame->View()->width());
+    QMenuBar* bar = m_frame->menuBar();
     for (QAction* action : bar->actions())
         QVERIFY2(bar->rect().contains(bar->actionGeometry(action)), qPrintable(action->text()));
-    QVERIFY(m_pFrame->frameGeometry().width() <= m_pFrame->screen()->geometry().width());
+    QVERIFY(m_frame->frameGeometry().width() <= m_frame->screen()->geometry().width());
 
     const QString folder = qEnvironmentVariable("KV_ARTEFACTS");
     if (folder.isEmpty())
         QSKIP("no artefacts folder given (KV_ARTEFACTS)");
     QVERIFY(QDir().mkpath(folder));
     QTest::qWait(1000); // the page painted
-    const QPixmap shot = m_pFrame->screen()->grabWindow(m_pFrame->winId());
+    const QPixmap shot = m_frame->screen()->grabWindow(m_frame->winId());
     const QString file = folder + QStringLiteral("/viewer_window_scale%1.png").arg(scale);
     QVERIFY(shot.save(file));
     qInfo("screenshot: %s", qPrintable(file));

@@ -193,7 +193,7 @@ void CBuilderDlg::BuildControls()
     };
 
     // Visible controls, in tab order.
-    m_pSelectFile = makeButton(1009, kSelectButtonWidth, "Select File", "Pick any one file of the course folder");
+    m_selectFile = makeButton(1009, kSelectButtonWidth, "Select File", "Pick any one file of the course folder");
     // "Filename" until the controls are first filled from the (empty) state.
     auto* filename = new QLabel(QStringLiteral("Filename"), this);
     filename->setObjectName(QStringLiteral("static1029"));
@@ -203,7 +203,7 @@ void CBuilderDlg::BuildControls()
     {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        row->addWidget(m_pSelectFile, 0, Qt::AlignVCenter);
+        row->addWidget(m_selectFile, 0, Qt::AlignVCenter);
         row->addSpacing(du.X(kFilenameLeftGap));
         row->addWidget(filename, 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -216,8 +216,8 @@ void CBuilderDlg::BuildControls()
     addRow(1018, "Ad title", makeLine(1018, &BuilderState::AdvertTitle2, kFieldWidth));
     auto* adImage = makeLine(1021, &BuilderState::AdvertImageName2, kShortFieldWidth);
     adImage->setReadOnly(true);
-    m_pBrowse2 = makeButton(1061, kSmallButtonWidth, "Browse", "Pick the advert's image");
-    addRow(1021, "Ad image", adImage, m_pBrowse2);
+    m_browse2 = makeButton(1061, kSmallButtonWidth, "Browse", "Pick the advert's image");
+    addRow(1021, "Ad image", adImage, m_browse2);
     addRow(1019, "Ad text", makeEditor(1019, &BuilderState::AdvertText2, kAdTextHeight), nullptr, 2,
            Qt::AlignTop);
     addRow(1023, "Ad link text", makeLine(1023, &BuilderState::AdvertLinkText2, kFieldWidth));
@@ -229,8 +229,8 @@ void CBuilderDlg::BuildControls()
     addRow(1025, "Days between parts", days);
     // Your name before Create: Tab from the days reaches the name first.
     auto* yourName = makeLine(1024, &BuilderState::YourName, kShortFieldWidth);
-    m_pCreate = makeButton(1028, kSmallButtonWidth, "Create", "Build the package");
-    addRow(1024, "Your name", yourName, m_pCreate, 46);
+    m_create = makeButton(1028, kSmallButtonWidth, "Create", "Build the package");
+    addRow(1024, "Your name", yourName, m_create, 46);
 
     // Hidden controls: the first advert and the flags. Their values come only
     // from the settings and go back unchanged; they take no part in layout.
@@ -242,8 +242,8 @@ void CBuilderDlg::BuildControls()
     auto* adImage1 = makeLine(1017, &BuilderState::AdvertImageName, kShortFieldWidth);
     adImage1->setReadOnly(true);
     hide(adImage1);
-    m_pBrowse1 = makeButton(1060, kSmallButtonWidth, "Browse", "Pick the first advert's image");
-    hide(m_pBrowse1);
+    m_browse1 = makeButton(1060, kSmallButtonWidth, "Browse", "Pick the first advert's image");
+    hide(m_browse1);
     hide(makeEditor(1015, &BuilderState::AdvertText, kAdTextHeight));
     hide(makeLine(1022, &BuilderState::AdvertLinkText, kFieldWidth));
     hide(makeLine(1016, &BuilderState::AdvertLink, kFieldWidth));
@@ -277,10 +277,10 @@ void CBuilderDlg::BuildControls()
         m_scroll->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + 2, area.height() / 2 + 2);
     });
 
-    connect(m_pSelectFile, &QAbstractButton::clicked, this, &CBuilderDlg::OnSelectFile);
-    connect(m_pBrowse2, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage2);
-    connect(m_pBrowse1, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage);
-    connect(m_pCreate, &QAbstractButton::clicked, this, &CBuilderDlg::OnCreate);
+    connect(m_selectFile, &QAbstractButton::clicked, this, &CBuilderDlg::OnSelectFile);
+    connect(m_browse2, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage2);
+    connect(m_browse1, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage);
+    connect(m_create, &QAbstractButton::clicked, this, &CBuilderDlg::OnCreate);
 }
 
 bool CBuilderDlg::InitDialog()
@@ -292,10 +292,10 @@ bool CBuilderDlg::InitDialog()
     const QIcon icon(QStringLiteral(":/coursewright/coursewright.png"));
     setWindowIcon(icon);
 
-    m_pCreate->SetFace(Face("create.png"));
-    m_pSelectFile->SetFace(Face("select_file.png"));
-    m_pBrowse1->SetFace(Face("browse.png"));
-    m_pBrowse2->SetFace(Face("browse.png"));
+    m_create->SetFace(Face("create.png"));
+    m_selectFile->SetFace(Face("select_file.png"));
+    m_browse1->SetFace(Face("browse.png"));
+    m_browse2->SetFace(Face("browse.png"));
 
     // Every background white: the dialog, the fields and the labels.
     QPalette white = palette();
@@ -361,7 +361,7 @@ void CBuilderDlg::OnCreate()
 {
     UpdateData(true);
     if (!m_core.Create()) {
-        if (m_bCloseRequested)
+        if (m_closeRequested)
             reject();
         return;
     }
@@ -372,7 +372,7 @@ void CBuilderDlg::OnCreate()
 void CBuilderDlg::RequestClose()
 {
     // Honoured once the build has returned (OnCreate), after its message.
-    m_bCloseRequested = true;
+    m_closeRequested = true;
 }
 
 void CBuilderDlg::keyPressEvent(QKeyEvent* event)

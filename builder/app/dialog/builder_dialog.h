@@ -110,11 +110,11 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_page = nullptr;
     DigitsValidator* m_daysValidator = nullptr;
-    ImageButton* m_pSelectFile = nullptr;
-    ImageButton* m_pCreate = nullptr;
-    ImageButton* m_pBrowse2 = nullptr;
-    ImageButton* m_pBrowse1 = nullptr;
-    bool m_bCloseRequested = false;
+    ImageButton* m_selectFile = nullptr;
+    ImageButton* m_create = nullptr;
+    ImageButton* m_browse2 = nullptr;
+    ImageButton* m_browse1 = nullptr;
+    bool m_closeRequested = false;
     bool m_followsScreen = false;
 };
 
