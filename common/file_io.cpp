@@ -69,8 +69,6 @@ void RemovePendingTemporary(int signal)
         if (kCleanupSignals[i] != signal)
             continue;
         const struct sigaction& previous = g_previousActions[i];
-        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
-            return;
         if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL) {
             previous.sa_handler(signal);
             return;
@@ -102,8 +100,15 @@ public:
         ::sigemptyset(&action.sa_mask);
         for (int signal : kCleanupSignals)
             ::sigaddset(&action.sa_mask, signal);
-        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
-            ::sigaction(kCleanupSignals[i], &action, &g_previousActions[i]);
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            ::sigaction(kCleanupSignals[i], nullptr, &g_previousActions[i]);
+            // An ignored signal (SIGHUP under nohup) stays ignored, and the
+            // write goes on.
+            const struct sigaction& previous = g_previousActions[i];
+            if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(kCleanupSignals[i], &action, nullptr);
+        }
         m_armed = true;
     }
     ~TemporaryFileGuard()

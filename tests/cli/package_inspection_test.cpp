@@ -218,7 +218,12 @@ TEST_P(RepeatedNames, ExtractWritesTheLastAndReportsTheEarlier)
     WritePackageEntry(data, count - 1, bytesFrom.offset, bytesFrom.size, help.name);
     Reseal(file);
 
+    std::string report;
     std::string err;
+    EXPECT_EQ(Inspect(file, report, err), 0) << err; // the viewer takes it too
+    EXPECT_NE(report.find("  help.html (stored again as entry " + std::to_string(count) + ")\n"), std::string::npos)
+        << report;
+
     const std::string target = work.file("out");
     EXPECT_EQ(Extract(file, target, err), GetParam().exitCode);
     // The last entry, whatever the example course holds, is the repeat.

@@ -71,6 +71,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWritingThePackage,
                                          SignalCase{"HangUp", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under nohup the hang-up is ignored: the package is written all the same.
+TEST(WritingThePackage, AnIgnoredHangUpLeavesTheWriteAlone)
+{
+    TempDir dir;
+    BuilderState state;
+    state.ProductName = "Pond Life";
+    state.DaysApart = "1";
+    state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
+    const std::string out = dir.file("out/ecourse.exe");
+    std::filesystem::create_directories(dir.path() / "out");
+    const auto previous = std::signal(SIGHUP, SIG_IGN);
+    HookFsync([](int) { ::kill(::getpid(), SIGHUP); });
+    FakeWorld world;
+    const std::string written = BuildWithBuilder(world, state, out);
+    ClearOpenHook();
+    std::signal(SIGHUP, previous);
+    EXPECT_FALSE(written.empty()) << testing::PrintToString(world.messenger.Texts());
+    EXPECT_EQ(NamesIn(dir.path() / "out"), std::set<std::string>{"ecourse.exe"});
+}
+
 TEST(WritingThePackage, GivesTheFinishedFileItsModeAndRestoresTheSignals)
 {
     TempDir dir;

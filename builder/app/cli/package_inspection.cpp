@@ -163,10 +163,18 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
                                                Hex32(report.computedChecksum) + ")");
         line("Entries:            ", std::to_string(report.entryCount));
         if (!report.entries.empty()) {
+            // Of a repeated name the viewer shows the last entry.
+            std::map<std::string, std::size_t> lastOfName;
+            for (std::size_t i = 0; i < report.entries.size(); ++i)
+                lastOfName[report.entries[i].name] = i;
             text += "      offset        size  name\n";
-            for (const auto& entry : report.entries)
+            for (std::size_t i = 0; i < report.entries.size(); ++i) {
+                const auto& entry = report.entries[i];
+                const std::size_t last = lastOfName[entry.name];
                 text += PadLeft(std::to_string(entry.offset), 12) + PadLeft(std::to_string(entry.size), 12) +
-                        "  " + PrintableName(entry.name) + (entry.terminated ? "" : " (unterminated)") + '\n';
+                        "  " + PrintableName(entry.name) + (entry.terminated ? "" : " (unterminated)") +
+                        (last != i ? " (stored again as entry " + std::to_string(last + 1) + ")" : "") + '\n';
+            }
         }
     }
     line("Result:             ", report.Sound() ? "sound package" : "NOT a sound package");
