@@ -11,8 +11,8 @@
 #include "stub/launcher/window_program.h"
 
 #include "stub/browser/browser_mode.h"
+#include "stub/viewer/browser_hand_off.h"
 
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kv {
 
@@ -49,14 +50,12 @@ bool HasDisplay()
     return NotEmpty(std::getenv("DISPLAY")) || NotEmpty(std::getenv("WAYLAND_DISPLAY"));
 }
 
-// Some way to a browser exists: the ways the browser hand-off tries, or the
-// reader's own BROWSER.
+// Whether browser mode has a way to the reader's browser: the desktop's
+// opener, or one of the browsers it tries after it, on the search path.
 bool BrowserProgramAvailable()
 {
-    if (NotEmpty(std::getenv("BROWSER")))
-        return true;
-    constexpr std::array<std::string_view, 7> kWays = {"xdg-open", "x-www-browser", "sensible-browser", "www-browser",
-                                                       "firefox",  "chromium",      "google-chrome"};
+    std::vector<std::string_view> ways = {"xdg-open"};
+    ways.insert(ways.end(), kBrowserPrograms.begin(), kBrowserPrograms.end());
     const char* searchPath = std::getenv("PATH");
     const std::string_view folders = NotEmpty(searchPath) ? searchPath : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
@@ -65,7 +64,7 @@ bool BrowserProgramAvailable()
         if (end == std::string_view::npos)
             end = folders.size();
         const std::string folder(folders.substr(start, end - start));
-        for (const auto way : kWays) {
+        for (const auto way : ways) {
             const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + std::string(way);
             if (::access(candidate.c_str(), X_OK) == 0)
                 return true;
