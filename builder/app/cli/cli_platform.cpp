@@ -4,7 +4,7 @@ namespace kv {
 
 std::optional<std::string> FixedSaveFileDialog::AskSaveFile(const SaveFileRequest&)
 {
-    if (m_nAsked++ > 0)
+    if (m_asked++ > 0)
         return std::nullopt;
     return m_path;
 }

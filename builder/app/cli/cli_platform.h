@@ -35,11 +35,11 @@ class FixedSaveFileDialog final : public ISaveFileDialog {
 public:
     explicit FixedSaveFileDialog(std::string path) : m_path(std::move(path)) {}
     std::optional<std::string> AskSaveFile(const SaveFileRequest&) override;
-    int TimesAsked() const { return m_nAsked; }
+    int TimesAsked() const { return m_asked; }
 
 private:
     std::string m_path;
-    int m_nAsked = 0;
+    int m_asked = 0;
 };
 
 class NoBusyIndicator final : public IBusyIndicator {

@@ -11,7 +11,7 @@ bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& 
     if (!stub)
         return false;
     m_stub = std::move(*stub);
-    m_bHasStub = true;
+    m_hasStub = true;
     return true;
 }
 
@@ -21,9 +21,9 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when)
         return std::nullopt;
     if (when == SettingsSave::BeforeBuild)
         SaveSettings(m_state, m_services.profile);
-    if (!m_bHasStub)
+    if (!m_hasStub)
         return std::nullopt;
-    auto path = BuildPackage(m_state, m_stub, m_nEntryCount, m_services);
+    auto path = BuildPackage(m_state, m_stub, m_entryCount, m_services);
     if (!path)
         return std::nullopt;
     if (when == SettingsSave::AfterPackage)

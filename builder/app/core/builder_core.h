@@ -20,8 +20,8 @@ public:
 
     BuilderState& State() { return m_state; }
     const StubImage& Stub() const { return m_stub; }
-    int EntryCount() const { return m_nEntryCount; }
-    bool HasStub() const { return m_bHasStub; }
+    int EntryCount() const { return m_entryCount; }
+    bool HasStub() const { return m_hasStub; }
 
     // Start-up: the values of the last Create from section "LU".
     void LoadSettingsFromProfile() { LoadSettings(m_state, m_services.profile); }
@@ -49,8 +49,8 @@ private:
     BuilderServices m_services;
     BuilderState m_state;
     StubImage m_stub;
-    bool m_bHasStub = false;
-    int m_nEntryCount = 0;
+    bool m_hasStub = false;
+    int m_entryCount = 0;
 };
 
 } // namespace kv
