@@ -3,8 +3,9 @@
 
 The messages are read from the builder's own sources: each message constant
 (constexpr std::string_view kName = "...";), each text written straight
-into a call that shows a message, and the texts put into a variable that such
-a call is given. A constant that is not a message is named
+into a call that shows a message, the texts put into a variable that such a
+call is given, and the texts of a function that makes a message
+(std::string ...Message(...)). A constant that is not a message is named
 in kNotMessages below, so a new constant must be sorted one way or the other
 and the guide cannot fall behind the code.
 
@@ -144,6 +145,14 @@ def BuilderMessages(root):
                         continue
                     if re.search(r"[A-Za-z]{3}", text):
                         messages.append((f"{where}: {call}(...)", text))
+        # A function that makes a message ("RepeatedEntryMessage"): the
+        # texts of its body.
+        for match in re.finditer(r"std::string\s+(\w*Message)\s*\([^)]*\)\s*\{", code):
+            body = CallArguments(code.replace("{", "(").replace("}", ")"), match.end() - 1)
+            for literal in kStringLiteral.finditer(body):
+                text = Unescape(literal.group(1))
+                if re.search(r"[A-Za-z]{3}", text):
+                    messages.append((f"{where}: {match.group(1)}(...)", text))
         for match in re.finditer(r"constexpr\s+std::string_view\s+(k\w+)\s*=", code):
             if match.group(1) not in kNotMessages and not kConstant.match(code, match.start()):
                 unsorted.append(f"{where}: {match.group(1)} (not a plain text constant)")
