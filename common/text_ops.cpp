@@ -82,35 +82,12 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(i, n - i));
 }
 
-std::string Mid(std::string_view text, long long start, long long count)
-{
-    if (start < 0)
-        start = 0;
-    if (count <= 0 || static_cast<unsigned long long>(start) >= text.size())
-        return {};
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
-}
-
-std::string Left(std::string_view text, long long count)
-{
-    return Mid(text, 0, count);
-}
-
 std::string ToLowerAscii(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
-std::string ToUpperAscii(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 

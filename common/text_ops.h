@@ -5,7 +5,6 @@
 // Replace: every occurrence that does not overlap an earlier one, scanning
 // from the start; the inserted text is never scanned again.
 // Trim: ASCII white space (space, tab, CR, LF, vertical tab, form feed).
-// Substrings clamp their bounds.
 
 #include <cstddef>
 #include <string>
@@ -25,13 +24,7 @@ std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
-// Clamped substring: a negative start counts as 0, a negative count gives "",
-// a count past the end stops at the end.
-std::string Mid(std::string_view text, long long start, long long count);
-std::string Left(std::string_view text, long long count);
-
 std::string ToLowerAscii(std::string_view text);
-std::string ToUpperAscii(std::string_view text);
 
 // Text made safe to stand in a page: "&", "<" and ">" as entities, and,
 // for a value inside quotes of either kind, the quotes too.

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-const std::string_view SiteLineFragment =
+const std::string_view kSiteLineFragment =
     "<P align=center><STRONG><FONT face=Verdana size=2>From&nbsp;&nbsp;<A href=\"IPB_REPLACE_BRLINK\" "
     "style=\"color:#000000\">IPB_REPLACE_BRNAME</A></FONT></STRONG></P>";
 
@@ -68,7 +68,7 @@ std::vector<std::pair<std::string_view, std::string>> SiteLineReplacements(const
 {
     std::vector<std::pair<std::string_view, std::string>> replacements;
     if (!state.WebLink.empty() && !state.WebName.empty()) {
-        replacements.emplace_back("%%WEBLINK%%", std::string(SiteLineFragment));
+        replacements.emplace_back("%%WEBLINK%%", std::string(kSiteLineFragment));
         replacements.emplace_back("IPB_REPLACE_BRNAME", state.WebName);
         replacements.emplace_back("IPB_REPLACE_BRLINK", MarkExternalLink(state.WebLink));
     } else {

@@ -13,7 +13,7 @@ struct BuilderState;
 
 // Replaces "%%WEBLINK%%" when both site name and site link are set; its
 // "IPB_REPLACE_BRNAME" and "IPB_REPLACE_BRLINK" are filled afterwards.
-extern const std::string_view SiteLineFragment;
+extern const std::string_view kSiteLineFragment;
 
 // The advert's HTML from AdvertTitle2, AdvertImagePath2, AdvertText2,
 // AdvertLinkText2 and AdvertLink2, inserted unescaped. Never empty.
@@ -24,11 +24,11 @@ std::string MakeAdvertBlock(const BuilderState& state);
 void ConvertAdvertLineBreaks(BuilderState& state);
 
 // What fills a page's site line, in order: "%%WEBLINK%%" becomes
-// SiteLineFragment with the site name and the marked site link when both are
+// kSiteLineFragment with the site name and the marked site link when both are
 // set, else nothing.
 std::vector<std::pair<std::string_view, std::string>> SiteLineReplacements(const BuilderState& state);
 
-// Fills the page's site line: "%%WEBLINK%%" becomes SiteLineFragment with the
+// Fills the page's site line: "%%WEBLINK%%" becomes kSiteLineFragment with the
 // site name and the marked site link when both are set, else nothing.
 void FillSiteLine(const BuilderState& state, std::string& page);
 

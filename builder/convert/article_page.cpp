@@ -361,7 +361,7 @@ std::string FillArticlePage(const BuilderState& state, std::string_view pageTemp
 
 std::string MakeArticlePage(const BuilderState& state, std::string_view articleText, std::string& entryName)
 {
-    std::string page(ArticlePageTemplate);
+    std::string page(kArticlePageTemplate);
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
 
     const std::string title = ArticleTitleFromName(entryName);

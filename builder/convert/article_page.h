@@ -20,7 +20,7 @@ std::string ArticleTitleFromName(std::string_view entryName);
 
 // The article page around a body that is HTML already, filled in the order
 // of MakeArticlePage: advert block, title, body, course name, site line.
-// pageTemplate is ArticlePageTemplate or a variant of it.
+// pageTemplate is kArticlePageTemplate or a variant of it.
 std::string FillArticlePage(const BuilderState& state, std::string_view pageTemplate, std::string_view title,
                             std::string_view body);
 

@@ -95,7 +95,7 @@ std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string
     if (!page)
         return std::nullopt;
     if (page->empty())
-        page = std::string(HelpPageTemplate);
+        page = std::string(kHelpPageTemplate);
     ReplaceAllInPlace(*page, "%%PERIOD%%", ReleaseScheduleText(days));
     return page;
 }

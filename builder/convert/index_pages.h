@@ -17,7 +17,7 @@ struct SourceFileTable;
 // lower-cased), and of a kind that IsCoursePartKind.
 int CountCourseParts(const SourceFileTable& table);
 
-// The contents page from pageTemplate (normally ContentsPageTemplate). Converts
+// The contents page from pageTemplate (normally kContentsPageTemplate). Converts
 // the advert's line breaks in state first. "" after "Cannot find any products
 // to add to package" or the missing-REPLACEPRODUCTS message.
 std::string FillContentsPage(IMessenger& messenger, BuilderState& state, std::string pageTemplate,
@@ -27,7 +27,7 @@ std::string FillContentsPage(IMessenger& messenger, BuilderState& state, std::st
 std::string ReleaseScheduleText(int days);
 
 // The help page: the folder's help.html, else help.htm, else (missing or
-// empty) HelpPageTemplate, with the schedule filled in. sourceFolder ends in
+// empty) kHelpPageTemplate, with the schedule filled in. sourceFolder ends in
 // "/". nullopt after "Unable to read file: %s".
 std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days);
 

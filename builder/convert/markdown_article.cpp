@@ -192,7 +192,7 @@ std::string MakeMarkdownArticlePage(const BuilderState& state, std::string_view 
     MarkWebLinks(document.get());
     const std::string body = RenderHtml(document.get());
 
-    const std::string pageTemplate = ReplaceAll(ArticlePageTemplate, kTextParagraph, kTextBlock);
+    const std::string pageTemplate = ReplaceAll(kArticlePageTemplate, kTextParagraph, kTextBlock);
     return FillArticlePage(state, pageTemplate, title, body);
 }
 

@@ -28,7 +28,7 @@ namespace kv {
     "            <P align=center><BR><STRONG><FONT size=6 face=Verdana>REPLACEPACKAGENAME<BR></FONT></STRONG></P>\r\n" \
     "%%WEBLINK%%\r\n"
 
-const std::string_view ArticlePageTemplate =
+const std::string_view kArticlePageTemplate =
     KV_COURSE_NAME_BLOCK
     "            <P align=center><BR><BR><FONT size=5 face=Verdana color=#000000><STRONG>ARTICLETITLE</STRONG></FONT></P>\r\n"
     "            <P><FONT size=2 face=Verdana>ARTICLETEXT</FONT></P>\r\n"
@@ -39,7 +39,7 @@ const std::string_view ArticlePageTemplate =
     "\r\n"
     "</TD></TR></TBODY></TABLE></TD></TR></TBODY></TABLE></BODY></HTML>\r\n";
 
-const std::string_view ContentsPageTemplate =
+const std::string_view kContentsPageTemplate =
     KV_COURSE_NAME_BLOCK
     "\r\n"
     "            <TABLE border=0 cellSpacing=0 cellPadding=0 width=\"100%\" align=center>\r\n"
@@ -62,7 +62,7 @@ const std::string_view ContentsPageTemplate =
     "\r\n"
     "</TD></TR></TBODY></TABLE></TD></TR></TBODY></TABLE></BODY></HTML>\r\n";
 
-const std::string_view HelpPageTemplate =
+const std::string_view kHelpPageTemplate =
     KV_PAGE_HEAD
     "<META name=GENERATOR content=\"MSHTML 8.00.6001.18904\"></HEAD>\r\n"
     "<BODY background=zvzbgimage.gif bgColor=#ffffff>\r\n"
@@ -94,7 +94,7 @@ const std::string_view HelpPageTemplate =
 
 // Global and local colour table both hold #DEDEDE, #EFEFEF; the image data is
 // LZW with a minimum code size of 2, one sub-block of 35 bytes.
-const std::array<unsigned char, kBackgroundImageSize> BackgroundImage = {
+const std::array<unsigned char, kBackgroundImageSize> kBackgroundImage = {
     // "GIF89a", logical screen 20 x 20, global table of 2 entries
     0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x14, 0x00, 0x14, 0x00, 0x80, 0x00, 0x00,
     0xDE, 0xDE, 0xDE, 0xEF, 0xEF, 0xEF,

@@ -8,13 +8,13 @@
 
 namespace kv {
 
-extern const std::string_view ArticlePageTemplate;
-extern const std::string_view ContentsPageTemplate;
-extern const std::string_view HelpPageTemplate;
+extern const std::string_view kArticlePageTemplate;
+extern const std::string_view kContentsPageTemplate;
+extern const std::string_view kHelpPageTemplate;
 
 // The background every built-in page names: a 20 x 20 GIF89a of one-pixel
 // stripes, #EFEFEF on even rows and #DEDEDE on odd ones.
 inline constexpr std::size_t kBackgroundImageSize = 82;
-extern const std::array<unsigned char, kBackgroundImageSize> BackgroundImage;
+extern const std::array<unsigned char, kBackgroundImageSize> kBackgroundImage;
 
 } // namespace kv

@@ -134,7 +134,7 @@ TEST_F(Build, OneArticleFolder)
         EXPECT_EQ(entries[i].offset, entries[i - 1].offset + entries[i - 1].size);
     EXPECT_EQ(p.bytes.size(), entries.back().offset + entries.back().size);
     EXPECT_EQ(p.Content("PackageIndex3.html"), "DummyFile");
-    EXPECT_EQ(p.Content("zvzbgimage.gif"), std::string(BackgroundImage.begin(), BackgroundImage.end()));
+    EXPECT_EQ(p.Content("zvzbgimage.gif"), std::string(kBackgroundImage.begin(), kBackgroundImage.end()));
     EXPECT_NE(p.Content("My First Article.html").find("The first article."), std::string::npos);
 
     EXPECT_EQ(ReadHeaderWord(p.data, pkg::kEntryCountWord), 5u);

@@ -180,7 +180,7 @@ TEST_P(SettingsLoadFromFile, ReportsDamageAndKeepsWhatWasRead)
     RecordingMessenger messenger;
     messenger.answers = {true};
 
-    const SettingsLoad result = LoadSettings(state, messenger);
+    const SettingsLoad result = LoadSettingsFromFile(state, messenger);
     ASSERT_FALSE(messenger.shown.empty());
     EXPECT_EQ(messenger.shown[0].text, std::string(kLoadSettingsQuestion));
     if (c.failed) {
@@ -215,12 +215,12 @@ TEST(SettingsLoadFromFile, NoFileAsksNothingAndNoLoadsNothing)
     BuilderState state;
     state.SourcePath = dir.Write("intro.txt", "x");
     RecordingMessenger messenger;
-    EXPECT_EQ(LoadSettings(state, messenger), SettingsLoad::NoFile);
+    EXPECT_EQ(LoadSettingsFromFile(state, messenger), SettingsLoad::NoFile);
     EXPECT_TRUE(messenger.shown.empty());
 
     dir.Write("BrackenloomSettings.dat", kGood);
     messenger.answers = {false};
-    EXPECT_EQ(LoadSettings(state, messenger), SettingsLoad::Declined);
+    EXPECT_EQ(LoadSettingsFromFile(state, messenger), SettingsLoad::Declined);
     EXPECT_EQ(state.ProductName, "");
 }
 
@@ -232,7 +232,7 @@ TEST(SettingsLoadFromFile, SetsTheImageNames)
     dir.Write("BrackenloomSettings.dat", kGood);
     RecordingMessenger messenger;
     messenger.answers = {true};
-    ASSERT_EQ(LoadSettings(state, messenger), SettingsLoad::Loaded);
+    ASSERT_EQ(LoadSettingsFromFile(state, messenger), SettingsLoad::Loaded);
     EXPECT_EQ(state.AdvertImageName, "one.jpg");
     EXPECT_EQ(state.AdvertImageName2, "two.gif");
 }
@@ -241,7 +241,7 @@ TEST(SettingsStore, FirstRunDefaults)
 {
     MemoryProfileStore store;
     BuilderState state;
-    LoadSettings(state, store);
+    LoadSettingsFromProfile(state, store);
     EXPECT_EQ(state.UseFrontPage, 1);
     EXPECT_EQ(state.AllowExtract, 0);
     EXPECT_EQ(state.ShowDisclaimer, 1);
@@ -265,7 +265,7 @@ TEST(SettingsStore, SaveWritesSectionLUAndTheFolderFile)
     EXPECT_EQ(ReadFileBytes(dir.file("BrackenloomSettings.dat")), EncodeSettingsFile(state));
 
     BuilderState back;
-    LoadSettings(back, store);
+    LoadSettingsFromProfile(back, store);
     EXPECT_EQ(EncodeSettingsFile(back), EncodeSettingsFile(state));
     EXPECT_EQ(back.AdvertImageName, "one.jpg");
 }

@@ -307,7 +307,7 @@ TEST_P(FolderSettingsAcrossRuns, OnlyAWrittenPackageIsRemembered)
     const std::string settingsFile = course + "/BrackenloomSettings.dat";
     if (c.store) {
         BuilderState stored;
-        LoadSettings(stored, *std::make_unique<NullProfileStore>());
+        LoadSettingsFromProfile(stored, *std::make_unique<NullProfileStore>());
         stored.ProductName = "Stored Name";
         c.store(stored);
         work.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(stored));

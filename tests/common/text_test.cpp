@@ -29,17 +29,12 @@ TEST(TextOps, ReplaceIsLeftToRightNonOverlappingAndNeverRescans)
     EXPECT_EQ(CountOccurrences("\r\n\r\n\r\n", "\r\n\r\n"), 1u);
 }
 
-TEST(TextOps, TrimAndClampedSubstrings)
+TEST(TextOps, TrimRemovesAsciiWhiteSpace)
 {
     EXPECT_EQ(Trim(" \t\r\n\v\fx y\f\v\n\r\t "), "x y");
     EXPECT_EQ(TrimLeft("  x "), "x ");
     EXPECT_EQ(TrimRight("  x "), "  x");
     EXPECT_EQ(Trim("   "), "");
-    EXPECT_EQ(Mid("abcdef", 2, 100), "cdef");
-    EXPECT_EQ(Mid("abcdef", 2, -1), "");
-    EXPECT_EQ(Mid("abcdef", 10, 2), "");
-    EXPECT_EQ(Left("abcdef", -4), "");
-    EXPECT_EQ(Left("ab", 5), "ab");
 }
 
 TEST(TextOps, LeadingIntegerReadsLikePercentD)

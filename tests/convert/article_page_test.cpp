@@ -358,13 +358,13 @@ TEST(MakeArticlePage, PlaceholdersAnywhereAreFilledAsOnTheWholePage)
         for (int i = 0, count = static_cast<int>(random() % 12); i < count; ++i)
             text += pieces[random() % pieces.size()];
         for (const std::string entry : {"a.txt", "ARTICLETEXT.txt"}) {
-            std::string page(ArticlePageTemplate);
+            std::string page(kArticlePageTemplate);
             page = ReplaceAll(page, "%%ADVERT%%", MakeAdvertBlock(state));
             const std::string title = CapitaliseWords(entry.substr(0, entry.size() - 4));
             page = ReplaceAll(page, "ARTICLETITLE", title);
             page = ReplaceAll(page, "ARTICLETEXT", ReferenceBody(text, title));
             page = ReplaceAll(page, "REPLACEPACKAGENAME", state.ProductName);
-            page = ReplaceAll(page, "%%WEBLINK%%", SiteLineFragment);
+            page = ReplaceAll(page, "%%WEBLINK%%", kSiteLineFragment);
             page = ReplaceAll(page, "IPB_REPLACE_BRNAME", state.WebName);
             page = ReplaceAll(page, "IPB_REPLACE_BRLINK", "http://linkzxfrwpkf.L");
             std::string entryName = entry;

@@ -172,9 +172,9 @@ std::optional<DecodedGif> DecodeGif(const std::vector<unsigned char>& bytes)
     }
 }
 
-TEST(BackgroundImage, IsA20By20GifOfOnePixelStripes)
+TEST(kBackgroundImage, IsA20By20GifOfOnePixelStripes)
 {
-    const std::vector<unsigned char> bytes(BackgroundImage.begin(), BackgroundImage.end());
+    const std::vector<unsigned char> bytes(kBackgroundImage.begin(), kBackgroundImage.end());
     ASSERT_EQ(bytes.size(), 82u);
     const std::optional<DecodedGif> gif = DecodeGif(bytes);
     ASSERT_TRUE(gif.has_value());

@@ -33,7 +33,7 @@ TEST_P(ContentsCount, NeedsAtLeastOneCoursePart)
     table.entries = GetParam().entries;
     BuilderState state;
     RecordingMessenger messenger;
-    const std::string page = FillContentsPage(messenger, state, std::string(ContentsPageTemplate), table);
+    const std::string page = FillContentsPage(messenger, state, std::string(kContentsPageTemplate), table);
     if (GetParam().hasParts) {
         EXPECT_FALSE(page.empty());
         EXPECT_TRUE(messenger.shown.empty());
@@ -73,7 +73,7 @@ TEST(FillContentsPage, FillsEveryBuilderPlaceholderAndKeepsTheProductList)
     state.WebLink = "hive.example";
     state.AdvertText2 = "Line one\r\nLine two";
     RecordingMessenger messenger;
-    const std::string page = FillContentsPage(messenger, state, std::string(ContentsPageTemplate), OneArticle());
+    const std::string page = FillContentsPage(messenger, state, std::string(kContentsPageTemplate), OneArticle());
     EXPECT_EQ(state.AdvertText2, "Line one<br>\r\nLine two");
     for (const char* gone : {"%%PERIOD%%", "%%WEBLINK%%", "%%ADVERT%%", "REPLACEPACKAGENAME", "IPB_REPLACE_"})
         EXPECT_EQ(page.find(gone), std::string::npos) << gone;

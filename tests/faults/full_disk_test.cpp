@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, FullDiskWhileTheCommandLineExtracts,
 BuilderState CourseState(const TempDir& dir)
 {
     BuilderState state;
-    LoadSettings(state, *std::make_unique<MemoryProfileStore>());
+    LoadSettingsFromProfile(state, *std::make_unique<MemoryProfileStore>());
     state.ProductName = "Pond Life";
     state.SourcePath = dir.Write("course/lesson.txt", "The first lesson.");
     return state;

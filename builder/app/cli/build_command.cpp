@@ -109,7 +109,7 @@ std::vector<std::string_view> LoadFolderSettings(BuilderState& state, const Buil
 {
     const std::vector<PersistedValue> before = PersistedValues(state);
     AcceptingMessenger accepting(messenger);
-    if (LoadSettings(state, accepting) == SettingsLoad::NoFile)
+    if (LoadSettingsFromFile(state, accepting) == SettingsLoad::NoFile)
         return {};
     const std::vector<PersistedValue> after = PersistedValues(state);
     const std::vector<std::string_view> optionKeys = SettingsKeysSetBy(options);

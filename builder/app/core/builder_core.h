@@ -24,14 +24,14 @@ public:
     bool HasStub() const { return m_hasStub; }
 
     // Start-up: the values of the last Create from section "LU".
-    void LoadSettingsFromProfile() { LoadSettings(m_state, m_services.profile); }
+    void LoadSettingsFromProfile() { kv::LoadSettingsFromProfile(m_state, m_services.profile); }
 
     // Start-up: takes the stub out of the builder file at ownPath. False after
     // the message; the program then ends with exit code 1.
     bool TakeStubImage(const CompilerTable& table, const std::string& ownPath);
 
     // After a file pick: offers the folder's settings file.
-    SettingsLoad LoadFolderSettings() { return LoadSettings(m_state, m_services.messenger); }
+    SettingsLoad LoadFolderSettings() { return LoadSettingsFromFile(m_state, m_services.messenger); }
 
     // When Create saves the settings. The dialog saves them before the build,
     // so a failed build keeps what the author typed; the command line only

@@ -403,7 +403,7 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
     if (RefuseReservedName(messenger, folder, kContentsPageName))
         return false;
     std::string contents =
-        FillContentsPage(messenger, state, std::string(ContentsPageTemplate), WithoutSettingsFile(table));
+        FillContentsPage(messenger, state, std::string(kContentsPageTemplate), WithoutSettingsFile(table));
     if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
         return false;
 
@@ -411,7 +411,7 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
     if (!help || !assembly.Add(kHelpPageName, std::move(*help)))
         return false;
 
-    if (!assembly.Add(kBackgroundImageName, std::string(BackgroundImage.begin(), BackgroundImage.end())))
+    if (!assembly.Add(kBackgroundImageName, std::string(kBackgroundImage.begin(), kBackgroundImage.end())))
         return false;
     if (!AddAdvertImage(assembly, messenger, state.AdvertImagePath, state.AdvertImageOrigin, folder) ||
         !AddAdvertImage(assembly, messenger, state.AdvertImagePath2, state.AdvertImageOrigin2, folder))

@@ -105,7 +105,7 @@ public:
 
     std::optional<std::uint32_t> Le32()
     {
-        if (Left() < 4)
+        if (Remaining() < 4)
             return std::nullopt;
         const std::uint32_t v = ReadLe32(m_bytes.data() + m_pos);
         m_pos += 4;
@@ -113,7 +113,7 @@ public:
     }
     std::optional<std::uint16_t> Le16()
     {
-        if (Left() < 2)
+        if (Remaining() < 2)
             return std::nullopt;
         const std::uint16_t v = ReadLe16(m_bytes.data() + m_pos);
         m_pos += 2;
@@ -121,7 +121,7 @@ public:
     }
     std::optional<std::uint8_t> Byte()
     {
-        if (Left() < 1)
+        if (Remaining() < 1)
             return std::nullopt;
         return m_bytes[m_pos++];
     }
@@ -143,7 +143,7 @@ public:
                 length = *longest;
             }
         }
-        if (length > Left())
+        if (length > Remaining())
             return std::nullopt;
         std::string_view raw(reinterpret_cast<const char*>(m_bytes.data() + m_pos), length);
         m_pos += length;
@@ -152,7 +152,7 @@ public:
     }
 
 private:
-    std::size_t Left() const { return m_bytes.size() - m_pos; }
+    std::size_t Remaining() const { return m_bytes.size() - m_pos; }
 
     std::span<const unsigned char> m_bytes;
     std::size_t m_pos = 0;
@@ -235,7 +235,7 @@ void SaveSettings(const BuilderState& state, IProfileStore& profile)
     WriteFileAtomically(SettingsFilePath(state), EncodeSettingsFile(state), 0666);
 }
 
-void LoadSettings(BuilderState& state, IProfileStore& profile)
+void LoadSettingsFromProfile(BuilderState& state, IProfileStore& profile)
 {
     const std::string section(kSettingsSection);
     for (const auto& field : kIntFields)
@@ -250,7 +250,7 @@ void LoadSettings(BuilderState& state, IProfileStore& profile)
     SetImageNames(state);
 }
 
-SettingsLoad LoadSettings(BuilderState& state, IMessenger& messenger)
+SettingsLoad LoadSettingsFromFile(BuilderState& state, IMessenger& messenger)
 {
     const std::string path = SettingsFilePath(state);
     if (!FileExists(path))

@@ -57,7 +57,7 @@ std::vector<PersistedValue> PersistedValues(const BuilderState& state);
 void SaveSettings(const BuilderState& state, IProfileStore& profile);
 
 // From section "LU", defaults for missing values; then the two image names.
-void LoadSettings(BuilderState& state, IProfileStore& profile);
+void LoadSettingsFromProfile(BuilderState& state, IProfileStore& profile);
 
 enum class SettingsLoad {
     NoFile,   // no settings file beside SourcePath: nothing asked
@@ -68,6 +68,6 @@ enum class SettingsLoad {
 };
 
 // From the settings file beside SourcePath, after asking the author.
-SettingsLoad LoadSettings(BuilderState& state, IMessenger& messenger);
+SettingsLoad LoadSettingsFromFile(BuilderState& state, IMessenger& messenger);
 
 } // namespace kv
