@@ -52,8 +52,9 @@ public:
     virtual std::int64_t NowMs() = 0;
 };
 
+// One plain sentence, in the launcher's words for what a course needs.
 inline constexpr std::string_view kNoBrowser =
-    "No web browser could be started: this course needs a desktop with a web browser.";
+    "This course needs a web browser to show its pages, and none could be started.";
 // The extraction folder is not the private folder start-up made.
 inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
 
