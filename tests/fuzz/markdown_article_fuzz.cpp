@@ -37,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!page.ends_with(kPageEnd) || !entryName.ends_with(kHtml))
         __builtin_trap();
     for (std::size_t at = page.find("href=\""); at != std::string::npos; at = page.find("href=\"", at + 1)) {
+        // Only an attribute is a link: the same letters in the page's text
+        // (a title taken from a file name, say) are words.
+        const std::size_t open = page.rfind('<', at);
+        const std::size_t close = page.rfind('>', at);
+        if (open == std::string::npos || (close != std::string::npos && close > open))
+            continue;
         // The browser reads a scheme in any case.
         std::string target = page.substr(at + 6, 21);
         for (char& c : target)
