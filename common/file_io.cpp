@@ -133,10 +133,10 @@ std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size)
     if (size > std::numeric_limits<std::size_t>::max() - kPadding)
         return std::nullopt;
     FileBuffer buffer;
-    buffer.m_pData.reset(new (std::nothrow) unsigned char[size + kPadding]());
-    if (!buffer.m_pData)
+    buffer.m_data.reset(new (std::nothrow) unsigned char[size + kPadding]());
+    if (!buffer.m_data)
         return std::nullopt;
-    buffer.m_nSize = size;
+    buffer.m_size = size;
     return buffer;
 }
 
@@ -145,20 +145,20 @@ std::optional<FileBuffer> FileBuffer::AllocateForFill(std::size_t size)
     if (size > std::numeric_limits<std::size_t>::max() - kPadding)
         return std::nullopt;
     FileBuffer buffer;
-    buffer.m_pData.reset(new (std::nothrow) unsigned char[size + kPadding]);
-    if (!buffer.m_pData)
+    buffer.m_data.reset(new (std::nothrow) unsigned char[size + kPadding]);
+    if (!buffer.m_data)
         return std::nullopt;
-    std::memset(buffer.m_pData.get() + size, 0, kPadding);
-    buffer.m_nSize = size;
+    std::memset(buffer.m_data.get() + size, 0, kPadding);
+    buffer.m_size = size;
     return buffer;
 }
 
 std::string_view FileBuffer::text() const
 {
-    if (!m_pData)
+    if (!m_data)
         return {};
-    const char* p = reinterpret_cast<const char*>(m_pData.get());
-    return std::string_view(p, ::strnlen(p, m_nSize));
+    const char* p = reinterpret_cast<const char*>(m_data.get());
+    return std::string_view(p, ::strnlen(p, m_size));
 }
 
 void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text)

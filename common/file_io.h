@@ -30,16 +30,16 @@ public:
     // byte of the data itself.
     static std::optional<FileBuffer> AllocateForFill(std::size_t size);
 
-    unsigned char* data() { return m_pData.get(); }
-    const unsigned char* data() const { return m_pData.get(); }
-    std::size_t size() const { return m_nSize; }
-    std::span<const unsigned char> bytes() const { return {m_pData.get(), m_nSize}; }
+    unsigned char* data() { return m_data.get(); }
+    const unsigned char* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::span<const unsigned char> bytes() const { return {m_data.get(), m_size}; }
     // The bytes up to the first zero byte, as text.
     std::string_view text() const;
 
 private:
-    std::unique_ptr<unsigned char[]> m_pData;
-    std::size_t m_nSize = 0;
+    std::unique_ptr<unsigned char[]> m_data;
+    std::size_t m_size = 0;
 };
 
 inline constexpr std::string_view kUnableToReadFile = "Unable to read file: %s";

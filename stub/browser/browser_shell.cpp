@@ -15,7 +15,7 @@ namespace {
 class BrowserWindow final : public IMainWindow {
 public:
     BrowserWindow(BrowserShell& shell, const CLoftmereApp& app) : m_shell(shell), m_app(app) {}
-    void ShowMaximized() override {}
+    void ShowWindowMaximized() override {}
     void SetCaption(const std::string&) override {}
     void Navigate(const std::string& path) override { m_shell.ShowCourse(m_app, path); }
 
@@ -115,8 +115,8 @@ void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
 {
     if (app.Folder() == nullptr)
         return;
-    m_pFolder = m_platform.OpenPackageFolder(*app.Folder());
-    if (!m_pFolder)
+    m_folder = m_platform.OpenPackageFolder(*app.Folder());
+    if (!m_folder)
         return;
     const std::string& folder = app.ExtractFolder();
     auto relative = [&folder](const std::string& page) {
@@ -124,14 +124,14 @@ void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
     };
     // What this run extracted, and nothing else the folder may hold.
     const std::vector<std::string> written = app.Folder()->WrittenNames();
-    m_server.ShowCourse(m_title, *m_pFolder, std::set<std::string>(written.begin(), written.end()), relative(path),
+    m_server.ShowCourse(m_title, *m_folder, std::set<std::string>(written.begin(), written.end()), relative(path),
                         relative(app.m_strContentsPage), relative(app.m_strHelpPage));
     EnsureBrowser();
 }
 
 int BrowserShell::RunCourse()
 {
-    if (!m_pFolder) {
+    if (!m_folder) {
         ShowError(std::string(kCourseNotOpened));
         return 1;
     }

@@ -96,7 +96,7 @@ private:
     CourseServer m_server;
     BrowserHandOff m_handOff;
     std::string m_title = "Ebook";
-    std::unique_ptr<IPackageFolder> m_pFolder;
+    std::unique_ptr<IPackageFolder> m_folder;
     bool m_browserOpen = false;
     bool m_browserFailed = false;
     bool m_terminated = false;

@@ -216,7 +216,7 @@ void CourseServer::ShowCourse(std::string title, IPackageFolder& folder, std::se
 {
     m_phase = Phase::Course;
     m_title = std::move(title);
-    m_pFolder = &folder;
+    m_folder = &folder;
     m_names = std::move(names);
     m_frontPage = std::move(frontPage);
     m_contentsPage = std::move(contentsPage);
@@ -369,9 +369,9 @@ Response CourseServer::HandleFile(std::string_view segment, bool head)
         return Refusal(400);
     // Only names of this package's extracted files: no folder, no "..", no
     // listing, no absolute path can be among them.
-    if (m_phase != Phase::Course || m_pFolder == nullptr || m_names.count(*name) == 0)
+    if (m_phase != Phase::Course || m_folder == nullptr || m_names.count(*name) == 0)
         return Refusal(404);
-    std::unique_ptr<IOpenedFile> file = m_pFolder->Open(*name);
+    std::unique_ptr<IOpenedFile> file = m_folder->Open(*name);
     if (!file)
         return Refusal(404);
 

@@ -115,7 +115,7 @@ private:
     bool m_errorAcknowledged = false;
     bool m_closeRequested = false;
 
-    IPackageFolder* m_pFolder = nullptr;
+    IPackageFolder* m_folder = nullptr;
     std::set<std::string> m_names;
     std::string m_frontPage;
     std::string m_contentsPage;

@@ -354,8 +354,8 @@ std::string SetIniValue(std::string_view text, std::string_view group, std::stri
 
 IniProfileStore::IniProfileStore(const std::string& configFolder, const std::string& organisation,
                                  const std::string& application)
-    : m_strFolder(configFolder + "/" + organisation),
-      m_strFile(m_strFolder + "/" + application + ".conf")
+    : m_folderPath(configFolder + "/" + organisation),
+      m_file(m_folderPath + "/" + application + ".conf")
 {
 }
 

@@ -44,7 +44,7 @@ public:
     IniProfileStore(const std::string& configFolder, const std::string& organisation,
                     const std::string& application);
 
-    const std::string& FileName() const { return m_strFile; }
+    const std::string& FileName() const { return m_file; }
 
     std::int64_t GetProfileInt(const std::string& section, const std::string& key,
                                std::int64_t defaultValue) override;
@@ -58,8 +58,8 @@ private:
     std::optional<std::string> ReadRaw(const std::string& section, const std::string& key);
     bool WriteRaw(const std::string& section, const std::string& key, const std::string& raw);
 
-    std::string m_strFolder;
-    std::string m_strFile;
+    std::string m_folderPath;
+    std::string m_file;
 };
 
 } // namespace kv

@@ -33,7 +33,7 @@ constexpr int kFolderAttempts = 4;
 CLoftmereApp::CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, IClock& clock,
                            StubTables tables, std::string exePath)
     : m_shell(shell), m_fileSystem(fileSystem), m_clock(clock), m_tables(std::move(tables)),
-      m_strExePath(std::move(exePath))
+      m_exePath(std::move(exePath))
 {
 }
 
@@ -61,7 +61,7 @@ std::string CLoftmereApp::AcceptanceKey() const
 
 StartOutcome CLoftmereApp::InitInstance()
 {
-    // 1. The brand check comes before any window, store or folder.
+    // The brand check comes before any window, store or folder.
     const bool brandTableWhole = m_tables.brandTable.size() >= brand::kImageSize;
     const BrandReading brand = brandTableWhole ? CheckBrandTableImage(m_tables.brandTable) : BrandReading{};
     if (!brandTableWhole || brand.status == BrandStatus::CheckFailed) {
@@ -69,34 +69,34 @@ StartOutcome CLoftmereApp::InitInstance()
         return StartOutcome::EndProcess;
     }
 
-    // 2. Title and application name.
+    // Title and application name.
     m_strAppTitle = brand.title.empty() ? std::string(kDefaultTitle) : brand.title;
     m_shell.SetApplicationName(m_strAppTitle);
 
-    // 3. Affiliate text.
+    // Affiliate text.
     m_strAffiliateId = ReadAffiliateBlock(m_tables.affiliateBlock);
 
-    // 4. The per-user store is named after the title.
-    m_pProfile = m_shell.OpenProfileStore(kProfileOrganisation, m_strAppTitle);
+    // The per-user store is named after the title.
+    m_profile = m_shell.OpenProfileStore(kProfileOrganisation, m_strAppTitle);
 
-    // 5.-7. Main window, maximized, captioned with the title.
-    m_pMainWindow = m_shell.CreateMainWindow(*this);
-    if (!m_pMainWindow)
+    // Main window, maximized, captioned with the title.
+    m_mainWindow = m_shell.CreateMainWindow(*this);
+    if (!m_mainWindow)
         return StartOutcome::Failed;
-    m_pMainWindow->ShowMaximized();
-    m_pMainWindow->SetCaption(m_strAppTitle);
+    m_mainWindow->ShowWindowMaximized();
+    m_mainWindow->SetCaption(m_strAppTitle);
 
-    // 8. Acceptance, asked once per package.
+    // Acceptance, asked once per package.
     const std::string key = AcceptanceKey();
-    const std::int64_t accepted = m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, key, 0) : 0;
+    const std::int64_t accepted = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, key, 0) : 0;
     if (accepted == 0) {
         if (!ConfirmDisclaimer())
             return StartOutcome::EndProcess;
-        if (m_pProfile)
-            m_pProfile->WriteProfileInt(kAcceptanceSection, key, m_clock.Now()); // failure not reported
+        if (m_profile)
+            m_profile->WriteProfileInt(kAcceptanceSection, key, m_clock.Now()); // failure not reported
     }
 
-    // 9.-10. This run's extraction folder.
+    // This run's extraction folder.
     const std::optional<std::string> tempPath = m_fileSystem.GetTempDirectory();
     if (!tempPath) {
         Messenger().ShowError(std::string(kNoTempDirectory));
@@ -109,15 +109,15 @@ StartOutcome CLoftmereApp::InitInstance()
         return StartOutcome::Failed;
     }
 
-    // 11. Extraction; what was written before a failure goes in ExitInstance.
-    if (!LoadPackage(PackageTableData(), m_strExePath)) {
+    // Extraction; what was written before a failure goes in ExitInstance.
+    if (!LoadPackage(PackageTableData(), m_exePath)) {
         // An empty folder goes now; one with files, at exit.
         if (m_extractFolder->WrittenNames().empty())
             m_fileSystem.RemoveFolder(*m_extractFolder);
         return StartOutcome::Failed;
     }
 
-    // 12.
+    // A package must hold its contents page, which is also the front page.
     if (m_strFrontPage.empty() || m_strContentsPage.empty()) {
         Messenger().ShowError(std::string(kContentsPageMissing));
         DeleteExtractedFiles();
@@ -125,15 +125,15 @@ StartOutcome CLoftmereApp::InitInstance()
         return StartOutcome::Failed;
     }
 
-    // 13.
+    // The cleanup worker.
     if (!m_shell.StartWorker([] { CleanupThreadProc(nullptr); })) {
         Messenger().ShowError(std::string(kNoCleanupThread));
         return StartOutcome::Failed;
     }
-    m_bCleanupThreadStarted = true; // detached: nothing to join or free at exit
+    m_cleanupThreadStarted = true; // detached: nothing to join or free at exit
 
-    // 14.
-    m_pMainWindow->Navigate(m_strFrontPage);
+    // The first page.
+    m_mainWindow->Navigate(m_strFrontPage);
     return StartOutcome::Started;
 }
 
@@ -159,7 +159,7 @@ bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
 int CLoftmereApp::ExitInstance(int frameworkResult)
 {
     // The window goes first, as the toolkit would destroy it before exit.
-    m_pMainWindow.reset();
+    m_mainWindow.reset();
     DeleteExtractedFiles();
     if (m_extractFolder)
         m_fileSystem.RemoveFolder(*m_extractFolder); // stays when foreign files remain
@@ -184,7 +184,7 @@ bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const s
     PackageLoadSettings settings;
     settings.folder = m_extractFolder.get();
     settings.affiliateId = m_strAffiliateId;
-    settings.acceptance = m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
+    settings.acceptance = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
     settings.now = m_clock.Now();
     std::optional<PackagePages> pages = LoadPackageFiles(Messenger(), tableData, exePath, settings);
     if (!pages)
@@ -198,7 +198,7 @@ bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const s
 std::string CLoftmereApp::BuildProductList(std::int32_t days)
 {
     const std::int64_t acceptance =
-        m_pProfile ? m_pProfile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
+        m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
     return kv::BuildProductList(ReadDirectory(PackageTableData()), days, acceptance, m_clock.Now());
 }
 

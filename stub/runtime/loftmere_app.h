@@ -78,7 +78,7 @@ public:
     const std::string& AffiliateId() const { return m_strAffiliateId; }
     // Ends in "/" once the folder exists; "" before.
     const std::string& ExtractFolder() const { return m_strExtractFolder; }
-    IMainWindow* MainWindow() const { return m_pMainWindow.get(); }
+    IMainWindow* MainWindow() const { return m_mainWindow.get(); }
     // This run's folder, held by its descriptor; what it records as written
     // by this run is all that exit deletes. Null before the folder exists.
     const kv::ExtractFolder* Folder() const { return m_extractFolder.get(); }
@@ -95,15 +95,15 @@ private:
     IStubFileSystem& m_fileSystem;
     IClock& m_clock;
     StubTables m_tables;
-    std::string m_strExePath;
+    std::string m_exePath;
 
     std::string m_strAppTitle;
     std::string m_strAffiliateId;
     std::string m_strExtractFolder;
     std::unique_ptr<kv::ExtractFolder> m_extractFolder;
-    std::unique_ptr<IProfileStore> m_pProfile;
-    std::unique_ptr<IMainWindow> m_pMainWindow;
-    bool m_bCleanupThreadStarted = false;
+    std::unique_ptr<IProfileStore> m_profile;
+    std::unique_ptr<IMainWindow> m_mainWindow;
+    bool m_cleanupThreadStarted = false;
 };
 
 // The whole life of the program: InitInstance, the event loop when it

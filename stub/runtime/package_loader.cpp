@@ -137,9 +137,9 @@ public:
     bool WritePage(const PackageEntry& entry, PageKind kind, const std::string& path)
     {
         try {
-            if (kind == PageKind::Contents && !m_bListBuilt) {
-                m_strList = BuildProductList(m_entries, m_days, m_settings.acceptance, m_settings.now);
-                m_bListBuilt = true;
+            if (kind == PageKind::Contents && !m_listBuilt) {
+                m_list = BuildProductList(m_entries, m_days, m_settings.acceptance, m_settings.now);
+                m_listBuilt = true;
             }
             ExtractedFile file(*m_settings.folder, entry.name);
             if (!file.valid())
@@ -154,7 +154,7 @@ public:
             // The package check has seen at least one tag, and not too many.
             std::optional<StreamReplacer> products;
             if (kind == PageKind::Contents) {
-                products.emplace(kProductsTag, m_strList, sink);
+                products.emplace(kProductsTag, m_list, sink);
                 sink = [&products](std::string_view piece) { return products->Feed(piece); };
             }
 
@@ -202,8 +202,8 @@ private:
     std::string m_packagePath;
     std::span<const PackageEntry> m_entries;
     std::int32_t m_days;
-    bool m_bListBuilt = false;
-    std::string m_strList;
+    bool m_listBuilt = false;
+    std::string m_list;
 };
 
 // The package file, open for reading while the package loads.

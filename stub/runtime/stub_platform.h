@@ -1,16 +1,25 @@
 #pragma once
-// Everything the viewer's start-up asks of the platform, in one place.
+// Everything the viewer's core asks of the platform, in one place: the
+// messages (IMessenger, common/messenger.h), the per-user store
+// (IProfileStore, common/profile_store.h), the clock (IClock,
+// common/clock.h), and below the shell, the main window, the file system of
+// the extraction folder and the desktop that a marked link is handed to.
 //
-// The viewer program (stub/viewer) implements IStubShell and IMainWindow with
-// its toolkit; PosixFileSystem (posix_file_system.h) is the real
+// The window program (stub/viewer) implements IStubShell, IMainWindow and
+// IDesktopServices with Qt; browser mode (stub/browser) implements them for
+// the reader's own browser; PosixFileSystem (posix_file_system.h) is the real
 // IStubFileSystem and StartDetachedWorker (cleanup_worker.h) the real worker
-// start, so a shell normally writes only the two window-side classes.
-// Tests implement all of them as recording fakes.
+// start. Tests implement all of them as recording fakes.
+
+#include "common/clock.h"
+#include "common/messenger.h"
+#include "common/profile_store.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -28,7 +37,7 @@ class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
     // Shows the window maximized (and updates it).
-    virtual void ShowMaximized() = 0;
+    virtual void ShowWindowMaximized() = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     // A plain navigation of the view to a full local file path.
     virtual void Navigate(const std::string& path) = 0;
@@ -86,6 +95,27 @@ public:
     // Deletes what this run wrote into the folder, its lock file, and the
     // folder when nothing else is left (ExtractFolder::Remove).
     virtual void RemoveFolder(ExtractFolder& folder) = 0;
+};
+
+// What the hand-off of a marked link asks of the desktop.
+class IDesktopServices {
+public:
+    virtual ~IDesktopServices() = default;
+    // Opens a web address with the desktop's default handler; false when refused.
+    virtual bool OpenAddress(const std::string& address) = 0;
+    // Opens a local file with the default handler for its type; false when refused.
+    virtual bool OpenFile(const std::string& path) = 0;
+    // The full path of the program called name on the search path; nullopt when absent.
+    virtual std::optional<std::string> FindProgram(const std::string& name) = 0;
+    // Starts the program at path with argument as its one argument, no shell;
+    // false when it could not be started.
+    virtual bool StartProgram(const std::string& path, const std::string& argument) = 0;
+    // The user's temporary folder ending in "/"; nullopt when it cannot be determined.
+    virtual std::optional<std::string> GetTempDirectory() = 0;
+    // Writes the file for the user only (see private_file.h); reports its own failure.
+    virtual bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) = 0;
+    // Deletes a file; failures are ignored.
+    virtual void DeleteFile(const std::string& path) = 0;
 };
 
 } // namespace kv

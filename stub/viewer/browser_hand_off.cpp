@@ -7,7 +7,7 @@ namespace kv {
 
 std::string DefaultRedirectPagePath(IDesktopServices& desktop)
 {
-    const std::optional<std::string> folder = desktop.TempFolder();
+    const std::optional<std::string> folder = desktop.GetTempDirectory();
     if (!folder || folder->empty())
         return std::string(kFallbackRedirectPage);
     std::string path = *folder;

@@ -3,35 +3,14 @@
 // desktop's default handler, a named browser program, a redirect page in the
 // temporary folder opened with the default handler.
 
+#include "stub/runtime/stub_platform.h"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kv {
-
-class IMessenger;
-
-// What the hand-off asks of the desktop.
-class IDesktopServices {
-public:
-    virtual ~IDesktopServices() = default;
-    // Opens a web address with the desktop's default handler; false when refused.
-    virtual bool OpenAddress(const std::string& address) = 0;
-    // Opens a local file with the default handler for its type; false when refused.
-    virtual bool OpenFile(const std::string& path) = 0;
-    // The full path of the program called name on the search path; nullopt when absent.
-    virtual std::optional<std::string> FindProgram(const std::string& name) = 0;
-    // Starts the program at path with argument as its one argument, no shell;
-    // false when it could not be started.
-    virtual bool StartProgram(const std::string& path, const std::string& argument) = 0;
-    // The user's temporary folder ending in "/"; nullopt when it cannot be determined.
-    virtual std::optional<std::string> TempFolder() = 0;
-    // Writes the file for the user only (see private_file.h); reports its own failure.
-    virtual bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) = 0;
-    // Deletes a file; failures are ignored.
-    virtual void DeleteFile(const std::string& path) = 0;
-};
 
 // Where a marked link goes; the view calls it for every cancelled navigation.
 class ILinkHandOff {

@@ -91,7 +91,7 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::ShowMaximized()
+void CMainFrame::ShowWindowMaximized()
 {
     // Without a window manager (a bare X server) maximizing does nothing, so
     // the window first takes the screen's whole work area itself.

@@ -42,7 +42,7 @@ public:
     CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder = {});
     ~CMainFrame() override;
 
-    void ShowMaximized() override;
+    void ShowWindowMaximized() override;
     void SetCaption(const std::string& caption) override;
     void Navigate(const std::string& path) override;
 

@@ -50,7 +50,7 @@ bool QtDesktopServices::StartProgram(const std::string& path, const std::string&
     return StartDetachedProgram(path, argument);
 }
 
-std::optional<std::string> QtDesktopServices::TempFolder()
+std::optional<std::string> QtDesktopServices::GetTempDirectory()
 {
     return GetTempDirectoryPath();
 }

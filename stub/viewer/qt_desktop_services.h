@@ -11,7 +11,7 @@ public:
     bool OpenFile(const std::string& path) override;
     std::optional<std::string> FindProgram(const std::string& name) override;
     bool StartProgram(const std::string& path, const std::string& argument) override;
-    std::optional<std::string> TempFolder() override;
+    std::optional<std::string> GetTempDirectory() override;
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
     void DeleteFile(const std::string& path) override;
 };

@@ -90,7 +90,7 @@ inline std::span<const unsigned char> AsBytes(const std::string& s)
 
 class QuietWindow : public IMainWindow {
 public:
-    void ShowMaximized() override {}
+    void ShowWindowMaximized() override {}
     void SetCaption(const std::string&) override {}
     void Navigate(const std::string& path) override { shown = path; }
     std::string shown;

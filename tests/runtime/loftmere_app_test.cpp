@@ -54,7 +54,7 @@ class FakeWindow : public IMainWindow {
 public:
     explicit FakeWindow(EventLog& log) : m_log(log) {}
     ~FakeWindow() override { m_log.push_back("window closed"); }
-    void ShowMaximized() override { m_log.push_back("window maximized"); }
+    void ShowWindowMaximized() override { m_log.push_back("window maximized"); }
     void SetCaption(const std::string& caption) override { m_log.push_back("caption " + caption); }
     void Navigate(const std::string& path) override { m_log.push_back("navigate " + path); }
 

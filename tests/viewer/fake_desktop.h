@@ -36,7 +36,7 @@ public:
         log.push_back("start " + path + " " + argument);
         return startWorks;
     }
-    std::optional<std::string> TempFolder() override { return tempFolder; }
+    std::optional<std::string> GetTempDirectory() override { return tempFolder; }
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override
     {
         log.push_back("write " + path);

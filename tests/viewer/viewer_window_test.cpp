@@ -151,7 +151,7 @@ void ViewerWindowTest::init()
     CoursePages pages{[this] { return Path("PackageIndex2.html").toStdString(); },
                       [this] { return m_strHelpPage; }};
     m_frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<RecordingHandOff>(m_handedOver));
-    m_frame->ShowMaximized();
+    m_frame->ShowWindowMaximized();
     m_frame->SetCaption("My Course");
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     Load([this] { m_frame->Navigate(Path("PackageIndex2.html").toStdString()); });
@@ -675,7 +675,7 @@ void ViewerWindowTest::boxesAreChildrenOfTheMainWindowAndDefaultToNo()
     std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
     auto* frame = dynamic_cast<CMainFrame*>(window.get());
     QVERIFY(frame);
-    frame->ShowMaximized();
+    frame->ShowWindowMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QWidget* parent = nullptr;
     QPoint boxCentre;

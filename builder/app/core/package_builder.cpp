@@ -237,7 +237,7 @@ SourceFileTable WithoutSettingsFile(const SourceFileTable& table)
     return candidates;
 }
 
-// Rows 5 and 6: an advert image under its own file name. One named by a
+// An advert image, stored under its own file name. One named by a
 // folder's settings file is read only from inside the course folder.
 bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string& path, ValueOrigin origin,
                     const std::string& folder)
@@ -261,7 +261,7 @@ bool RefuseLongSourceName(IMessenger& messenger, const std::string& name, std::s
     return false;
 }
 
-// Row 7: the folder's files in table order. courseText receives the one text
+// The course folder's files in table order. courseText receives the one text
 // file of a single-text course, and splitCourse says it was found.
 bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTable& table,
                     bool singleTextMode, const int& entryCount, IMessenger& messenger,
@@ -272,7 +272,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         if (std::find(kSkippedNames.begin(), kSkippedNames.end(), name) != kSkippedNames.end())
             continue;
         if (folder + name == state.AdvertImagePath)
-            continue; // already stored as row 5
+            continue; // already stored with the advert images
         if (!Contains(name, ".")) {
             ShowFormattedError(messenger, kNoExtension, name);
             return false;
@@ -322,7 +322,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
     return true;
 }
 
-// Row 8: the parts of a single-text course, Part 1.html, Part 2.html, ...
+// The parts of a single-text course, Part 1.html, Part 2.html, ...
 bool AddCourseParts(Assembly& assembly, BuilderState& state, std::string_view courseText,
                     const int& entryCount, IMessenger& messenger)
 {

@@ -106,7 +106,7 @@ std::optional<std::string> UserConfigFolder()
 std::optional<std::string> IniProfileStore::ReadRaw(const std::string& section, const std::string& key)
 {
     std::string text;
-    if (ReadStoreFile(m_strFile, text) != ReadStatus::Read)
+    if (ReadStoreFile(m_file, text) != ReadStatus::Read)
         return std::nullopt;
     return FindIniValue(text, section, key);
 }
@@ -116,9 +116,9 @@ bool IniProfileStore::WriteRaw(const std::string& section, const std::string& ke
     std::string text;
     // A file that exists but cannot be read is not overwritten: its other
     // values would be lost.
-    if (ReadStoreFile(m_strFile, text) == ReadStatus::Failed)
+    if (ReadStoreFile(m_file, text) == ReadStatus::Failed)
         return false;
-    return MakeFolders(m_strFolder) && WriteFileAtomically(m_strFile, SetIniValue(text, section, key, raw), 0600);
+    return MakeFolders(m_folderPath) && WriteFileAtomically(m_file, SetIniValue(text, section, key, raw), 0600);
 }
 
 } // namespace kv

@@ -194,7 +194,7 @@ bool PosixDesktopServices::StartProgram(const std::string& path, const std::stri
     return StartDetachedProgram(path, argument);
 }
 
-std::optional<std::string> PosixDesktopServices::TempFolder()
+std::optional<std::string> PosixDesktopServices::GetTempDirectory()
 {
     return GetTempDirectoryPath();
 }
@@ -240,10 +240,10 @@ void PosixBrowserPlatform::RemoveRedirectPage()
 {
     if (!m_strRedirectPage.empty())
         ::unlink(m_strRedirectPage.c_str());
-    if (!m_strPrivateFolder.empty())
-        ::rmdir(m_strPrivateFolder.c_str());
+    if (!m_privateFolder.empty())
+        ::rmdir(m_privateFolder.c_str());
     m_strRedirectPage.clear();
-    m_strPrivateFolder.clear();
+    m_privateFolder.clear();
 }
 
 bool PosixBrowserPlatform::Listen()
@@ -268,15 +268,15 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
 {
     // The page goes into a folder of its own: the extraction folder may not
     // exist yet, and must hold nothing that its clean-up does not remove.
-    if (m_strPrivateFolder.empty()) {
+    if (m_privateFolder.empty()) {
         const std::optional<std::string> temp = GetTempDirectoryPath();
         if (!temp)
             return false;
         std::string pattern = *temp + "loftmere-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             return false;
-        m_strPrivateFolder = pattern;
-        m_strRedirectPage = m_strPrivateFolder + "/" + std::string(kRedirectFileName);
+        m_privateFolder = pattern;
+        m_strRedirectPage = m_privateFolder + "/" + std::string(kRedirectFileName);
     }
     MessengerToStderr messenger;
     if (m_opener.joinable() || !kv::WritePrivateFile(messenger, m_strRedirectPage, MakeRedirectPage(address)))

@@ -25,7 +25,7 @@ public:
     bool OpenFile(const std::string& path) override;
     std::optional<std::string> FindProgram(const std::string& name) override;
     bool StartProgram(const std::string& path, const std::string& argument) override;
-    std::optional<std::string> TempFolder() override;
+    std::optional<std::string> GetTempDirectory() override;
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
     void DeleteFile(const std::string& path) override;
 };
@@ -68,7 +68,7 @@ private:
     std::uint16_t m_port = 0;
     bool m_terminated = false;
     std::list<Connection> m_connections;
-    std::string m_strPrivateFolder;
+    std::string m_privateFolder;
     std::string m_strRedirectPage;
     // The ways of starting a browser are tried beside the loop: each is
     // watched a moment for an early failure, and the pages must not wait.
