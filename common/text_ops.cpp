@@ -136,4 +136,19 @@ std::string EscapeHtmlText(std::string_view text) { return Escape(text, false); 
 
 std::string EscapeHtmlAttribute(std::string_view text) { return Escape(text, true); }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        const auto lowerX = static_cast<unsigned char>(x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x);
+        const auto lowerY = static_cast<unsigned char>(y >= 'A' && y <= 'Z' ? y + ('a' - 'A') : y);
+        if (lowerX != lowerY)
+            return false;
+    }
+    return true;
+}
+
 } // namespace kv

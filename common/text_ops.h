@@ -25,6 +25,8 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
 std::string ToLowerAscii(std::string_view text);
+// Equal when ASCII letters are compared without their case.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Text made safe to stand in a page: "&", "<" and ">" as entities, and,
 // for a value inside quotes of either kind, the quotes too.

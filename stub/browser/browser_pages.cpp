@@ -1,5 +1,7 @@
 #include "stub/browser/browser_pages.h"
 
+#include "common/text_ops.h"
+
 #include "stub/browser/course_server.h"
 
 #include <cctype>
@@ -41,23 +43,13 @@ std::string PostButton(std::string_view command, std::string_view label, std::st
 
 constexpr std::string_view kScriptTag = "<script src=\"-/kv.js\"></script>";
 
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Where the bar goes: just after the body tag's ">", quoted attribute
 // values skipped; npos when the page has no body tag.
 std::size_t AfterBodyTag(std::string_view page)
 {
     constexpr std::string_view kBody = "<body";
     for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
-        if (!IEquals(page.substr(at, kBody.size()), kBody))
+        if (!EqualsIgnoringAsciiCase(page.substr(at, kBody.size()), kBody))
             continue;
         const std::size_t next = at + kBody.size();
         if (next < page.size() && page[next] != '>' && page[next] != '/' &&

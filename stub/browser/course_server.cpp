@@ -1,4 +1,5 @@
 #include "stub/browser/course_server.h"
+#include "common/text_ops.h"
 
 #include "stub/browser/browser_pages.h"
 #include "stub/viewer/navigation_rule.h"
@@ -86,13 +87,6 @@ Response NoContent()
     response.status = 204;
     response.head = StatusLine(204) + std::string(kCommonHeaders) + "\r\n";
     return response;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The comparison takes as long for a near miss as for a far one, so the
@@ -247,7 +241,7 @@ bool CourseServer::IsOwnHost(const std::string& value) const
     // Anything else is a page of another site whose name was made to point
     // at this machine (DNS rebinding).
     const std::string port = ":" + std::to_string(m_port);
-    return value == "127.0.0.1" + port || EqualsIgnoringCase(value, "localhost" + port);
+    return value == "127.0.0.1" + port || EqualsIgnoringAsciiCase(value, "localhost" + port);
 }
 
 bool CourseServer::IsOwnOrigin(const std::string& value) const

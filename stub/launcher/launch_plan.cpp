@@ -1,20 +1,12 @@
 #include "stub/launcher/launch_plan.h"
 
+#include "common/text_ops.h"
+
 #include <cctype>
 
 namespace kv {
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -22,9 +14,9 @@ ViewChoice ParseViewChoice(const char* value)
 {
     if (value == nullptr)
         return ViewChoice::Automatic;
-    if (EqualsIgnoringCase(value, "window"))
+    if (EqualsIgnoringAsciiCase(value, "window"))
         return ViewChoice::Window;
-    if (EqualsIgnoringCase(value, "browser"))
+    if (EqualsIgnoringAsciiCase(value, "browser"))
         return ViewChoice::Browser;
     return ViewChoice::Automatic;
 }
