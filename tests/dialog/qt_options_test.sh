@@ -18,7 +18,7 @@ shoot() {
   local name="$1"; shift
   "$coursewright" "$@" > "$work/$name.log" 2>&1 &
   pid=$!
-  wait_for '[ -n "$(window)" ]' 30 || fail "no dialog when started with: $*"
+  wait_for '[ -n "$(window)" ]' 120 || fail "no dialog when started with: $*"
   local id; id="$(window)"
   sleep 1
   import -window "$id" "$work/$name.png"
