@@ -58,8 +58,13 @@ set(kv_runtime_tests_SOURCES
   runtime/affiliate_block_test.cpp
   runtime/disclaimer_test.cpp
 )
+# Not yet: release_schedule_test sets its zone's daylight-saving rules
+# through TZ, and the Windows C library reads only the names and offsets
+# from TZ; the schedule itself is in kv_runtime above. The other runtime
+# tests need the package loader and the extraction folder (POSIX so far).
 set(kv_convert_tests_SOURCES
   convert/advert_block_test.cpp
+  convert/article_page_test.cpp
   convert/background_image_test.cpp
   convert/single_text_splitter_test.cpp
 )
@@ -70,3 +75,4 @@ foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
   target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/runtime)
   kv_strict_warnings(${program})
 endforeach()
+target_compile_definitions(kv_convert_tests PRIVATE KV_CONVERT_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/convert/golden")
