@@ -15,7 +15,9 @@ target_include_directories(kv_runtime PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_runtime PUBLIC kv_common)
 kv_strict_warnings(kv_runtime)
 
-# Markdown (cmark) and the folder scan (POSIX directory calls) stay out.
+# Markdown (cmark) and the folder scan (POSIX directory calls) stay out,
+# and so do the index pages: their tests expect names to be exact, which
+# Windows file systems are not (help.html is also Help.html there).
 set(KV_WINDOWS_CONVERT_SOURCES
   advert_block.cpp
   article_page.cpp
