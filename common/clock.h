@@ -2,6 +2,7 @@
 // The current time, so that schedules and names built from it are testable.
 
 #include <cstdint>
+#include <ctime>
 
 namespace kv {
 
@@ -17,5 +18,9 @@ class SystemClock final : public IClock {
 public:
     std::int64_t Now() override;
 };
+
+// The local calendar date and time of t (seconds since 1970) in the
+// system's time zone; false when the system cannot convert it.
+bool ToLocalCalendarTime(std::int64_t t, std::tm& out);
 
 } // namespace kv

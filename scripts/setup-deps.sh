@@ -15,6 +15,7 @@ PACKAGES=(
   cmark libcmark-dev time python3 curl
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
   binutils procps util-linux
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   chromium chromium-driver python3-selenium
 )
 

@@ -2,7 +2,8 @@
 # Set-up, then every test: the optimised build with the programs and their
 # Debian package (checked by lintian and installed into a fresh Debian root,
 # ctest -L packaging), then the library tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer, then the portable library tests cross-built
+# for Windows and run under Wine.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup-deps.sh"
@@ -19,4 +20,6 @@ echo "== tests (optimised build) =="
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 (cd "$asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$(nproc)") || status=1
+echo "== tests (Windows cross build, under Wine) =="
+bash "$here/scripts/test-windows.sh" "$here/build-windows" || status=1
 exit $status

@@ -1,4 +1,5 @@
 #include "stub/runtime/release_schedule.h"
+#include "common/clock.h"
 #include "common/package_contract.h"
 
 #include "common/path_utils.h"
@@ -18,9 +19,8 @@ constexpr std::int64_t kHalfDay = 43200;
 // daylight saving time applies then.
 std::int64_t LocalMidnight(std::int64_t t)
 {
-    const std::time_t moment = static_cast<std::time_t>(t);
     std::tm date{};
-    if (::localtime_r(&moment, &date) == nullptr)
+    if (!ToLocalCalendarTime(t, date))
         return t;
     date.tm_hour = 0;
     date.tm_min = 0;

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -16,9 +19,21 @@ public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kvtest.XXXXXX").string();
+#ifdef _WIN32
+        // No mkdtemp on Windows: try random names until one is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const std::string name = pattern.substr(0, pattern.size() - 6) + std::to_string(random());
+            if (std::filesystem::create_directory(name))
+                m_path = name;
+        }
+        if (m_path.empty())
+            throw std::runtime_error("no temporary folder");
+#else
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
+#endif
     }
     ~TempDir()
     {

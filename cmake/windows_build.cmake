@@ -1,0 +1,80 @@
+# What the Windows cross build compiles besides common/: the runtime and
+# converter sources that have no POSIX call, and the tests that need
+# nothing else. A file joins a list here once it builds and passes under
+# Wine; the Linux build keeps its own lists in each folder.
+
+set(KV_WINDOWS_RUNTIME_SOURCES
+  affiliate_block.cpp
+  cleanup_worker.cpp
+  disclaimer.cpp
+  release_schedule.cpp
+)
+list(TRANSFORM KV_WINDOWS_RUNTIME_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/stub/runtime/)
+add_library(kv_runtime STATIC ${KV_WINDOWS_RUNTIME_SOURCES})
+target_include_directories(kv_runtime PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kv_runtime PUBLIC kv_common)
+kv_strict_warnings(kv_runtime)
+
+# Markdown (cmark) and the folder scan (POSIX directory calls) stay out,
+# and so do the index pages: their tests expect names to be exact, which
+# Windows file systems are not (help.html is also Help.html there).
+set(KV_WINDOWS_CONVERT_SOURCES
+  advert_block.cpp
+  article_page.cpp
+  external_link.cpp
+  page_templates.cpp
+  single_text_splitter.cpp
+  source_kind.cpp
+)
+list(TRANSFORM KV_WINDOWS_CONVERT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/builder/convert/)
+add_library(kv_convert STATIC ${KV_WINDOWS_CONVERT_SOURCES})
+target_include_directories(kv_convert PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kv_convert PUBLIC kv_common)
+kv_strict_warnings(kv_convert)
+
+if(NOT KV_BUILD_TESTS)
+  return()
+endif()
+
+# GoogleTest from Debian's sources (package googletest), built with the
+# cross compiler: there is no mingw build of it to link.
+set(KV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${KV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+add_library(kv_test_support INTERFACE)
+target_include_directories(kv_test_support INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
+target_link_libraries(kv_test_support INTERFACE kv_common gtest gtest_main gmock)
+
+# One test program per folder, as on Linux, holding the portable tests.
+set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests)
+set(kv_common_tests_SOURCES
+  common/brand_table_test.cpp
+  common/package_table_test.cpp
+  common/path_utils_test.cpp
+  common/text_test.cpp
+  common/whole_file_test.cpp
+)
+set(kv_runtime_tests_SOURCES
+  runtime/affiliate_block_test.cpp
+  runtime/disclaimer_test.cpp
+)
+# Not yet: release_schedule_test sets its zone's daylight-saving rules
+# through TZ, and the Windows C library reads only the names and offsets
+# from TZ; the schedule itself is in kv_runtime above. The other runtime
+# tests need the package loader and the extraction folder (POSIX so far).
+set(kv_convert_tests_SOURCES
+  convert/advert_block_test.cpp
+  convert/article_page_test.cpp
+  convert/background_image_test.cpp
+  convert/single_text_splitter_test.cpp
+)
+foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
+  list(TRANSFORM ${program}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/tests/)
+  add_executable(${program} ${${program}_SOURCES})
+  target_link_libraries(${program} PRIVATE kv_runtime kv_convert kv_test_support)
+  target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/runtime)
+  kv_strict_warnings(${program})
+endforeach()
+target_compile_definitions(kv_convert_tests PRIVATE KV_CONVERT_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/convert/golden")

@@ -1,0 +1,343 @@
+// The file helpers on POSIX systems: descriptors, signals, the kernel's
+// copy calls.
+#include "common/file_io.h"
+
+#include "common/messenger.h"
+#include "common/path_utils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <limits>
+#include <new>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and tells whether the close succeeded (a late write error
+    // can surface here).
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+mode_t CurrentUmask()
+{
+    // umask can only be read by setting it; set it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The temporary file of the atomic write in progress, for the signal
+// handlers: a fixed buffer, since a handler may not allocate.
+constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
+char g_pendingTemporary[PATH_MAX];
+std::atomic<bool> g_cleanupArmed{false};
+struct sigaction g_previousActions[3];
+
+void RemovePendingTemporary(int signal)
+{
+    ::unlink(g_pendingTemporary);
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+        if (kCleanupSignals[i] != signal)
+            continue;
+        const struct sigaction& previous = g_previousActions[i];
+        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL) {
+            previous.sa_handler(signal);
+            return;
+        }
+        if ((previous.sa_flags & SA_SIGINFO) != 0) {
+            // Nothing of the original siginfo is left to pass on.
+            previous.sa_sigaction(signal, nullptr, nullptr);
+            return;
+        }
+        // The signal's own end: default action, raised again once this
+        // handler returns and the signal is unblocked.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+}
+
+// While alive, the termination signals remove the temporary file first.
+// One write at a time is covered; a second one at once goes without.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(const std::string& path)
+    {
+        if (path.empty() || path.size() >= sizeof g_pendingTemporary || g_cleanupArmed.exchange(true))
+            return;
+        std::memcpy(g_pendingTemporary, path.c_str(), path.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = RemovePendingTemporary;
+        ::sigemptyset(&action.sa_mask);
+        for (int signal : kCleanupSignals)
+            ::sigaddset(&action.sa_mask, signal);
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            ::sigaction(kCleanupSignals[i], nullptr, &g_previousActions[i]);
+            // An ignored signal (SIGHUP under nohup) stays ignored, and the
+            // write goes on.
+            const struct sigaction& previous = g_previousActions[i];
+            if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(kCleanupSignals[i], &action, nullptr);
+        }
+        m_armed = true;
+    }
+    ~TemporaryFileGuard()
+    {
+        if (!m_armed)
+            return;
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+            ::sigaction(kCleanupSignals[i], &g_previousActions[i], nullptr);
+        g_cleanupArmed = false;
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+private:
+    bool m_armed = false;
+};
+
+} // namespace
+
+int OpenForReading(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+std::optional<FileBuffer> ReadOpenFile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+
+    const auto size = static_cast<std::size_t>(st.st_size);
+    // Every data byte is read below or the read fails, so only the padding
+    // needs zeroing.
+    auto buffer = FileBuffer::AllocateForFill(size);
+    if (!buffer)
+        return std::nullopt;
+
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer->data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt; // an error, or the file shrank under us
+        done += static_cast<std::size_t>(n);
+    }
+    return buffer;
+}
+
+std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
+{
+    FileDescriptor fd(OpenForReading(path));
+    std::optional<FileBuffer> buffer;
+    if (fd.valid())
+        buffer = ReadOpenFile(fd.get());
+    if (!buffer)
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+    return buffer;
+}
+
+bool LiesInsideFolder(const std::string& path, const std::string& folder)
+{
+    char resolvedPath[PATH_MAX];
+    char resolvedFolder[PATH_MAX];
+    if (::realpath(path.c_str(), resolvedPath) == nullptr ||
+        ::realpath(folder.empty() ? "." : folder.c_str(), resolvedFolder) == nullptr)
+        return false;
+    const std::string_view inner(resolvedPath);
+    std::string outer(resolvedFolder);
+    if (outer.back() != '/')
+        outer += '/';
+    return inner.size() > outer.size() && inner.starts_with(outer);
+}
+
+bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_view bytes,
+                    const WriteOptions& options)
+{
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    if (options.noFollow)
+        flags |= O_NOFOLLOW;
+    FileDescriptor fd(::open(path.c_str(), flags, options.mode));
+    if (!fd.valid() || !WriteAllBytes(fd.get(), bytes.data(), bytes.size()) || !fd.Close()) {
+        ShowFormattedError(messenger, kFailedToWriteFile, path);
+        return false;
+    }
+    return true;
+}
+
+bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// The most one call asks the kernel for: large enough to keep the calls
+// few, small enough to stay interruptible.
+constexpr std::size_t kCopyStep = 64u << 20;
+constexpr std::size_t kCopyBuffer = 256u << 10;
+
+enum class KernelCopy { Done, Failed, Unsupported };
+
+// Errors that say "not this way" rather than "this failed".
+bool IsUnsupported(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
+           error == EPERM;
+}
+
+KernelCopy CopyInKernel(int inFd, std::uint64_t& offset, std::uint64_t& left, int outFd, bool useSendfile)
+{
+    bool moved = false;
+    while (left > 0) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyStep));
+        auto from = static_cast<off_t>(offset);
+        const ssize_t n = useSendfile ? ::sendfile(outFd, inFd, &from, step)
+                                      : ::copy_file_range(inFd, &from, outFd, nullptr, step, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return !moved && IsUnsupported(errno) ? KernelCopy::Unsupported : KernelCopy::Failed;
+        if (n == 0)
+            return KernelCopy::Failed; // the file ended early
+        moved = true;
+        offset += static_cast<std::uint64_t>(n);
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return KernelCopy::Done;
+}
+
+} // namespace
+
+bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
+{
+    for (const bool useSendfile : {false, true}) {
+        switch (CopyInKernel(inFd, offset, length, outFd, useSendfile)) {
+        case KernelCopy::Done:
+            return true;
+        case KernelCopy::Failed:
+            return false;
+        case KernelCopy::Unsupported:
+            break;
+        }
+    }
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyBuffer]);
+    if (!buffer)
+        return false;
+    while (length > 0) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer));
+        if (!ReadAllBytesAt(inFd, offset, {buffer.get(), piece}) || !WriteAllBytes(outFd, buffer.get(), piece))
+            return false;
+        offset += piece;
+        length -= piece;
+    }
+    return true;
+}
+
+bool WriteAllBytes(int fd, const void* data, std::size_t length)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode)
+{
+    std::string folder = GetFolderOfPath(path);
+    std::string name = folder + "." + GetFileNameOfPath(path) + ".XXXXXX";
+    // The signals wait while the file is made and the guard armed, so no
+    // moment leaves it unguarded.
+    sigset_t blocked;
+    sigset_t previousMask;
+    ::sigemptyset(&blocked);
+    for (int signal : kCleanupSignals)
+        ::sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+    const int raw = ::mkstemp(name.data());
+    TemporaryFileGuard guard(raw >= 0 ? name : std::string());
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (raw < 0)
+        return false;
+    FileDescriptor fd(raw);
+    // mkstemp made it 0600: nobody else reads a half-written file, and a
+    // package is not runnable before it is whole.
+    bool ok = true;
+    for (const auto& piece : pieces)
+        ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
+                                 : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
+    ok = ok && ::fsync(fd.get()) == 0;
+    // The final mode, flushed with it (only metadata is left to write).
+    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 && ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(name.c_str());
+        return false;
+    }
+    // Make the rename itself durable; a failure here loses nothing already written.
+    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace kv
