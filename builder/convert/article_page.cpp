@@ -352,7 +352,8 @@ std::string FillArticlePage(const BuilderState& state, std::string_view pageTemp
 {
     std::string page(pageTemplate);
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
-    ReplaceAllInPlace(page, "ARTICLETITLE", title);
+    // The title comes from a file name, which may hold markup.
+    ReplaceAllInPlace(page, "ARTICLETITLE", EscapeHtmlText(title));
     ReplaceAllInPlace(page, "ARTICLETEXT", body);
     std::string scratch;
     ApplyPageFill(MakePageFill(state), page, scratch);

@@ -241,6 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NE(page.find("&lt;img Src=x Onerror=alert(1)&gt; &amp; More"), std::string::npos);
                         EXPECT_EQ(page.find("<img"), std::string::npos);
                     }},
+        HostileCase{"MarkdownFileNameWithMarkup",
+                    [](HostileFolder& f) { f.Course("<img src=x onerror=alert(1)> & more.md", "Text."); },
+                    Built,
+                    [](const HostileFolder&, const StoredFiles& files) {
+                        const std::string& page = files.at("<img Src=x Onerror=alert(1)> & More.html");
+                        EXPECT_NE(page.find("&lt;img Src=x Onerror=alert(1)&gt; &amp; More"), std::string::npos);
+                        EXPECT_EQ(page.find("<img"), std::string::npos);
+                    }},
         HostileCase{"AdvertImageNameWithAQuote",
                     [](HostileFolder& f) {
                         f.browsedImage = f.Outside("x' onerror='alert(1).gif", "GIF89a");
