@@ -1,12 +1,17 @@
 // The viewer program with one addition: when the first page has finished
 // loading it prints the wall-clock time (nanoseconds since 1970) and exits
-// through the normal exit. Only the start-up benchmark runs it.
+// through the normal exit. Only the start-up benchmarks run it. With
+// KV_BENCH_KEEP_PAGE set, it first copies the page it shows to that path, so
+// a bare view can later open the same page (the viewer deletes its copy at
+// exit); the benchmark sets it only for an untimed warm-up run.
 
 #include "stub/viewer/loftmere_program.h"
 #include "stub/viewer/loftmere_view.h"
 #include "stub/viewer/main_frame.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdio>
@@ -18,10 +23,18 @@ namespace kv {
 int ProgramMain(int argc, char** argv)
 {
     return RunLoftmereProgram(argc, argv, [](CMainFrame& frame) {
-        QObject::connect(frame.View(), &QWebEngineView::loadFinished, frame.View(), [](bool) {
+        QWebEngineView* view = frame.View();
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [view](bool) {
             const auto now = std::chrono::system_clock::now().time_since_epoch();
             std::printf("loaded %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
             std::fflush(stdout);
+            const QByteArray keep = qgetenv("KV_BENCH_KEEP_PAGE");
+            if (!keep.isEmpty()) {
+                const QString target = QFile::decodeName(keep);
+                QFile::remove(target);
+                if (!QFile::copy(view->url().toLocalFile(), target))
+                    std::fprintf(stderr, "could not keep the page %s\n", qPrintable(view->url().toString()));
+            }
             QCoreApplication::exit(0);
         });
     });
