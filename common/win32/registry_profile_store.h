@@ -6,6 +6,7 @@
 // type reads as the default.
 
 #include "common/profile_store.h"
+// So that a later <windows.h> cannot rename the methods below.
 #include "common/win32/windows_api.h"
 
 #include <string>

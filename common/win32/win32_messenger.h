@@ -8,6 +8,7 @@
 #include "common/win32/windows_api.h"
 
 #include <string>
+#include <utility>
 
 namespace kv {
 

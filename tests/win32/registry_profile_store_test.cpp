@@ -188,6 +188,8 @@ TEST_F(RegistryProfileStoreTest, HostileNamesStayInTheirOwnKeyOrFail)
         {"key not UTF-8", kAppA, "LU", "k\xC3", "v"},
         {"value not UTF-8", kAppA, "LU", "k", "v\xE2\x80"},
         {"value with a NUL", kAppA, "LU", "k", std::string("a\0b", 3)},
+        // Key names end at 255 characters: the registry itself refuses.
+        {"section name too long", kAppA, std::string(300, 's'), "k", "v"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
