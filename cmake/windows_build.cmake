@@ -32,6 +32,16 @@ target_include_directories(kv_convert PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_convert PUBLIC kv_common)
 kv_strict_warnings(kv_convert)
 
+# The Windows programs' own platform pieces: the per-user store in the
+# registry and MessageBoxW boxes (system DLLs only).
+add_library(kv_win32_platform STATIC
+  ${PROJECT_SOURCE_DIR}/common/win32/registry_profile_store.cpp
+  ${PROJECT_SOURCE_DIR}/common/win32/win32_messenger.cpp
+)
+target_include_directories(kv_win32_platform PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kv_win32_platform PUBLIC kv_common advapi32 user32)
+kv_strict_warnings(kv_win32_platform)
+
 if(NOT KV_BUILD_TESTS)
   return()
 endif()
@@ -48,7 +58,7 @@ target_include_directories(kv_test_support INTERFACE ${PROJECT_SOURCE_DIR} ${PRO
 target_link_libraries(kv_test_support INTERFACE kv_common gtest gtest_main gmock)
 
 # One test program per folder, as on Linux, holding the portable tests.
-set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests)
+set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests kv_win32_tests)
 set(kv_common_tests_SOURCES
   common/brand_table_test.cpp
   common/package_table_test.cpp
@@ -70,6 +80,11 @@ set(kv_convert_tests_SOURCES
   convert/background_image_test.cpp
   convert/single_text_splitter_test.cpp
 )
+# Only the Windows build has these: they test the Windows layer itself.
+set(kv_win32_tests_SOURCES
+  win32/registry_profile_store_test.cpp
+  win32/win32_messenger_test.cpp
+)
 foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
   list(TRANSFORM ${program}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/tests/)
   add_executable(${program} ${${program}_SOURCES})
@@ -77,4 +92,5 @@ foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
   target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/runtime)
   kv_strict_warnings(${program})
 endforeach()
+target_link_libraries(kv_win32_tests PRIVATE kv_win32_platform)
 target_compile_definitions(kv_convert_tests PRIVATE KV_CONVERT_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/convert/golden")

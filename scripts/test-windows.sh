@@ -35,7 +35,7 @@ trap cleanup EXIT
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
 status=0
-for program in kv_common_tests kv_runtime_tests kv_convert_tests; do
+for program in kv_common_tests kv_runtime_tests kv_convert_tests kv_win32_tests; do
   exe="$build/bin/$program.exe"
   echo "== $program.exe (Wine) =="
   if ! file -b "$exe" | grep -q '^PE32+ executable.*x86-64'; then
