@@ -5,7 +5,7 @@
 // Input: the entry name's stem up to the first zero byte (none: "article"),
 // then the article's text.
 #include "builder/convert/article_page.h"
-#include "builder/convert/builder_state.h"
+#include "tests/fuzz/article_fuzz_input.h"
 
 #include <cstdint>
 #include <string>
@@ -15,21 +15,10 @@ namespace kv {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t zero = input.find('\0');
-    std::string stem = zero == std::string_view::npos ? std::string("article") : std::string(input.substr(0, zero));
-    const std::string_view text = zero == std::string_view::npos ? input : input.substr(zero + 1);
-
-    BuilderState state;
-    state.ProductName = "Pond Life";
-    state.WebName = "Pond Site";
-    state.WebLink = "www.example.org/pond";
-    state.AdvertTitle2 = "Nets";
-    state.AdvertText2 = "Good nets\r\nfor ponds";
-    state.AdvertLinkText2 = "Show Me The Details";
-    state.AdvertLink2 = "https://example.org/nets";
-
-    std::string entryName = stem + ".txt";
+    const ArticleFuzzInput input = SplitArticleFuzzInput(data, size);
+    const std::string_view text = input.text;
+    const BuilderState state = ArticleFuzzCourse();
+    std::string entryName = input.stem + ".txt";
     const std::string page = MakeArticlePage(state, text, entryName);
     constexpr std::string_view kPageEnd = "</BODY></HTML>\r\n";
     constexpr std::string_view kHtml = ".html";
