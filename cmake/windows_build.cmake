@@ -42,6 +42,18 @@ target_include_directories(kv_win32_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_win32_platform PUBLIC kv_common advapi32 user32)
 kv_strict_warnings(kv_win32_platform)
 
+# Browser mode's request logic (no POSIX call in it). The shell stays out
+# for now: it needs the package loader and the extraction folder.
+add_library(kv_browser_core STATIC
+  ${PROJECT_SOURCE_DIR}/stub/browser/browser_pages.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/http_request.cpp
+  ${PROJECT_SOURCE_DIR}/stub/viewer/navigation_rule.cpp
+)
+target_include_directories(kv_browser_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kv_browser_core PUBLIC kv_common)
+kv_strict_warnings(kv_browser_core)
+
 if(NOT KV_BUILD_TESTS)
   return()
 endif()
@@ -58,7 +70,7 @@ target_include_directories(kv_test_support INTERFACE ${PROJECT_SOURCE_DIR} ${PRO
 target_link_libraries(kv_test_support INTERFACE kv_common gtest gtest_main gmock)
 
 # One test program per folder, as on Linux, holding the portable tests.
-set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests kv_win32_tests)
+set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests kv_browser_tests kv_win32_tests)
 set(kv_common_tests_SOURCES
   common/brand_table_test.cpp
   common/package_table_test.cpp
@@ -80,6 +92,11 @@ set(kv_convert_tests_SOURCES
   convert/background_image_test.cpp
   convert/single_text_splitter_test.cpp
 )
+# The request logic against a folder in memory; the loopback and shell
+# tests use the POSIX layer.
+set(kv_browser_tests_SOURCES
+  browser/course_server_test.cpp
+)
 # Only the Windows build has these: they test the Windows layer itself.
 set(kv_win32_tests_SOURCES
   win32/registry_profile_store_test.cpp
@@ -94,3 +111,13 @@ foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
 endforeach()
 target_link_libraries(kv_win32_tests PRIVATE kv_win32_platform)
 target_compile_definitions(kv_convert_tests PRIVATE KV_CONVERT_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/convert/golden")
+target_link_libraries(kv_browser_tests PRIVATE kv_browser_core)
+
+# The request parser's fuzz corpus, replayed (test-windows.sh passes the
+# corpus folder).
+add_executable(browser_request_replay
+  ${PROJECT_SOURCE_DIR}/tests/fuzz/browser_request_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp
+)
+target_link_libraries(browser_request_replay PRIVATE kv_browser_core)
+kv_strict_warnings(browser_request_replay)

@@ -35,20 +35,29 @@ trap cleanup EXIT
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
 status=0
-for program in kv_common_tests kv_runtime_tests kv_convert_tests kv_win32_tests; do
-  exe="$build/bin/$program.exe"
+# check_and_run PROGRAM [ARGUMENT...]: the PE and import checks, then the run.
+check_and_run() {
+  local program="$1"
+  shift
+  local exe="$build/bin/$program.exe"
   echo "== $program.exe (Wine) =="
   if ! file -b "$exe" | grep -q '^PE32+ executable.*x86-64'; then
     echo "test-windows: $exe is not a 64-bit Windows program" >&2
     status=1
-    continue
+    return
   fi
+  local foreign
   foreign="$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' |
              grep -Ev "$system_dll" || true)"
   if [ -n "$foreign" ]; then
     echo "test-windows: $program.exe needs DLLs no Windows has: $foreign" >&2
     status=1
   fi
-  timeout 300 "$wine" "$exe" --gtest_brief=1 </dev/null || { echo "test-windows: $program.exe failed" >&2; status=1; }
+  timeout 300 "$wine" "$exe" "$@" </dev/null || { echo "test-windows: $program.exe failed" >&2; status=1; }
+}
+for program in kv_common_tests kv_runtime_tests kv_convert_tests kv_browser_tests kv_win32_tests; do
+  check_and_run "$program" --gtest_brief=1
 done
+# Wine maps / to drive Z:, so the Linux path of the corpus works as is.
+check_and_run browser_request_replay "$here/tests/fuzz/corpus/browser_request"
 exit $status
