@@ -54,6 +54,16 @@ target_include_directories(kv_browser_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_browser_core PUBLIC kv_common)
 kv_strict_warnings(kv_browser_core)
 
+# Browser mode's Windows layer so far: the Winsock loopback server, the
+# token from BCryptGenRandom and the browser opened by the shell.
+add_library(kv_browser_win32 STATIC
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/shell_browser_opener.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/winsock_listener.cpp
+)
+target_include_directories(kv_browser_win32 PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_common ws2_32 bcrypt shell32)
+kv_strict_warnings(kv_browser_win32)
+
 if(NOT KV_BUILD_TESTS)
   return()
 endif()
@@ -100,7 +110,9 @@ set(kv_browser_tests_SOURCES
 # Only the Windows build has these: they test the Windows layer itself.
 set(kv_win32_tests_SOURCES
   win32/registry_profile_store_test.cpp
+  win32/shell_browser_opener_test.cpp
   win32/win32_messenger_test.cpp
+  win32/winsock_listener_test.cpp
 )
 foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
   list(TRANSFORM ${program}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/tests/)
@@ -109,7 +121,8 @@ foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
   target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/runtime)
   kv_strict_warnings(${program})
 endforeach()
-target_link_libraries(kv_win32_tests PRIVATE kv_win32_platform)
+target_link_libraries(kv_win32_tests PRIVATE kv_win32_platform kv_browser_win32)
+target_include_directories(kv_win32_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/browser)
 target_compile_definitions(kv_convert_tests PRIVATE KV_CONVERT_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/convert/golden")
 target_link_libraries(kv_browser_tests PRIVATE kv_browser_core)
 

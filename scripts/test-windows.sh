@@ -19,7 +19,7 @@ wineserver="$(command -v wineserver64 || command -v wineserver || true)"
 objdump=x86_64-w64-mingw32-objdump
 
 # The DLLs of every Windows 10 and 11 (lower case).
-system_dll='^(kernel32|user32|advapi32|shell32|ole32|ws2_32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+system_dll='^(kernel32|user32|advapi32|shell32|ole32|ws2_32|bcrypt|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 
 # A prefix of our own (never the user's ~/.wine), removed at the end. No
 # display: console programs run without one. No Mono or Gecko set-up.

@@ -1,0 +1,57 @@
+#pragma once
+// The browser mode's server on Windows: a loopback socket served with
+// WSAPoll, and the token from the system's random source (BCryptGenRandom).
+// The same limits as the Linux layer: a request must come whole within a
+// time, a reader that takes nothing of an answer is dropped, and the
+// parser bounds what a request may hold.
+
+#include "stub/browser/browser_shell.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+
+namespace kv {
+
+// 256 bits as 64 hex digits; nullopt when the system gives none.
+std::optional<std::string> MakeToken();
+
+class WinsockListener final {
+public:
+    WinsockListener();
+    ~WinsockListener();
+    WinsockListener(const WinsockListener&) = delete;
+    WinsockListener& operator=(const WinsockListener&) = delete;
+
+    // Listens on 127.0.0.1 at a port the system picks; false when it cannot.
+    bool Listen();
+    std::uint16_t Port() const { return m_port; }
+
+    // Answers requests with server until done() holds (then sends what is
+    // still owed) or the server is idle.
+    ServeEnd Serve(CourseServer& server, const std::function<bool()>& done);
+
+    // A monotonic clock in milliseconds.
+    static std::int64_t NowMs();
+
+private:
+    struct Connection;
+    // SOCKET without <winsock2.h> in every file that includes this one.
+    using Socket = std::uintptr_t;
+
+    void AcceptConnections(std::int64_t now);
+    // False when the connection is finished with.
+    bool ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now);
+    bool WriteTo(Connection& connection, std::int64_t now);
+    bool Drain(Connection& connection);
+    bool OwesAnswer() const;
+
+    bool m_started = false;
+    Socket m_listenSocket;
+    std::uint16_t m_port = 0;
+    std::list<Connection> m_connections;
+};
+
+} // namespace kv
