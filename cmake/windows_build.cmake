@@ -55,9 +55,11 @@ target_link_libraries(kv_browser_core PUBLIC kv_common)
 kv_strict_warnings(kv_browser_core)
 
 # Browser mode's Windows layer so far: the Winsock loopback server, the
-# token from BCryptGenRandom and the browser opened by the shell.
+# token from BCryptGenRandom, the extraction folder held open and the
+# browser opened by the shell.
 add_library(kv_browser_win32 STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/shell_browser_opener.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/win32_package_folder.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/winsock_listener.cpp
 )
 target_include_directories(kv_browser_win32 PUBLIC ${PROJECT_SOURCE_DIR})
@@ -112,6 +114,7 @@ set(kv_win32_tests_SOURCES
   win32/registry_profile_store_test.cpp
   win32/shell_browser_opener_test.cpp
   win32/win32_messenger_test.cpp
+  win32/win32_package_folder_test.cpp
   win32/winsock_listener_test.cpp
 )
 foreach(program IN LISTS KV_WINDOWS_TEST_PROGRAMS)
