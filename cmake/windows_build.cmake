@@ -48,6 +48,7 @@ add_library(kv_browser_core STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/browser_pages.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/http_request.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/server_connection.cpp
   ${PROJECT_SOURCE_DIR}/stub/viewer/navigation_rule.cpp
 )
 target_include_directories(kv_browser_core PUBLIC ${PROJECT_SOURCE_DIR})

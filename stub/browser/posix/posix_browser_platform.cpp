@@ -1,6 +1,7 @@
 #include "stub/browser/posix/posix_browser_platform.h"
 
 #include "stub/browser/ini_profile_store.h"
+#include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix_file_system.h"
 #include "stub/viewer/private_file.h"
@@ -27,19 +28,8 @@ namespace kv {
 
 namespace {
 
-// 256 bits: far beyond guessing, and the same length every run.
-constexpr std::size_t kTokenBytes = 32;
-constexpr std::size_t kMaxConnections = 64;
-constexpr std::size_t kReadChunk = 16 * 1024;
-constexpr std::size_t kFileChunk = 64 * 1024;
-// A connection that sends no whole request in this time is dropped.
-constexpr std::int64_t kRequestTimeoutMs = 10'000;
-// A reader that takes nothing of an answer for this long is gone.
-constexpr std::int64_t kStalledWriteTimeoutMs = 30'000;
-// What is owed when the loop is told to stop gets this long to go out.
-constexpr std::int64_t kFlushTimeoutMs = 2'000;
-constexpr std::int64_t kDrainTimeoutMs = 1'000;
-constexpr int kPollIntervalMs = 500;
+using namespace serving;
+
 constexpr std::string_view kRedirectFileName = "course.html";
 
 class MessengerToStderr final : public IMessenger {
@@ -165,13 +155,7 @@ std::optional<std::string> MakeToken()
             return std::nullopt;
         filled += static_cast<std::size_t>(n);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (const unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 0xF];
-    }
-    return token;
+    return TokenText(bytes);
 }
 
 bool PosixDesktopServices::OpenAddress(const std::string& address)
@@ -210,14 +194,9 @@ void PosixDesktopServices::DeleteFile(const std::string& path)
 }
 
 struct PosixBrowserPlatform::Connection {
-    enum class State { Reading, Writing, Draining };
-    int fd = -1;
-    State state = State::Reading;
-    std::string in;
-    std::string out;
-    std::size_t written = 0;
-    std::unique_ptr<IOpenedFile> file;
-    std::int64_t deadline = 0;
+    Connection(int socket, std::int64_t now) : fd(socket), client(now) {}
+    int fd;
+    ServerConnection client;
 };
 
 PosixBrowserPlatform::PosixBrowserPlatform()
@@ -348,10 +327,7 @@ void PosixBrowserPlatform::AcceptConnections(std::int64_t now)
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        Connection connection;
-        connection.fd = fd;
-        connection.deadline = now + kRequestTimeoutMs;
-        m_connections.push_back(std::move(connection));
+        m_connections.emplace_back(fd, now);
     }
 }
 
@@ -363,53 +339,27 @@ bool PosixBrowserPlatform::ReadFrom(Connection& connection, CourseServer& server
         return false;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         return false;
-    if (n > 0)
-        connection.in.append(buffer, static_cast<std::size_t>(n));
-    if (!answer || connection.in.empty())
-        return true;
-    const http::ParseResult parsed = http::ParseRequest(connection.in);
-    if (parsed.status == http::ParseStatus::Incomplete)
-        return true;
-    Response response = parsed.status == http::ParseStatus::Complete ? server.Handle(parsed.request, now)
-                                                                     : CourseServer::Refusal(parsed.errorStatus);
-    connection.out = std::move(response.head) + response.body;
-    connection.file = std::move(response.file);
-    connection.in.clear();
-    connection.state = Connection::State::Writing;
-    connection.deadline = now + kStalledWriteTimeoutMs;
+    connection.client.Received(std::string_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), server, answer,
+                               now);
     return true;
 }
 
 bool PosixBrowserPlatform::WriteTo(Connection& connection, std::int64_t now)
 {
     for (;;) {
-        if (connection.written == connection.out.size()) {
-            connection.out.clear();
-            connection.written = 0;
-            if (connection.file) {
-                connection.out.resize(kFileChunk);
-                const std::optional<std::size_t> n = connection.file->Read(connection.out);
-                if (!n)
-                    return false;
-                connection.out.resize(*n);
-                if (*n == 0)
-                    connection.file.reset();
-            }
-            if (connection.out.empty()) {
-                // Half-close and read what may still come, so the answer is
-                // not cut off by a reset.
-                ::shutdown(connection.fd, SHUT_WR);
-                connection.state = Connection::State::Draining;
-                connection.deadline = now + kDrainTimeoutMs;
-                return true;
-            }
+        const std::optional<std::string_view> pending = connection.client.NextToSend(now);
+        if (!pending)
+            return false;
+        if (pending->empty()) {
+            // Half-close and read what may still come, so the answer is not
+            // cut off by a reset.
+            ::shutdown(connection.fd, SHUT_WR);
+            return true;
         }
-        const ssize_t n = ::send(connection.fd, connection.out.data() + connection.written,
-                                 connection.out.size() - connection.written, MSG_NOSIGNAL);
+        const ssize_t n = ::send(connection.fd, pending->data(), pending->size(), MSG_NOSIGNAL);
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        connection.written += static_cast<std::size_t>(n);
-        connection.deadline = now + kStalledWriteTimeoutMs;
+        connection.client.Sent(static_cast<std::size_t>(n), now);
     }
 }
 
@@ -423,7 +373,7 @@ bool PosixBrowserPlatform::Drain(Connection& connection)
 bool PosixBrowserPlatform::OwesAnswer() const
 {
     return std::any_of(m_connections.begin(), m_connections.end(),
-                       [](const Connection& c) { return c.state == Connection::State::Writing; });
+                       [](const Connection& c) { return c.client.GetState() == ServerConnection::State::Writing; });
 }
 
 ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<bool()>& done)
@@ -458,7 +408,7 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
         fds.push_back({finishing || m_connections.size() >= kMaxConnections ? -1 : m_listenFd, POLLIN, 0});
         fds.push_back({m_signalFd, POLLIN, 0});
         for (const Connection& connection : m_connections) {
-            const bool reading = connection.state != Connection::State::Writing;
+            const bool reading = connection.client.GetState() != ServerConnection::State::Writing;
             fds.push_back({connection.fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0});
         }
         // A loop that cannot wait cannot serve: the run ends as if left.
@@ -472,23 +422,23 @@ ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<b
             const short events = fds[index].revents;
             bool keep = true;
             if (events != 0) {
-                switch (connection.state) {
-                case Connection::State::Reading:
+                switch (connection.client.GetState()) {
+                case ServerConnection::State::Reading:
                     keep = (events & (POLLIN | POLLHUP | POLLERR)) == 0 || ReadFrom(connection, server, !finishing, after);
                     break;
-                case Connection::State::Writing:
+                case ServerConnection::State::Writing:
                     keep = (events & POLLERR) == 0 && WriteTo(connection, after);
                     break;
-                case Connection::State::Draining:
+                case ServerConnection::State::Draining:
                     keep = Drain(connection);
                     break;
                 }
-            } else if (connection.state == Connection::State::Reading && !finishing &&
-                       !connection.in.empty()) {
+            } else if (connection.client.GetState() == ServerConnection::State::Reading && !finishing &&
+                       connection.client.HasUnansweredBytes()) {
                 // Bytes kept from a loop that was finishing.
                 keep = ReadFrom(connection, server, true, after);
             }
-            if (keep && after >= connection.deadline)
+            if (keep && after >= connection.client.Deadline())
                 keep = false;
             if (!keep) {
                 ::close(connection.fd);

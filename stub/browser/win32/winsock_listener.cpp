@@ -5,6 +5,8 @@
 
 #include "stub/browser/win32/winsock_listener.h"
 
+#include "stub/browser/server_connection.h"
+
 #include "common/win32/windows_api.h"
 
 #include <algorithm>
@@ -16,16 +18,7 @@ namespace kv {
 
 namespace {
 
-// The same figures as the Linux layer.
-constexpr std::size_t kTokenBytes = 32;
-constexpr std::size_t kMaxConnections = 64;
-constexpr std::size_t kReadChunk = 16 * 1024;
-constexpr std::size_t kFileChunk = 64 * 1024;
-constexpr std::int64_t kRequestTimeoutMs = 10'000;
-constexpr std::int64_t kStalledWriteTimeoutMs = 30'000;
-constexpr std::int64_t kFlushTimeoutMs = 2'000;
-constexpr std::int64_t kDrainTimeoutMs = 1'000;
-constexpr int kPollIntervalMs = 500;
+using namespace serving;
 
 bool WouldBlock()
 {
@@ -46,26 +39,15 @@ std::optional<std::string> MakeToken()
     unsigned char bytes[kTokenBytes];
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         return std::nullopt;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    token.reserve(2 * kTokenBytes);
-    for (const unsigned char byte : bytes) {
-        token.push_back(kHex[byte >> 4]);
-        token.push_back(kHex[byte & 0x0f]);
-    }
+    std::string token = TokenText(bytes);
     ::SecureZeroMemory(bytes, sizeof bytes);
     return token;
 }
 
 struct WinsockListener::Connection {
-    enum class State { Reading, Writing, Draining };
-    SOCKET socket = INVALID_SOCKET;
-    State state = State::Reading;
-    std::string in;
-    std::string out;
-    std::size_t written = 0;
-    std::unique_ptr<IOpenedFile> file;
-    std::int64_t deadline = 0;
+    Connection(SOCKET s, std::int64_t now) : socket(s), client(now) {}
+    SOCKET socket;
+    ServerConnection client;
 };
 
 WinsockListener::WinsockListener() : m_listenSocket(INVALID_SOCKET)
@@ -128,10 +110,7 @@ void WinsockListener::AcceptConnections(std::int64_t now)
             ::closesocket(socket);
             continue;
         }
-        Connection connection;
-        connection.socket = socket;
-        connection.deadline = now + kRequestTimeoutMs;
-        m_connections.push_back(std::move(connection));
+        m_connections.emplace_back(socket, now);
     }
 }
 
@@ -143,53 +122,28 @@ bool WinsockListener::ReadFrom(Connection& connection, CourseServer& server, boo
         return false;
     if (n < 0 && !WouldBlock())
         return false;
-    if (n > 0)
-        connection.in.append(buffer, static_cast<std::size_t>(n));
-    if (!answer || connection.in.empty())
-        return true;
-    const http::ParseResult parsed = http::ParseRequest(connection.in);
-    if (parsed.status == http::ParseStatus::Incomplete)
-        return true;
-    Response response = parsed.status == http::ParseStatus::Complete ? server.Handle(parsed.request, now)
-                                                                     : CourseServer::Refusal(parsed.errorStatus);
-    connection.out = std::move(response.head) + response.body;
-    connection.file = std::move(response.file);
-    connection.in.clear();
-    connection.state = Connection::State::Writing;
-    connection.deadline = now + kStalledWriteTimeoutMs;
+    connection.client.Received(std::string_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), server, answer,
+                               now);
     return true;
 }
 
 bool WinsockListener::WriteTo(Connection& connection, std::int64_t now)
 {
     for (;;) {
-        if (connection.written == connection.out.size()) {
-            connection.out.clear();
-            connection.written = 0;
-            if (connection.file) {
-                connection.out.resize(kFileChunk);
-                const std::optional<std::size_t> n = connection.file->Read(connection.out);
-                if (!n)
-                    return false;
-                connection.out.resize(*n);
-                if (*n == 0)
-                    connection.file.reset();
-            }
-            if (connection.out.empty()) {
-                // Half-close and read what may still come, so the answer is
-                // not cut off by a reset.
-                ::shutdown(connection.socket, SD_SEND);
-                connection.state = Connection::State::Draining;
-                connection.deadline = now + kDrainTimeoutMs;
-                return true;
-            }
+        const std::optional<std::string_view> pending = connection.client.NextToSend(now);
+        if (!pending)
+            return false;
+        if (pending->empty()) {
+            // Half-close and read what may still come, so the answer is not
+            // cut off by a reset.
+            ::shutdown(connection.socket, SD_SEND);
+            return true;
         }
-        const std::size_t left = std::min<std::size_t>(connection.out.size() - connection.written, kFileChunk);
-        const int n = ::send(connection.socket, connection.out.data() + connection.written, static_cast<int>(left), 0);
+        const std::size_t left = std::min<std::size_t>(pending->size(), kFileChunk);
+        const int n = ::send(connection.socket, pending->data(), static_cast<int>(left), 0);
         if (n < 0)
             return WouldBlock();
-        connection.written += static_cast<std::size_t>(n);
-        connection.deadline = now + kStalledWriteTimeoutMs;
+        connection.client.Sent(static_cast<std::size_t>(n), now);
     }
 }
 
@@ -203,7 +157,7 @@ bool WinsockListener::Drain(Connection& connection)
 bool WinsockListener::OwesAnswer() const
 {
     return std::any_of(m_connections.begin(), m_connections.end(),
-                       [](const Connection& c) { return c.state == Connection::State::Writing; });
+                       [](const Connection& c) { return c.client.GetState() == ServerConnection::State::Writing; });
 }
 
 ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()>& done)
@@ -234,7 +188,7 @@ ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()
         if (accepting)
             fds.push_back({m_listenSocket, POLLRDNORM, 0});
         for (const Connection& connection : m_connections) {
-            const bool reading = connection.state != Connection::State::Writing;
+            const bool reading = connection.client.GetState() != ServerConnection::State::Writing;
             fds.push_back({connection.socket, static_cast<SHORT>(reading ? POLLRDNORM : POLLWRNORM), 0});
         }
         if (fds.empty()) {
@@ -251,23 +205,24 @@ ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()
             const SHORT events = fds[index].revents;
             bool keep = true;
             if (events != 0) {
-                switch (connection.state) {
-                case Connection::State::Reading:
+                switch (connection.client.GetState()) {
+                case ServerConnection::State::Reading:
                     keep = (events & (POLLRDNORM | POLLHUP | POLLERR)) == 0 ||
                            ReadFrom(connection, server, !finishing, after);
                     break;
-                case Connection::State::Writing:
+                case ServerConnection::State::Writing:
                     keep = (events & (POLLERR | POLLHUP)) == 0 && WriteTo(connection, after);
                     break;
-                case Connection::State::Draining:
+                case ServerConnection::State::Draining:
                     keep = Drain(connection);
                     break;
                 }
-            } else if (connection.state == Connection::State::Reading && !finishing && !connection.in.empty()) {
+            } else if (connection.client.GetState() == ServerConnection::State::Reading && !finishing &&
+                       connection.client.HasUnansweredBytes()) {
                 // Bytes kept from a loop that was finishing.
                 keep = ReadFrom(connection, server, true, after);
             }
-            if (keep && after >= connection.deadline)
+            if (keep && after >= connection.client.Deadline())
                 keep = false;
             if (!keep) {
                 ::closesocket(connection.socket);
