@@ -17,7 +17,9 @@ pids=()
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/support/program_run.sh
+source "$(dirname "$0")/../support/program_run.sh"
+# More than one program to end here, and the work folder to remove.
 finish() {
   local p
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
@@ -25,14 +27,6 @@ finish() {
 }
 trap finish EXIT
 
-wait_for() { # condition seconds
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
 temp_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 window_of() { pgrep -P "$1" | head -n 1 || true; }
