@@ -21,6 +21,8 @@ cache="$3"
 mirror="${KV_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
 die() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/support/debian_root.sh
+source "$(dirname "$0")/../support/debian_root.sh"
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap and chroot)"
 for tool in debootstrap chroot unshare tar; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup-deps.sh installs debootstrap)"
@@ -35,16 +37,7 @@ root="$work/root"
 # so nothing stays mounted when the run ends.
 trap 'rm -rf --one-file-system "$work"' EXIT
 
-if [ ! -s "$tarball" ]; then
-  echo "bullseye_test: debootstrap bullseye (once; kept in $tarball)"
-  debootstrap --variant=minbase bullseye "$work/new" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-    { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
-  rm -f "$work"/new/var/cache/apt/archives/*.deb
-  tar -C "$work/new" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
-  rm -rf --one-file-system "$work/new"
-fi
-mkdir "$root"
-tar -C "$root" -xzf "$tarball"
+unpack_debian_root bullseye "$tarball" "$root" "$work" "$mirror" || die "debootstrap failed"
 cp -r "$examples/article-course" "$work/course"
 "$cli" build "$work/course" --name "Coursewright Basics" --days 1 -q -o "$root/opt/course.run" > /dev/null ||
   die "the build failed"

@@ -18,6 +18,8 @@ cache="$3"
 mirror="${KV_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
 die() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/support/debian_root.sh
+source "$(dirname "$0")/../support/debian_root.sh"
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap and chroot)"
 for tool in debootstrap chroot tar mount umount mountpoint; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup-deps.sh installs debootstrap)"
@@ -48,16 +50,7 @@ in_root() {
 
 # The root: from the tarball, or made once by debootstrap (with man-db, which
 # a minimal root lacks) and kept as the tarball.
-if [ ! -s "$tarball" ]; then
-  echo "deb_chroot_test: debootstrap bookworm (once; kept in $tarball)"
-  debootstrap --variant=minbase --include=man-db bookworm "$work/new" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-    { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
-  rm -f "$work"/new/var/cache/apt/archives/*.deb
-  tar -C "$work/new" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
-  rm -rf --one-file-system "$work/new"
-fi
-mkdir "$root"
-tar -C "$root" -xzf "$tarball"
+unpack_debian_root bookworm "$tarball" "$root" "$work" "$mirror" --include=man-db || die "debootstrap failed"
 mount -t proc proc "$root/proc"
 # No service starts inside the root.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
