@@ -3,16 +3,24 @@
 # nothing else. A file joins a list here once it builds and passes under
 # Wine; the Linux build keeps its own lists in each folder.
 
+# The runtime: its portable core and, in win32/, the extraction folder and
+# file system of Windows.
 set(KV_WINDOWS_RUNTIME_SOURCES
   affiliate_block.cpp
   cleanup_worker.cpp
   disclaimer.cpp
+  extract_folder_name.cpp
+  loftmere_app.cpp
+  package_loader.cpp
   release_schedule.cpp
+  win32/extract_folder_win32.cpp
+  win32/private_security.cpp
+  win32/win32_file_system.cpp
 )
 list(TRANSFORM KV_WINDOWS_RUNTIME_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/stub/runtime/)
 add_library(kv_runtime STATIC ${KV_WINDOWS_RUNTIME_SOURCES})
 target_include_directories(kv_runtime PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kv_runtime PUBLIC kv_common)
+target_link_libraries(kv_runtime PUBLIC kv_common advapi32)
 kv_strict_warnings(kv_runtime)
 
 # Markdown (cmark) and the folder scan (POSIX directory calls) stay out,
@@ -90,15 +98,19 @@ set(kv_common_tests_SOURCES
   common/path_utils_test.cpp
   common/text_test.cpp
   common/whole_file_test.cpp
+  common/windows_name_test.cpp
 )
 set(kv_runtime_tests_SOURCES
   runtime/affiliate_block_test.cpp
   runtime/disclaimer_test.cpp
+  runtime/loftmere_app_test.cpp
+  runtime/package_loader_test.cpp
 )
 # Not yet: release_schedule_test sets its zone's daylight-saving rules
 # through TZ, and the Windows C library reads only the names and offsets
-# from TZ; the schedule itself is in kv_runtime above. The other runtime
-# tests need the package loader and the extraction folder (POSIX so far).
+# from TZ; the schedule itself is in kv_runtime above. The POSIX
+# extraction folder's own test and the user folders stay with Linux; the
+# Windows folder has its test in win32/.
 set(kv_convert_tests_SOURCES
   convert/advert_block_test.cpp
   convert/article_page_test.cpp
@@ -112,6 +124,7 @@ set(kv_browser_tests_SOURCES
 )
 # Only the Windows build has these: they test the Windows layer itself.
 set(kv_win32_tests_SOURCES
+  win32/extract_folder_win32_test.cpp
   win32/registry_profile_store_test.cpp
   win32/shell_browser_opener_test.cpp
   win32/win32_messenger_test.cpp

@@ -88,6 +88,20 @@ inline bool WriteWholeFile(IMessenger& messenger, const std::string& path,
 // interruptions; false on an error.
 bool WriteAllBytes(int fd, const void* data, std::size_t length);
 
+// A regular file open for reading and its size when it was opened.
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+// Opens the regular file at path for reading (a link is followed, as the
+// running program's own path may be one); nullopt when it cannot be opened
+// or is something else. Close the descriptor with CloseDescriptor.
+std::optional<OpenedFile> OpenRegularFile(const std::string& path);
+
+// Closes a descriptor these helpers opened; false when the close reports
+// an error.
+bool CloseDescriptor(int fd);
+
 // Reads exactly out.size() bytes at offset; false on an error or an early end.
 bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out);
 

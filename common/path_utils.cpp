@@ -4,21 +4,38 @@
 
 namespace kv {
 
+namespace {
+
+// Windows takes "\\" as well as "/" (its own paths, from the system, use
+// "\\"); elsewhere "\\" is an ordinary character of a name.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+std::size_t LastSeparator(std::string_view path)
+{
+    return path.find_last_of(kSeparators);
+}
+
+} // namespace
+
 std::string GetFolderOfPath(std::string_view path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
 std::string GetFolderOfPathNoSlash(std::string_view path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
 std::string GetFileNameOfPath(std::string_view path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = LastSeparator(path);
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 

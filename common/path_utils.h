@@ -1,6 +1,6 @@
 #pragma once
-// Path and address cutting at the last separator. Paths use "/" on this
-// platform; every function is a single scan from the end.
+// Path and address cutting at the last separator: "/", and on Windows
+// "\\" too. Every function is a single scan from the end.
 
 #include <string>
 #include <string_view>

@@ -44,6 +44,8 @@ public:
         m_fd = -1;
         return fd < 0 || ::close(fd) == 0;
     }
+    // Hands the descriptor over to the caller.
+    void Release() { m_fd = -1; }
 
 private:
     int m_fd;
@@ -198,6 +200,22 @@ bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_
         return false;
     }
     return true;
+}
+
+std::optional<OpenedFile> OpenRegularFile(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return std::nullopt;
+    OpenedFile opened{fd.get(), static_cast<std::uint64_t>(st.st_size)};
+    fd.Release();
+    return opened;
+}
+
+bool CloseDescriptor(int fd)
+{
+    return ::close(fd) == 0;
 }
 
 bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out)

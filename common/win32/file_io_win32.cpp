@@ -1,18 +1,23 @@
 // The whole-file helpers on Windows. Windows has no mode bits: a file gets
-// the access of the folder it is made in, and mode is not used. The
-// descriptor helpers (OpenForReading, ReadOpenFile, ReadAllBytesAt,
-// WriteAllBytes, CopyFileBytes) and LiesInsideFolder have no Windows
-// version yet; a piece that names a descriptor fails the write.
+// the access of the folder it is made in, and mode is not used. Descriptors
+// are the C library's, each bound to a native handle (_open_osfhandle), so
+// the portable callers keep their int; the reads and writes go to the
+// handle itself. LiesInsideFolder has no Windows version yet.
 #include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/win32/wide_path.h"
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace kv {
 
@@ -99,7 +104,123 @@ bool IsReparsePoint(const std::string& path)
 
 std::atomic<unsigned> g_temporaryCounter{0};
 
+HANDLE HandleOf(int fd)
+{
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// The descriptor now owns handle; -1, with the handle closed, on failure.
+int DescriptorOf(HANDLE handle, int flags)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0)
+        ::CloseHandle(handle);
+    return fd;
+}
+
+// A positioned read: the offset travels in the OVERLAPPED, whatever the
+// handle's own position.
+bool ReadAt(HANDLE handle, std::uint64_t offset, unsigned char* data, std::size_t length)
+{
+    while (length > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const auto step = static_cast<DWORD>(std::min(length, kIoStep));
+        DWORD n = 0;
+        if (!::ReadFile(handle, data, step, &n, &at) || n == 0)
+            return false; // an error, or the end of the file
+        data += n;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+constexpr std::size_t kCopyBuffer = 256u << 10;
+
+// Memory stays the same whatever the length.
+bool CopyBytes(HANDLE in, std::uint64_t offset, std::uint64_t length, HANDLE out)
+{
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyBuffer]);
+    if (!buffer)
+        return false;
+    while (length > 0) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer));
+        if (!ReadAt(in, offset, buffer.get(), piece) || !WriteAll(out, buffer.get(), piece))
+            return false;
+        offset += piece;
+        length -= piece;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> RegularFileSize(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::nullopt;
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
 } // namespace
+
+int OpenForReading(const std::string& path)
+{
+    return DescriptorOf(OpenWide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), _O_RDONLY);
+}
+
+std::optional<FileBuffer> ReadOpenFile(int fd)
+{
+    const HANDLE handle = HandleOf(fd);
+    const std::optional<std::uint64_t> size = RegularFileSize(handle);
+    if (!size || *size > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    auto buffer = FileBuffer::AllocateForFill(static_cast<std::size_t>(*size));
+    if (!buffer || !ReadAt(handle, 0, buffer->data(), buffer->size()))
+        return std::nullopt;
+    return buffer;
+}
+
+std::optional<OpenedFile> OpenRegularFile(const std::string& path)
+{
+    const int fd = OpenForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    const std::optional<std::uint64_t> size = RegularFileSize(HandleOf(fd));
+    if (!size) {
+        ::_close(fd);
+        return std::nullopt;
+    }
+    return OpenedFile{fd, *size};
+}
+
+bool CloseDescriptor(int fd)
+{
+    return ::_close(fd) == 0;
+}
+
+bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out)
+{
+    const HANDLE handle = HandleOf(fd);
+    return handle != INVALID_HANDLE_VALUE && ReadAt(handle, offset, out.data(), out.size());
+}
+
+bool WriteAllBytes(int fd, const void* data, std::size_t length)
+{
+    const HANDLE handle = HandleOf(fd);
+    return handle != INVALID_HANDLE_VALUE && WriteAll(handle, static_cast<const unsigned char*>(data), length);
+}
+
+bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
+{
+    const HANDLE in = HandleOf(inFd);
+    const HANDLE out = HandleOf(outFd);
+    return in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && CopyBytes(in, offset, length, out);
+}
 
 std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
 {
@@ -145,7 +266,8 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
         return false;
     bool ok = true;
     for (const auto& piece : pieces)
-        ok = ok && piece.fd < 0 && WriteAll(file.get(), piece.bytes.data(), piece.bytes.size());
+        ok = ok && (piece.fd < 0 ? WriteAll(file.get(), piece.bytes.data(), piece.bytes.size())
+                                 : CopyBytes(HandleOf(piece.fd), piece.offset, piece.length, file.get()));
     ok = ok && ::FlushFileBuffers(file.get()) != 0;
     ok = file.Close() && ok;
     const auto wideTemporary = WideFromNarrow(temporary);

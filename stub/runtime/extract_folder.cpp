@@ -1,7 +1,6 @@
 #include "stub/runtime/extract_folder.h"
 
 #include "common/file_io.h"
-#include "common/package_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,20 +12,17 @@
 
 namespace kv {
 
-static_assert(kFolderLockName.size() > pkg::kMaxNameLength, "the lock file's name must be out of a package's reach");
-
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 // A lock file lists at most a few hundred names; more is not ours.
 constexpr std::size_t kMaxRecordSize = 1 << 20;
-constexpr std::size_t kMaxTimeDigits = 20;
-constexpr std::size_t kMaxCollisionSuffix = 3;
 
 FileIdentity IdentityOfStat(const struct stat& st)
 {
-    return FileIdentity{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
 }
 
 bool SameInode(const FileIdentity& a, const FileIdentity& b)
@@ -231,21 +227,6 @@ void ExtractFolder::Remove()
         ::unlinkat(m_fd, lockName.c_str(), 0);
     RemoveFolderIfSame(m_parentFd, m_name, m_identity);
     CloseIfOpen(m_lockFd);
-}
-
-bool IsExtractFolderName(std::string_view name)
-{
-    constexpr std::string_view prefix = "Package";
-    if (name.substr(0, prefix.size()) != prefix)
-        return false;
-    name.remove_prefix(prefix.size());
-    std::size_t digits = 0;
-    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
-        ++digits;
-    if (digits == 0 || digits > kMaxTimeDigits)
-        return false;
-    const std::string_view suffix = name.substr(digits);
-    return suffix.size() <= kMaxCollisionSuffix && suffix.find_first_not_of('x') == std::string_view::npos;
 }
 
 namespace {

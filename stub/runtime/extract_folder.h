@@ -1,27 +1,30 @@
 #pragma once
-// One run's extraction folder, held through its own descriptor from the
-// moment it is made, and the sweep that removes the folders of runs that
-// ended without cleaning up (the X server gone, SIGKILL, a crash).
+// One run's extraction folder, held from the moment it is made, and the
+// sweep that removes the folders of runs that ended without cleaning up
+// (the X server gone, SIGKILL, a crash, a logoff).
 //
 // A temporary directory may be shared and lack the sticky bit, so another
 // user can rename the folder away and put a link in its place. Nothing here
-// goes by the folder's path after it was made: files are created, written
-// and deleted with openat/unlinkat on the folder's descriptor, and the
-// folder itself is removed only while its name still names it.
+// goes by the folder's path after it was made: on POSIX systems files are
+// created, written and deleted with openat/unlinkat on the folder's
+// descriptor, and the folder itself is removed only while its name still
+// names it. On Windows the folder is held open without delete sharing, so
+// its path keeps naming it until the run lets go (win32/).
 //
-// Live from stale: a lock file inside the folder, flock()ed by the run that
-// owns it for as long as it lives. The kernel drops the lock when the
-// process ends, however it ends. The lock file also records, one name per
-// file, what the run created, so that whoever removes the folder later (the
-// next start's sweep, a launcher after its child) deletes only those files.
-// Plain POSIX, no toolkit: a launcher links it too.
+// Live from stale: a lock file inside the folder, held by the run that
+// owns it for as long as it lives (flock() on POSIX systems, an open
+// without sharing on Windows). The system drops the hold when the process
+// ends, however it ends. The lock file also records, one name per file,
+// what the run created, so that whoever removes the folder later (the next
+// start's sweep, a launcher after its child) deletes only those files.
+// Plain system calls, no toolkit: a launcher links it too.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -34,13 +37,13 @@ inline constexpr std::string_view kFolderLockName =
 // folder whose lock file it cannot find for its own.
 inline constexpr std::string_view kFolderLockNewName = ".loftmere-lock-new";
 
-// A file as the kernel knows it, to tell it from one put under its name
-// later. An inode number is soon given again to a new file, so the time of
+// A file as the system knows it, to tell it from one put under its name
+// later. A file number is soon given again to a new file, so the time of
 // the last change is part of it: take it once the file is written.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::int64_t changedSeconds = 0;
+    std::uint64_t device = 0; // st_dev; on Windows the volume's serial number
+    std::uint64_t inode = 0;  // st_ino; on Windows the file index
+    std::int64_t changedSeconds = 0; // the last status change; on Windows the last write
     long changedNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
@@ -49,9 +52,11 @@ class ExtractFolder {
 public:
     enum class Made { Created, AlreadyExists, Failed };
 
-    // Makes the folder at path (no trailing "/"), mode 0700, opens it,
-    // checks that what it opened is this user's own directory and takes its
-    // lock. AlreadyExists when the name is taken (by anything, a link too).
+    // Makes the folder at path (no trailing separator), private to the user
+    // (mode 0700; on Windows a protected access list that grants the user
+    // alone), opens it, checks that what it opened is this user's own
+    // directory and takes its lock. AlreadyExists when the name is taken (by
+    // anything, a link too).
     static Made Create(const std::string& path, std::unique_ptr<ExtractFolder>& folder);
 
     // Closes the descriptors, which releases the lock; deletes nothing.
@@ -61,12 +66,15 @@ public:
 
     // The folder's path when it was made, ending in "/".
     const std::string& Path() const { return m_path; }
+#ifndef _WIN32
     int Descriptor() const { return m_fd; }
+#endif
 
     // Creates name in the folder for writing (mode 0600, never through a
     // link), recorded in the lock file first. A file this run made earlier
     // under the same name is replaced; anything else there makes it fail.
-    // The new descriptor, or -1 with errno set. Close it with CloseFile.
+    // On Windows only a plain name (IsPlainWindowsName) is taken. The new
+    // descriptor (file_io.h's), or -1. Close it with CloseFile.
     int CreateFile(const std::string& name);
     // Notes what the written file now is and closes fd (from CreateFile);
     // false when the close reports an error (a write that did not reach the
@@ -87,19 +95,32 @@ public:
 private:
     ExtractFolder() = default;
 
+    std::string m_path;
+    FileIdentity m_identity;
+    std::vector<std::pair<std::string, FileIdentity>> m_written;
+#ifdef _WIN32
+    void* m_folder = nullptr; // held without delete sharing
+    void* m_lock = nullptr;   // held without any sharing
+    std::wstring m_widePath;  // no trailing separator
+#else
     int m_parentFd = -1;
     int m_fd = -1;
     int m_lockFd = -1;
     std::string m_name; // inside the parent
-    std::string m_path;
-    FileIdentity m_identity;
-    std::vector<std::pair<std::string, FileIdentity>> m_written;
+#endif
 };
 
 // Whether name is one of the names a run gives its folder: "Package", the
 // start time in decimal, up to three "x".
 bool IsExtractFolderName(std::string_view name);
 
+// This user's extraction folders in tempPath whose run is gone: the files
+// each one's lock file records, the lock file, then the folder when it is
+// empty. Never through a link or reparse point, and anything that cannot
+// be proven stale stays.
+void SweepStaleFolders(const std::string& tempPath);
+
+#ifndef _WIN32
 // Removes the folder name inside the directory parentFd if it can be proven
 // stale: a directory (not a link) of this user, holding this user's lock file
 // that nobody holds. Deletes the files its lock file records, then the lock
@@ -114,9 +135,6 @@ bool RemoveStaleFolder(int parentFd, const std::string& name);
 // there is no lock file of this user.
 bool RemoveStaleFolderAt(int folderFd, const std::string& folderPath);
 
-// RemoveStaleFolder for every extraction-folder name in tempPath.
-void SweepStaleFolders(const std::string& tempPath);
-
 // For a file made outside any extraction folder (the hand-off's redirect
 // page, created with O_EXCL): deletes path only while it still names the
 // file with identity made (IdentityOf its descriptor after the last write),
@@ -124,5 +142,6 @@ void SweepStaleFolders(const std::string& tempPath);
 bool DeleteIfStillSame(const std::string& path, const FileIdentity& made);
 // The identity of an open file; nullopt when fstat fails.
 std::optional<FileIdentity> IdentityOf(int fd);
+#endif
 
 } // namespace kv

@@ -11,13 +11,9 @@
 #include "common/text_ops.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kv {
 
@@ -209,27 +205,20 @@ private:
 // The package file, open for reading while the package loads.
 class PackageFile {
 public:
-    explicit PackageFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        struct stat st {};
-        m_ok = m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
-        m_size = m_ok ? static_cast<std::uint64_t>(st.st_size) : 0;
-    }
+    explicit PackageFile(const std::string& path) : m_opened(OpenRegularFile(path)) {}
     ~PackageFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_opened)
+            CloseDescriptor(m_opened->fd);
     }
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
-    bool ok() const { return m_ok; }
-    int fd() const { return m_fd; }
-    std::uint64_t size() const { return m_size; }
+    bool ok() const { return m_opened.has_value(); }
+    int fd() const { return m_opened ? m_opened->fd : -1; }
+    std::uint64_t size() const { return m_opened ? m_opened->size : 0; }
 
 private:
-    int m_fd;
-    bool m_ok = false;
-    std::uint64_t m_size = 0;
+    std::optional<OpenedFile> m_opened;
 };
 
 } // namespace

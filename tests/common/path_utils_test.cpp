@@ -36,6 +36,26 @@ TEST(PathUtils, CutAtTheLastSeparator)
     }
 }
 
+TEST(PathUtils, BackslashSeparatesOnlyOnWindows)
+{
+    // An own path as Windows reports it, and one that mixes both.
+    const PathCase cases[] = {
+#ifdef _WIN32
+        {"C:\\Courses\\Pond Life.exe", "C:\\Courses\\", "C:\\Courses", "Pond Life.exe", "Pond Life", ".exe"},
+        {"C:\\Temp/Package1\\a.html", "C:\\Temp/Package1\\", "C:\\Temp/Package1", "a.html", "a", ".html"},
+#else
+        {"/srv/a\\b.html", "/srv/", "/srv", "a\\b.html", "a\\b", ".html"},
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetFolderOfPath(c.input), c.folder) << c.input;
+        EXPECT_EQ(GetFolderOfPathNoSlash(c.input), c.folderNoSlash) << c.input;
+        EXPECT_EQ(GetFileNameOfPath(c.input), c.fileName) << c.input;
+        EXPECT_EQ(GetBaseNameOfPath(c.input), c.baseName) << c.input;
+        EXPECT_EQ(GetExtensionOfPath(c.input), c.extension) << c.input;
+    }
+}
+
 TEST(PathUtils, AddressWithoutQuery)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -3,7 +3,11 @@
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/disclaimer.h"
 #include "stub/runtime/loftmere_app.h"
+#ifdef _WIN32
+#include "stub/runtime/win32/win32_file_system.h"
+#else
 #include "stub/runtime/posix_file_system.h"
+#endif
 
 #include "common/brand_table.h"
 #include "common/clock.h"
@@ -21,13 +25,21 @@
 #include <fstream>
 #include <map>
 #include <set>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace kv {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+using RealFileSystem = Win32FileSystem;
+#else
+using RealFileSystem = PosixFileSystem;
+#endif
 
 // Everything the fakes were asked, in order.
 using EventLog = std::vector<std::string>;
@@ -160,7 +172,7 @@ public:
 private:
     EventLog& m_log;
     std::string m_temp;
-    PosixFileSystem m_real;
+    RealFileSystem m_real;
 };
 
 // A table as shipped: marker, placeholder fields, marker, then what follows it.
@@ -355,6 +367,8 @@ TEST_F(StartupTest, FiveStartsInOneSecond)
     EXPECT_TRUE(TempEntries().empty());
 }
 
+// On Windows the folder's access list stands for the mode (win32/).
+#ifndef _WIN32
 TEST_F(StartupTest, ExtractionFolderIsPrivate)
 {
     Store().values[{"LU", Key()}] = clock.now;
@@ -365,6 +379,7 @@ TEST_F(StartupTest, ExtractionFolderIsPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     app->ExitInstance(0);
 }
+#endif
 
 TEST_F(StartupTest, ExitDeletesFilesAndFolderAfterClosingTheWindow)
 {
@@ -471,6 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Unexpected error - failed to create cleanup thread"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Windows has its own (win32/).
+#ifndef _WIN32
 struct TempDirectoryCase {
     const char* name;
     const char* tmpdir; // null: not set
@@ -511,6 +528,7 @@ INSTANTIATE_TEST_SUITE_P(Environment, TempDirectoryTest,
                                          TempDirectoryCase{"WithoutSlash", "/var/tmp", "/var/tmp/"},
                                          TempDirectoryCase{"WithSlash", "/run/user/5/", "/run/user/5/"}),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(CleanupWorker, StartsDetached)
 {

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace kv {
 
@@ -50,14 +52,9 @@ protected:
                 names.insert(e.path().filename().string());
         return names;
     }
-    // A folder that was made and then went away: nothing can be created in it.
-    std::unique_ptr<ExtractFolder> VanishedFolder() const
-    {
-        std::unique_ptr<ExtractFolder> folder;
-        ExtractFolder::Create(m_dir.folder() + "missing", folder);
-        fs::remove_all(m_dir.path() / "missing");
-        return folder;
-    }
+    // Something else already stands at name in the folder: the file cannot
+    // be created there.
+    void Block(const std::string& name) const { fs::create_directory(m_dir.path() / "out" / name); }
 
     RecordingMessenger messenger;
     TempDir m_dir;
@@ -242,6 +239,8 @@ TEST_F(PackageLoaderTest, PartNamesThatBreakAttributesStillLinkTheirFile)
     EXPECT_NE(page.find(">Tom's C++ &amp; Q+A 100%</a>"), std::string::npos) << page;
 }
 
+// On Windows the files take the folder's access list (win32/).
+#ifndef _WIN32
 TEST_F(PackageLoaderTest, ExtractedFilesAreTheUsersOnly)
 {
     ASSERT_TRUE(Load(BuildTestPackage({kContents, kImage})));
@@ -251,6 +250,7 @@ TEST_F(PackageLoaderTest, ExtractedFilesAreTheUsersOnly)
         EXPECT_EQ(st.st_mode & 0077, 0u) << name;
     }
 }
+#endif
 
 TEST_F(PackageLoaderTest, ContentsPageWithoutTagIsRefused)
 {
@@ -271,19 +271,17 @@ TEST_F(PackageLoaderTest, UnwritablePageIsReported)
 {
     const auto package = BuildTestPackage({kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
-    const std::string nowhere = m_dir.folder() + "missing/";
-    const auto gone = VanishedFolder();
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{gone.get(), "AAAA", 0, 0}));
-    EXPECT_EQ(messenger.Errors(),
-              std::vector<std::string>{"Failed to write file " + nowhere + "PackageIndex2.html"});
+    Block("PackageIndex2.html");
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
+    EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Failed to write file " + Out() + "PackageIndex2.html"});
 }
 
 TEST_F(PackageLoaderTest, UnwritableImageIsReported)
 {
     const auto package = BuildTestPackage({kImage, kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
-    const auto gone = VanishedFolder();
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{gone.get(), "AAAA", 0, 0}));
+    Block(kImage.name);
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to create temp files for package"});
 }
 

@@ -1,5 +1,5 @@
-// The extraction folder on Windows: files by plain name only, the folder
-// held so it cannot be swapped.
+// The extraction folder on Windows as the server holds it: files by name,
+// the folder held so it cannot be swapped.
 #include "stub/browser/win32/win32_package_folder.h"
 
 #include "common/win32/windows_api.h"
@@ -25,42 +25,6 @@ std::string ReadAll(IOpenedFile& file)
     }
     return bytes;
 }
-
-struct NameCase {
-    const char* name;
-    std::string text;
-    bool plain;
-};
-
-class PlainWindowsNameTest : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(PlainWindowsNameTest, TakesOnlyNamesThatMeanOneFileInTheFolder)
-{
-    EXPECT_EQ(IsPlainWindowsName(GetParam().text), GetParam().plain);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, PlainWindowsNameTest,
-    ::testing::Values(NameCase{"Page", "Part One.html", true},
-                      NameCase{"NonAscii", "\xC3\x87ours.html", true},
-                      NameCase{"DeviceLookalike", "console.html", true},
-                      NameCase{"ComTen", "COM10.html", true},
-                      NameCase{"Empty", "", false},
-                      NameCase{"Dot", ".", false},
-                      NameCase{"DotDot", "..", false},
-                      NameCase{"Backslash", "..\\secret.txt", false},
-                      NameCase{"Slash", "sub/page.html", false},
-                      NameCase{"Stream", "page.html:hidden", false},
-                      NameCase{"Wildcard", "*.html", false},
-                      NameCase{"ControlCharacter", "page\x01.html", false},
-                      NameCase{"TrailingDot", "page.html.", false},
-                      NameCase{"TrailingSpace", "page.html ", false},
-                      NameCase{"Device", "CON", false},
-                      NameCase{"DeviceLowerCaseWithExtension", "nul.txt", false},
-                      NameCase{"SerialPort", "com1.html", false},
-                      NameCase{"PrinterPortSuperscript", "LPT\xC2\xB9.txt", false},
-                      NameCase{"ConsoleInput", "CONIN$", false}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(Win32PackageFolder, OpensTheFilesOfTheFolderByName)
 {

@@ -6,16 +6,12 @@
 
 #include "stub/browser/course_server.h"
 
+#include "common/windows_name.h"
+
 #include <memory>
 #include <string>
 
 namespace kv {
-
-// True for a name that Windows takes as exactly that file in the folder:
-// no separator, no stream (":"), no wildcard or control character, no
-// trailing dot or space (which Windows drops), not "." or "..", and no
-// device name (CON, NUL, COM1, ... with any extension).
-bool IsPlainWindowsName(const std::string& name);
 
 // The folder at path (UTF-8); null when it is not a folder of its own (a
 // file, a reparse point, missing) or cannot be held.
