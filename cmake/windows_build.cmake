@@ -94,6 +94,7 @@ target_link_libraries(kv_test_support INTERFACE kv_common gtest gtest_main gmock
 set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests kv_browser_tests kv_win32_tests)
 set(kv_common_tests_SOURCES
   common/brand_table_test.cpp
+  common/descriptor_io_test.cpp
   common/package_table_test.cpp
   common/path_utils_test.cpp
   common/text_test.cpp
