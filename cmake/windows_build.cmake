@@ -50,8 +50,8 @@ target_include_directories(kv_win32_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_win32_platform PUBLIC kv_common advapi32 user32)
 kv_strict_warnings(kv_win32_platform)
 
-# Browser mode's request logic (no POSIX call in it). The shell stays out
-# for now: it needs the package loader and the extraction folder.
+# Browser mode's request logic (no POSIX call in it). Its shell is not
+# here yet.
 add_library(kv_browser_core STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/browser_pages.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp

@@ -7,8 +7,9 @@
 //
 // The window program (stub/viewer) implements IStubShell, IMainWindow and
 // IDesktopServices with Qt; browser mode (stub/browser) implements them for
-// the reader's own browser; PosixFileSystem (posix_file_system.h) is the real
-// IStubFileSystem and StartDetachedWorker (cleanup_worker.h) the real worker
+// the reader's own browser; PosixFileSystem (posix_file_system.h) and, on
+// Windows, Win32FileSystem (win32/win32_file_system.h) are the real
+// IStubFileSystem, and StartDetachedWorker (cleanup_worker.h) the real worker
 // start. Tests implement all of them as recording fakes.
 
 #include "common/clock.h"
@@ -81,15 +82,16 @@ class ExtractFolder;
 class IStubFileSystem {
 public:
     virtual ~IStubFileSystem() = default;
-    // The user's temporary directory, absolute and ending in "/"; nullopt
-    // when unknown.
+    // The user's temporary directory, absolute and ending in "/" (on Windows
+    // with "/" between its parts too); nullopt when unknown.
     virtual std::optional<std::string> GetTempDirectory() = 0;
     // Removes this user's extraction folders in tempPath whose viewer is gone
     // (SweepStaleFolders).
     virtual void SweepStaleFolders(const std::string& tempPath) = 0;
-    // Creates a folder private to the user (mode 0700) at path (no trailing
-    // "/") and takes its lock (ExtractFolder::Create); AlreadyExists is told
-    // apart from every other failure. folder is set on Created only.
+    // Creates a folder private to the user (mode 0700, or the user's own
+    // access list on Windows) at path (no trailing "/") and takes its lock
+    // (ExtractFolder::Create); AlreadyExists is told apart from every other
+    // failure. folder is set on Created only.
     virtual CreateFolderResult CreatePrivateFolder(const std::string& path,
                                                    std::unique_ptr<ExtractFolder>& folder) = 0;
     // Deletes what this run wrote into the folder, its lock file, and the
