@@ -34,7 +34,8 @@ namespace kv {
 inline constexpr std::string_view kFolderLockName =
     ".loftmere-lock-held-by-the-viewer-that-shows-this-folder-and-lists-every-file-that-it-wrote-here";
 // What the lock file is called until it is locked: a sweep never takes a
-// folder whose lock file it cannot find for its own.
+// folder whose lock file it cannot find for its own. Windows needs no such
+// step: the lock file is held from the moment it is made.
 inline constexpr std::string_view kFolderLockNewName = ".loftmere-lock-new";
 
 // A file as the system knows it, to tell it from one put under its name
