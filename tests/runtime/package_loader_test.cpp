@@ -252,6 +252,21 @@ TEST_F(PackageLoaderTest, ExtractedFilesAreTheUsersOnly)
 }
 #endif
 
+#ifdef _WIN32
+// Names that Windows takes for another file (or for a device) pass the
+// package check, which knows no Windows rules; the folder refuses them.
+TEST_F(PackageLoaderTest, NamesWindowsTakesForAnotherFileAreNotWritten)
+{
+    for (const char* name : {"..\\planted.html", "One.html:planted.html", "NUL.html"}) {
+        messenger.shown.clear();
+        EXPECT_FALSE(Load(BuildTestPackage({kContents, {name, "planted"}}))) << name;
+        EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Failed to write file " + Out() + name}) << name;
+    }
+    EXPECT_FALSE(fs::exists(m_dir.path() / "planted.html"));
+    EXPECT_EQ(Written(), std::set<std::string>{"PackageIndex2.html"});
+}
+#endif
+
 TEST_F(PackageLoaderTest, ContentsPageWithoutTagIsRefused)
 {
     EXPECT_FALSE(Load(BuildTestPackage({{"PackageIndex2.html", "<html></html>"}})));
