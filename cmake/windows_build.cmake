@@ -75,6 +75,16 @@ target_include_directories(kv_browser_win32 PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_common ws2_32 bcrypt shell32)
 kv_strict_warnings(kv_browser_win32)
 
+# The Windows package's first program, the stub the Linux build's builders
+# carry (tools/CMakeLists.txt). It holds the package's embedded tables.
+add_executable(loftmere-launcher
+  ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher_main.cpp
+  ${PROJECT_SOURCE_DIR}/stub/launcher/stub_tables.cpp
+)
+target_include_directories(loftmere-launcher PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(loftmere-launcher PRIVATE kv_common)
+kv_strict_warnings(loftmere-launcher)
+
 if(NOT KV_BUILD_TESTS)
   return()
 endif()

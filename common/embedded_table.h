@@ -22,6 +22,7 @@ std::string PackageTableMarker();
 std::string AffiliateBlockMarker();
 std::string CompilerTableMarker();
 std::string ViewerTableMarker();
+std::string WindowsStubTableMarker();
 
 // The 99 placeholder digits that fill every field of a table as shipped.
 std::string_view PlaceholderDigits();

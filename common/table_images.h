@@ -73,4 +73,14 @@ namespace kv {
     "\0\0\0\0\0\0\0\0" \
     "viewertable[8q2m9x4k1v8c3n6b5z0p7w2r9t4y1u8i3o6a5s0d7f2g9h4]"
 
+// WindowsStubTable (the builder's, beside its CompilerTable): marker,
+// not-merged flag 1, offset 0, length 0, 88 zero bytes, marker and one zero
+// byte (the literal's own).
+#define KV_WINDOWS_STUB_TABLE_IMAGE_SIZE 221
+#define KV_WINDOWS_STUB_TABLE_INITIALISER \
+    "winstubtable[5k2w8r1m6q3z9c4v7b0n5x2p8t1y6u3i9o4a7s0d5f2g8h]" "\1\0\0\0" "\0\0\0\0" "\0\0\0\0" \
+    KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 \
+    "\0\0\0\0\0\0\0\0" \
+    "winstubtable[5k2w8r1m6q3z9c4v7b0n5x2p8t1y6u3i9o4a7s0d5f2g8h]"
+
 } // namespace kv

@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -913,18 +914,22 @@ void BuilderDialogTest::enterOnFocusedButtonClicksIt()
 void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("kind"); // the filter the author picks, counted from 0
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("overwriteAnswer");
     QTest::addColumn<QString>("expected"); // "" for cancelled
-    QTest::newRow("no extension gets .run") << "mypackage" << false << 0 << "mypackage.run";
-    QTest::newRow("own extension kept") << "mypackage.bin" << false << 0 << "mypackage.bin";
-    QTest::newRow("existing file, Yes") << "old.run" << true << int(QMessageBox::Yes) << "old.run";
-    QTest::newRow("existing file, No, then Cancel") << "old.run" << true << int(QMessageBox::No) << "";
+    QTest::newRow("no extension gets .run") << "mypackage" << 0 << false << 0 << "mypackage.run";
+    QTest::newRow("Windows kind, no extension gets .exe") << "mypackage" << 1 << false << 0 << "mypackage.exe";
+    QTest::newRow("own extension kept") << "mypackage.bin" << 0 << false << 0 << "mypackage.bin";
+    QTest::newRow("Windows kind, typed .run kept") << "mypackage.run" << 1 << false << 0 << "mypackage.run";
+    QTest::newRow("existing file, Yes") << "old.run" << 0 << true << int(QMessageBox::Yes) << "old.run";
+    QTest::newRow("existing file, No, then Cancel") << "old.run" << 0 << true << int(QMessageBox::No) << "";
 }
 
 void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
 {
     QFETCH(QString, typed);
+    QFETCH(int, kind);
     QFETCH(bool, exists);
     QFETCH(int, overwriteAnswer);
     QFETCH(QString, expected);
@@ -940,6 +945,12 @@ void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
         filter = dialog->nameFilters().join(QStringLiteral(";;"));
         shownFolder = dialog->directory().absolutePath();
         preset = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        // The author picks the kind in the box of file types, by key.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (!types)
+            qFatal("save dialog without its box of file types");
+        for (int i = 0; i < kind; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
         TypeFileNameAndAccept(dialog, typed);
     });
     if (exists) {
@@ -964,13 +975,16 @@ void BuilderDialogTest::saveDialogAddsExtensionAndAsksBeforeOverwriting()
 
     QVERIFY(script.Finished());
     QCOMPARE(title, QStringLiteral("Select where to save new package"));
-    QCOMPARE(filter, QStringLiteral("Linux package (*.run)"));
+    QCOMPARE(filter, QStringLiteral("Linux package (*.run);;Windows package (*.exe)"));
     QCOMPARE(preset, QStringLiteral("ecourse"));
     QCOMPARE(shownFolder, folder);
-    if (expected.isEmpty())
+    if (expected.isEmpty()) {
         QVERIFY(!chosen.has_value());
-    else
-        QCOMPARE(QString::fromStdString(chosen.value_or("")), folder + QLatin1Char('/') + expected);
+    } else {
+        QVERIFY(chosen.has_value());
+        QCOMPARE(QString::fromStdString(chosen->path), folder + QLatin1Char('/') + expected);
+        QCOMPARE(chosen->filterIndex, static_cast<std::size_t>(kind));
+    }
     if (exists)
         QCOMPARE(ReadFileBytes(dir.file(typed.toStdString())), std::string("earlier package"));
 }

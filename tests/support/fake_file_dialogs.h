@@ -6,6 +6,8 @@
 #include "builder/app/core/file_selection.h"
 #include "scripted_answers.h"
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -16,9 +18,24 @@ public:
     std::optional<std::string> AskOpenFile(const OpenFileRequest& request) override { return Next(request); }
 };
 
+// Each answer chooses the filter of the same place in filterChoices, the
+// first filter once that has run out.
 class FakeSaveDialog : public ISaveFileDialog, public ScriptedAnswers<SaveFileRequest> {
 public:
-    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override { return Next(request); }
+    std::optional<SaveFileAnswer> AskSaveFile(const SaveFileRequest& request) override
+    {
+        std::size_t filter = 0;
+        if (!filterChoices.empty()) {
+            filter = filterChoices.front();
+            filterChoices.pop_front();
+        }
+        auto path = Next(request);
+        if (!path)
+            return std::nullopt;
+        return SaveFileAnswer{std::move(*path), filter};
+    }
+
+    std::deque<std::size_t> filterChoices;
 };
 
 } // namespace kv

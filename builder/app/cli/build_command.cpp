@@ -66,16 +66,18 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     }
 }
 
-// Where the package goes: -o, or "ecourse.run" in the current folder; an
-// existing folder named by -o gets "ecourse.run" inside it.
+// Where the package goes: -o, or "ecourse.run" ("ecourse.exe" for Windows)
+// in the current folder; an existing folder named by -o gets that name
+// inside it.
 std::string PackagePath(const BuildOptions& options, const std::string& currentFolder)
 {
+    const std::string defaultName(DefaultPackageName(PlatformOf(options)));
     if (!options.output)
-        return ResolvePath(currentFolder, std::string(kDefaultPackageName));
+        return ResolvePath(currentFolder, defaultName);
     const std::string path = ResolvePath(currentFolder, *options.output);
     std::error_code ec;
     if (fs::is_directory(path, ec))
-        return ResolvePath(path, std::string(kDefaultPackageName));
+        return ResolvePath(path, defaultName);
     return path;
 }
 
@@ -179,6 +181,11 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     // The dialog's start-up: the stub first, then the (default) values.
     if (!loadStub(core))
         return 1;
+    const PackagePlatform platform = PlatformOf(options);
+    if (platform == PackagePlatform::Windows && !core.HasWindowsStub()) {
+        messenger.ShowError(std::string(kNoWindowsStub));
+        return 1;
+    }
     core.LoadSettingsFromProfile();
     BuilderState& state = core.State();
 
@@ -212,7 +219,7 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     if (!state.SourcePath.empty())
         TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
 
-    const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage);
+    const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage, platform);
     if (!written)
         return 1;
     environment.out << *written << std::endl;

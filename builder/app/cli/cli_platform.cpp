@@ -2,11 +2,12 @@
 
 namespace kv {
 
-std::optional<std::string> FixedSaveFileDialog::AskSaveFile(const SaveFileRequest&)
+std::optional<SaveFileAnswer> FixedSaveFileDialog::AskSaveFile(const SaveFileRequest&)
 {
     if (m_asked++ > 0)
         return std::nullopt;
-    return m_path;
+    // The command line offers one kind, so the first filter is that one.
+    return SaveFileAnswer{m_path, 0};
 }
 
 } // namespace kv

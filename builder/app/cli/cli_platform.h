@@ -34,7 +34,7 @@ public:
 class FixedSaveFileDialog final : public ISaveFileDialog {
 public:
     explicit FixedSaveFileDialog(std::string path) : m_path(std::move(path)) {}
-    std::optional<std::string> AskSaveFile(const SaveFileRequest&) override;
+    std::optional<SaveFileAnswer> AskSaveFile(const SaveFileRequest&) override;
     int TimesAsked() const { return m_asked; }
 
 private:

@@ -18,7 +18,8 @@ struct BuildOption {
 // One row per option of "build"; the usage text is made from the same table,
 // and the manual page and the bash completion follow the usage text.
 const BuildOption kBuildOptions[] = {
-    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run here)"},
+    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run here, ecourse.exe for Windows)"},
+    {"", "--platform", &BuildOptions::platform, nullptr, "PLATFORM", "linux (the default) or windows: who reads the package"},
     {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes", "ProductName"},
     {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name", "WebName"},
     {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)", "WebLink"},
@@ -92,6 +93,8 @@ ParseResult ParseBuild(std::span<const std::string> args)
             }
             if (option->value == &BuildOptions::days && !IsDigits(*value))
                 return Refuse("--days takes a whole number of days, 0 to 999");
+            if (option->value == &BuildOptions::platform && !PlatformOfName(*value))
+                return Refuse("--platform takes linux or windows");
             if (option->value == &BuildOptions::output && *value == "-")
                 return Refuse(std::string(name) + " -: a package is a file, not a stream; name a file");
             line.build.*(option->value) = std::move(*value);
@@ -149,6 +152,13 @@ ParseResult ParseCommandLine(std::span<const std::string> args)
     return Refuse("unknown command " + command);
 }
 
+PackagePlatform PlatformOf(const BuildOptions& options)
+{
+    if (!options.platform)
+        return PackagePlatform::Linux;
+    return PlatformOfName(*options.platform).value_or(PackagePlatform::Linux);
+}
+
 std::string_view OptionOfSettingsKey(std::string_view key)
 {
     for (const auto& option : kBuildOptions)
@@ -175,7 +185,8 @@ std::string UsageText()
         "       coursewright-cli --help | --version\n"
         "\n"
         "build    turns the course folder into one package program, as the\n"
-        "         Coursewright dialog's Create does. Values come from the\n"
+        "         Coursewright dialog's Create does: for Linux readers, or with\n"
+        "         --platform windows for Windows readers. Values come from the\n"
         "         defaults, then the folder's BrackenloomSettings.dat (loaded\n"
         "         without asking, each value taken from it named on standard\n"
         "         error; --fresh ignores it), then the options below. Once the\n"
@@ -183,8 +194,9 @@ std::string UsageText()
         "         folder's settings file. The package path is printed on\n"
         "         standard output; every message goes to standard error. The\n"
         "         exit code is 0 only when the package was written.\n"
-        "inspect  shows a package's title, build time, days between parts,\n"
-        "         checks and stored files; exit code 0 only for a sound package.\n"
+        "inspect  shows a package's platform, title, build time, days between\n"
+        "         parts, checks and stored files; exit code 0 only for a sound\n"
+        "         package.\n"
         "extract  writes the files stored in a package, unchanged, into DIR\n"
         "         (created when missing; it must be empty).\n"
         "\n"

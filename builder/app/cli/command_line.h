@@ -24,7 +24,8 @@ enum class CliCommand {
 // defaults and the folder's settings file; an unset one leaves it alone.
 struct BuildOptions {
     std::string folder;                 // the course folder (or any file in it)
-    std::optional<std::string> output;  // -o, --output; "ecourse.run" in the current directory when unset
+    std::optional<std::string> output;  // -o, --output; "ecourse.run" (or "ecourse.exe") here when unset
+    std::optional<std::string> platform; // --platform: "linux" (when unset) or "windows"
     std::optional<std::string> name;          // ProductName
     std::optional<std::string> siteName;      // WebName
     std::optional<std::string> siteLink;      // WebLink
@@ -38,6 +39,9 @@ struct BuildOptions {
     bool fresh = false;                       // the folder's settings file is not read
     bool quiet = false;                       // no progress and no success message
 };
+
+// The kind of package --platform asks for: Linux when unset.
+PackagePlatform PlatformOf(const BuildOptions& options);
 
 struct CommandLine {
     CliCommand command = CliCommand::Help;

@@ -54,8 +54,12 @@ int ProgramMain(int argc, char** argv)
         BuildEnvironment environment{messenger, clock, std::cout,
                                      ::isatty(STDERR_FILENO) ? &std::cerr : nullptr, here};
         return RunBuildCommand(line.build, environment, [&](CBuilderCore& core) {
-            return CheckOwnBrandTable(messenger) &&
-                   core.TakeStubImage(ReadOwnCompilerTable(), OwnExecutablePath());
+            const std::string ownPath = OwnExecutablePath();
+            if (!CheckOwnBrandTable(messenger) || !core.TakeStubImage(ReadOwnCompilerTable(), ownPath))
+                return false;
+            // Only a Windows build needs the Windows stub taken out.
+            return PlatformOf(line.build) != PackagePlatform::Windows ||
+                   core.TakeWindowsStubImage(ReadOwnWindowsStubTable(), ownPath);
         });
     }
     }

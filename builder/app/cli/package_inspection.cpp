@@ -106,6 +106,7 @@ PackageReport InspectPackage(std::span<const unsigned char> file)
 {
     PackageReport report;
     report.fileSize = file.size();
+    report.platform = PlatformOfProgram(file);
     ReadBrand(file, report);
     ReadPackageTable(file, report);
     return report;
@@ -139,6 +140,12 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
     };
     line("Package:            ", PrintableName(path));
     line("Size:               ", std::to_string(report.fileSize) + " bytes");
+    if (!report.platform)
+        line("Platform:           ", "unknown (neither a Linux nor a Windows program)");
+    else if (*report.platform == PackagePlatform::Windows)
+        line("Platform:           ", "Windows (a PE program, opened with a double-click)");
+    else
+        line("Platform:           ", "Linux (an ELF program)");
     if (!report.hasBrandTable)
         line("Brand check:        ", "no brand table");
     else if (report.brandStatus == BrandStatus::CheckFailed)

@@ -1,14 +1,17 @@
 #pragma once
-// Reading a package file from outside: its tables found by their markers,
+// Reading a package file from outside: which system its stub is for, its
+// tables found by their markers,
 // the same checks the viewer makes before it extracts anything (brand check,
 // not-merged test, entry count, checksum, then the directory's bounds and
 // names), and the stored files written out unchanged.
 
+#include "builder/app/core/package_name.h"
 #include "common/brand_table.h"
 #include "common/package_table.h"
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +28,7 @@ inline constexpr std::string_view kCannotCreateFolder = "Unable to create the fo
 
 struct PackageReport {
     std::size_t fileSize = 0;
+    std::optional<PackagePlatform> platform; // the stub's kind of program; unset: neither ELF nor PE
     bool hasBrandTable = false;
     BrandStatus brandStatus = BrandStatus::NotFilled;
     std::string title;          // as the viewer takes it; "" when not filled

@@ -3,6 +3,8 @@
 #include "builder/app/core/input_validation.h"
 #include "common/messenger.h"
 
+#include <vector>
+
 namespace kv {
 
 bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& ownPath)
@@ -15,15 +17,36 @@ bool CBuilderCore::TakeStubImage(const CompilerTable& table, const std::string& 
     return true;
 }
 
-std::optional<std::string> CBuilderCore::Create(SettingsSave when)
+bool CBuilderCore::TakeWindowsStubImage(const CompilerTable& table, const std::string& ownPath)
 {
+    if (!table.merged)
+        return true;
+    auto stub = ExtractStubImage(table, ownPath, m_services.messenger);
+    if (!stub)
+        return false;
+    m_windowsStub = std::move(*stub);
+    m_hasWindowsStub = true;
+    return true;
+}
+
+std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional<PackagePlatform> only)
+{
+    if (only == PackagePlatform::Windows && !m_hasWindowsStub) {
+        m_services.messenger.ShowError(std::string(kNoWindowsStub));
+        return std::nullopt;
+    }
     if (!ValidateDialogInputs(m_state, m_services.messenger, m_services.advice))
         return std::nullopt;
     if (when == SettingsSave::BeforeBuild)
         SaveSettings(m_state, m_services.profile);
     if (!m_hasStub)
         return std::nullopt;
-    auto path = BuildPackage(m_state, m_stub, m_entryCount, m_services);
+    std::vector<PackageStub> stubs;
+    if (only != PackagePlatform::Windows)
+        stubs.push_back({PackagePlatform::Linux, &m_stub});
+    if (only != PackagePlatform::Linux && m_hasWindowsStub)
+        stubs.push_back({PackagePlatform::Windows, &m_windowsStub});
+    auto path = BuildPackage(m_state, stubs, m_entryCount, m_services);
     if (!path)
         return std::nullopt;
     if (when == SettingsSave::AfterPackage)

@@ -11,8 +11,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kv {
+
+// A builder carrying no Windows stub, asked for a Windows package.
+inline constexpr std::string_view kNoWindowsStub =
+    "This Coursewright cannot make Windows packages: it was built without the Windows launcher";
 
 class CBuilderCore {
 public:
@@ -22,6 +27,8 @@ public:
     const StubImage& Stub() const { return m_stub; }
     int EntryCount() const { return m_entryCount; }
     bool HasStub() const { return m_hasStub; }
+    const StubImage& WindowsStub() const { return m_windowsStub; }
+    bool HasWindowsStub() const { return m_hasWindowsStub; }
 
     // Start-up: the values of the last Create from section "LU".
     void LoadSettingsFromProfile() { kv::LoadSettingsFromProfile(m_state, m_services.profile); }
@@ -29,6 +36,12 @@ public:
     // Start-up: takes the stub out of the builder file at ownPath. False after
     // the message; the program then ends with exit code 1.
     bool TakeStubImage(const CompilerTable& table, const std::string& ownPath);
+
+    // Start-up, after TakeStubImage: takes the Windows stub out of the same
+    // file when table (the WindowsStubTable) says the builder carries one;
+    // true without one. False after the message of a stub that cannot be
+    // taken out (the same messages); the program then ends with exit code 1.
+    bool TakeWindowsStubImage(const CompilerTable& table, const std::string& ownPath);
 
     // After a file pick: offers the folder's settings file.
     SettingsLoad LoadFolderSettings() { return LoadSettingsFromFile(m_state, m_services.messenger); }
@@ -43,13 +56,19 @@ public:
     // validation stage A, settings saved, BuildPackage, then "Package created
     // successfully". Returns the package path; nullopt when the dialog stays
     // open (or, after a failed write, when the close request has been made).
-    std::optional<std::string> Create(SettingsSave when = SettingsSave::BeforeBuild);
+    // only: the one kind of package to make (the command line's
+    // --platform); unset, the save dialog offers every kind the builder
+    // carries (the dialog).
+    std::optional<std::string> Create(SettingsSave when = SettingsSave::BeforeBuild,
+                                      std::optional<PackagePlatform> only = std::nullopt);
 
 private:
     BuilderServices m_services;
     BuilderState m_state;
     StubImage m_stub;
     bool m_hasStub = false;
+    StubImage m_windowsStub;
+    bool m_hasWindowsStub = false;
     int m_entryCount = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "common/messenger.h"
 #include "common/profile_store.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -34,19 +35,26 @@ public:
 struct SaveFileRequest {
     std::string title;            // "Select where to save new package"
     std::string presetName;       // "ecourse"
-    std::string defaultExtension; // ".exe", added when the chosen name has none
-    std::string filter;           // "Executable files (*.exe)|*.exe||"
+    // Added when the chosen name has none: that of the filter chosen when
+    // its pattern is one "*.ext", else this one (".run").
+    std::string defaultExtension;
+    std::string filter;           // "Linux package (*.run)|*.run|Windows package (*.exe)|*.exe||"
     bool askBeforeOverwrite = true;
     std::string startFolder;      // "" lets the platform choose
+};
+
+struct SaveFileAnswer {
+    std::string path;            // full path, "/" separators
+    std::size_t filterIndex = 0; // the filter chosen, counted from 0
 };
 
 // A modal save-file dialog, read-only box hidden.
 class ISaveFileDialog {
 public:
     virtual ~ISaveFileDialog() = default;
-    // The chosen full path ("/" separators); nullopt when the author cancels,
-    // also when the author declines to overwrite an existing file.
-    virtual std::optional<std::string> AskSaveFile(const SaveFileRequest& request) = 0;
+    // The chosen file and filter; nullopt when the author cancels, also when
+    // the author declines to overwrite an existing file.
+    virtual std::optional<SaveFileAnswer> AskSaveFile(const SaveFileRequest& request) = 0;
 };
 
 // The wait cursor shown while a build runs. Calls nest: Begin and End pair up.

@@ -13,6 +13,8 @@ extern "C" {
 __attribute__((used)) unsigned char g_abBrandTable[KV_BRAND_TABLE_IMAGE_SIZE] = KV_BRAND_TABLE_INITIALISER;
 __attribute__((used)) unsigned char g_abCompilerTable[KV_COMPILER_TABLE_IMAGE_SIZE] =
     KV_COMPILER_TABLE_INITIALISER;
+__attribute__((used)) unsigned char g_abWindowsStubTable[KV_WINDOWS_STUB_TABLE_IMAGE_SIZE] =
+    KV_WINDOWS_STUB_TABLE_INITIALISER;
 }
 
 BrandReading ReadOwnBrandTable()
@@ -35,6 +37,13 @@ CompilerTable ReadOwnCompilerTable()
     std::array<unsigned char, compiler::kDataSize> data{};
     CopyEmbeddedBytes(g_abCompilerTable + compiler::kDataOffset, data.size(), data.data());
     return ReadCompilerTable(data);
+}
+
+CompilerTable ReadOwnWindowsStubTable()
+{
+    std::array<unsigned char, winstub::kDataSize> data{};
+    CopyEmbeddedBytes(g_abWindowsStubTable + winstub::kDataOffset, data.size(), data.data());
+    return ReadWindowsStubTable(data);
 }
 
 } // namespace kv

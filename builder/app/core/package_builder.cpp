@@ -120,8 +120,8 @@ std::optional<StoredSource> OpenStoredSource(IMessenger& messenger, const Source
 // memory holds the pages only, whatever the size of the course.
 class Assembly {
 public:
-    Assembly(StubImage& stub, int& entryCount, IMessenger& messenger)
-        : m_stub(stub), m_entryCount(entryCount), m_messenger(messenger)
+    Assembly(std::span<const PackageStub> stubs, int& entryCount, IMessenger& messenger)
+        : m_stubs(stubs), m_entryCount(entryCount), m_messenger(messenger)
     {
         m_entryCount = 0;
     }
@@ -130,13 +130,13 @@ public:
     bool Add(std::string_view name, FileBuffer content) { return Add(name, Chunk(std::move(content))); }
     bool Add(std::string_view name, StoredSource content) { return Add(name, Chunk(std::move(content))); }
 
-    // Writes stub and stored files back to back. The stub image and the
-    // stored bytes are used up: a second attempt needs a new build.
-    bool Write(const std::string& path)
+    // Writes stub and stored files back to back. The stored bytes are used
+    // up: a second attempt needs a new build.
+    bool Write(const std::string& path, const StubImage& stub)
     {
         std::vector<FilePiece> pieces;
         pieces.reserve(m_chunks.size() + 1);
-        pieces.push_back(FilePiece{m_stub.Bytes()});
+        pieces.push_back(FilePiece{stub.Bytes()});
         for (const auto& chunk : m_chunks) {
             if (const auto* source = std::get_if<StoredSource>(&chunk))
                 pieces.push_back(FilePiece{{}, source->fd(), 0, source->size()});
@@ -187,21 +187,25 @@ private:
             return false;
         }
         const std::uint64_t size = Size(content);
-        const std::uint64_t offset = std::uint64_t{m_stub.length} + m_appended;
         // Offsets and sizes are 32-bit words in the directory.
-        if (offset + size > UINT32_MAX) {
-            m_messenger.ShowError(std::string(kInsufficientMemoryToBuild));
-            return false;
+        for (const PackageStub& target : m_stubs) {
+            if (std::uint64_t{target.stub->length} + m_appended + size > UINT32_MAX) {
+                m_messenger.ShowError(std::string(kInsufficientMemoryToBuild));
+                return false;
+            }
         }
-        WritePackageEntry(m_stub.PackageData(), static_cast<std::size_t>(m_entryCount),
-                          static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), name);
+        // Each stub's directory counts from its own length.
+        for (const PackageStub& target : m_stubs)
+            WritePackageEntry(target.stub->PackageData(), static_cast<std::size_t>(m_entryCount),
+                              static_cast<std::uint32_t>(target.stub->length + m_appended),
+                              static_cast<std::uint32_t>(size), name);
         m_chunks.push_back(std::move(content));
         m_appended += size;
         ++m_entryCount;
         return true;
     }
 
-    StubImage& m_stub;
+    std::span<const PackageStub> m_stubs;
     int& m_entryCount;
     IMessenger& m_messenger;
     std::vector<Chunk> m_chunks;
@@ -345,20 +349,26 @@ bool AddCourseParts(Assembly& assembly, BuilderState& state, std::string_view co
     }
 }
 
-void FillPackageHeader(StubImage& stub, int entryCount, const BuilderState& state, int days, IClock& clock)
+void FillPackageHeader(StubImage& stub, int entryCount, const BuilderState& state, int days, std::int64_t packageId)
 {
     const auto data = stub.PackageData();
     WriteHeaderWord(data, pkg::kEntryCountWord, static_cast<std::uint32_t>(entryCount));
     WriteHeaderWord(data, pkg::kAllowExtractWord, state.AllowExtract != 0 ? 1 : 0);
     WriteHeaderWord(data, pkg::kConstantOneWord, 1);
-    WriteHeaderWord(data, pkg::kPackageIdWord, static_cast<std::uint32_t>(clock.Now()));
+    WriteHeaderWord(data, pkg::kPackageIdWord, static_cast<std::uint32_t>(packageId));
     WriteHeaderWord(data, pkg::kDaysBetweenPartsWord, static_cast<std::uint32_t>(days));
     WriteHeaderWord(data, pkg::kChecksumWord, PackageChecksum(data));
 }
 
+struct SaveChoice {
+    std::string path;
+    PackagePlatform platform;
+};
+
 // The save dialog until the author picks a folder other than the source
-// folder, or cancels (nullopt).
-std::optional<std::string> ChooseSavePath(const BuilderState& state, BuilderServices& services)
+// folder, or cancels (nullopt). The kind chosen decides the platform.
+std::optional<SaveChoice> ChooseSavePath(const BuilderState& state, std::span<const PackagePlatform> offered,
+                                         BuilderServices& services)
 {
     const std::string section(kSaveDirSection);
     const std::string key(kSaveDirKey);
@@ -367,20 +377,20 @@ std::optional<std::string> ChooseSavePath(const BuilderState& state, BuilderServ
         SaveFileRequest request;
         request.title = kSaveDialogTitle;
         request.presetName = kSavePresetName;
-        request.defaultExtension = kSaveDefaultExtension;
-        request.filter = kSaveFilter;
+        request.defaultExtension = PackageExtension(offered.front());
+        request.filter = PackageFilter(offered);
         request.askBeforeOverwrite = true;
         request.startFolder = services.profile.GetProfileString(section, key, "");
         auto chosen = services.saveDialog.AskSaveFile(request);
         if (!chosen)
             return std::nullopt;
-        const std::string folder = GetFolderOfPathNoSlash(*chosen);
+        const std::string folder = GetFolderOfPathNoSlash(chosen->path);
         services.profile.WriteProfileString(section, key, folder);
         if (folder == sourceFolder) {
             services.messenger.ShowError(std::string(kSaveInSourceFolder));
             continue;
         }
-        return chosen;
+        return SaveChoice{chosen->path, ChosenPlatform(offered, chosen->path, chosen->filterIndex)};
     }
 }
 
@@ -431,8 +441,15 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
 std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
                                         BuilderServices& services)
 {
+    const PackageStub only[] = {{PackagePlatform::Linux, &stub}};
+    return BuildPackage(state, only, entryCount, services);
+}
+
+std::optional<std::string> BuildPackage(BuilderState& state, std::span<const PackageStub> stubs, int& entryCount,
+                                        BuilderServices& services)
+{
     IMessenger& messenger = services.messenger;
-    Assembly assembly(stub, entryCount, messenger);
+    Assembly assembly(stubs, entryCount, messenger);
 
     const auto days = ValidateBuildInputs(state, messenger, services.advice);
     if (!days)
@@ -450,18 +467,27 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
     if (!gathered)
         return std::nullopt;
 
-    FillPackageHeader(stub, entryCount, state, *days, services.clock);
-    FillBrandTable(stub.BrandData(), stub.BrandFallback(), state.ProductName);
+    // Every stub gets the same tables, so one package id names the package
+    // whichever kind is written.
+    const std::int64_t packageId = services.clock.Now();
+    std::vector<PackagePlatform> offered;
+    for (const PackageStub& target : stubs) {
+        FillPackageHeader(*target.stub, entryCount, state, *days, packageId);
+        FillBrandTable(target.stub->BrandData(), target.stub->BrandFallback(), state.ProductName);
+        offered.push_back(target.platform);
+    }
 
-    auto path = ChooseSavePath(state, services);
-    if (!path)
+    auto choice = ChooseSavePath(state, offered, services);
+    if (!choice)
         return std::nullopt;
 
-    if (!assembly.Write(*path)) {
+    const auto chosen = std::find_if(stubs.begin(), stubs.end(),
+                                     [&](const PackageStub& target) { return target.platform == choice->platform; });
+    if (!assembly.Write(choice->path, *chosen->stub)) {
         services.close.RequestClose();
         return std::nullopt;
     }
-    return path;
+    return choice->path;
 }
 
 } // namespace kv

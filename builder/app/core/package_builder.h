@@ -9,6 +9,7 @@
 #include "builder/app/core/package_name.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,15 +38,29 @@ inline constexpr std::string_view kSaveDirSection = "Brander";
 inline constexpr std::string_view kSaveDirKey = "SaveDir";
 inline constexpr std::string_view kSaveDialogTitle = "Select where to save new package";
 inline constexpr std::string_view kSavePresetName = kPackageBaseName;
-inline constexpr std::string_view kSaveDefaultExtension = kPackageExtension;
-inline constexpr std::string_view kSaveFilter = kPackageFilter;
+inline constexpr std::string_view kSaveDefaultExtension = kLinuxPackageExtension;
+// The save dialog's filter in a builder that carries both stubs.
+inline constexpr std::string_view kSaveFilter = "Linux package (*.run)|*.run|Windows package (*.exe)|*.exe||";
 inline constexpr std::string_view kPackageCreated = "Package created successfully";
 
-// Builds from state into stub and writes the package where the author
-// chooses; returns the path written. nullopt after a message, or silently
-// when the save dialog was cancelled. entryCount is the build's directory
-// count (reset to 0 first). A failed write also calls services.close: one
-// run of the builder writes at most one package, so it ends after a write.
+// A stub a build can write, and the kind of package it makes.
+struct PackageStub {
+    PackagePlatform platform;
+    StubImage* stub;
+};
+
+// Builds from state into every stub given (each gets the same tables, its
+// directory counted from its own length) and writes the package where the
+// author chooses, from the stub of the kind chosen in the save dialog (the
+// save dialog offers the kinds given, in that order); returns the path
+// written. nullopt after a message, or silently when the save dialog was
+// cancelled. entryCount is the build's directory count (reset to 0 first).
+// A failed write also calls services.close: one run of the builder writes
+// at most one package, so it ends after a write. stubs is not empty.
+std::optional<std::string> BuildPackage(BuilderState& state, std::span<const PackageStub> stubs, int& entryCount,
+                                        BuilderServices& services);
+
+// The same with one Linux stub.
 std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,
                                         BuilderServices& services);
 

@@ -307,7 +307,11 @@ bool CBuilderDlg::InitDialog()
     m_core.LoadSettingsFromProfile();
     UpdateData(false);
 
-    return m_core.TakeStubImage(m_compilerTable, m_origin.ownPath);
+    if (!m_core.TakeStubImage(m_compilerTable, m_origin.ownPath))
+        return false;
+    // The save dialog then offers a Windows package too.
+    return !m_origin.readWindowsStubTable ||
+           m_core.TakeWindowsStubImage(m_origin.readWindowsStubTable(), m_origin.ownPath);
 }
 
 void CBuilderDlg::UpdateData(bool save)

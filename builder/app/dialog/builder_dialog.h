@@ -47,6 +47,9 @@ struct BuilderOrigin {
     std::function<bool(IMessenger&)> checkBrandTable; // false after its message
     std::function<CompilerTable()> readCompilerTable;
     std::string ownPath; // the builder file holding the stub; "" when unknown
+    // Where the Windows stub lies in the same file; unset for a builder
+    // that carries none.
+    std::function<CompilerTable()> readWindowsStubTable = {};
 };
 
 class CBuilderDlg : public QDialog, private ICloseRequest {
@@ -56,7 +59,8 @@ public:
     ~CBuilderDlg() override;
 
     // The start-up sequence: brand check, CompilerTable, icon, button faces,
-    // white backgrounds, settings from section "LU", the stub image. False
+    // white backgrounds, settings from section "LU", the stub image and the
+    // Windows stub image when the builder carries one. False
     // after its message: the program then ends with exit code 1.
     bool InitDialog();
 

@@ -83,4 +83,20 @@ std::string ConvertFileFilter(std::string_view filter)
     return out.empty() ? std::string("All Files (*)") : out;
 }
 
+std::vector<std::string> FilterSuffixes(std::string_view filter)
+{
+    const auto parts = SplitBars(filter);
+    std::vector<std::string> suffixes;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty())
+            break;
+        const auto pattern = TrimSpaces(parts[i + 1]);
+        const bool one = pattern.starts_with("*.") && pattern.size() > 2 &&
+                         pattern.find_first_of(";*?[ ", 2) == std::string_view::npos &&
+                         pattern.find('.', 2) == std::string_view::npos;
+        suffixes.emplace_back(one ? pattern.substr(2) : std::string_view());
+    }
+    return suffixes;
+}
+
 } // namespace kv

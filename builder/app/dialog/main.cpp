@@ -35,7 +35,8 @@ int ProgramMain(int argc, char* argv[])
     SystemClock clock;
 
     CBuilderDlg dialog(DialogServices{messenger, profile, openDialog, saveDialog, busy, clock},
-                       BuilderOrigin{CheckOwnBrandTable, ReadOwnCompilerTable, OwnExecutablePath()});
+                       BuilderOrigin{CheckOwnBrandTable, ReadOwnCompilerTable, OwnExecutablePath(),
+                                     ReadOwnWindowsStubTable});
     messenger.SetParent(&dialog);
     openDialog.SetParent(&dialog);
     saveDialog.SetParent(&dialog);

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <vector>
+
 namespace kv {
 
 namespace {
@@ -53,22 +55,37 @@ std::optional<std::string> QtOpenFileDialog::AskOpenFile(const OpenFileRequest& 
     return ChosenFile(dialog);
 }
 
-std::optional<std::string> QtSaveFileDialog::AskSaveFile(const SaveFileRequest& request)
+std::optional<SaveFileAnswer> QtSaveFileDialog::AskSaveFile(const SaveFileRequest& request)
 {
     QFileDialog dialog(m_parent);
     ApplyCommonOptions(dialog, request.title, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askBeforeOverwrite);
-    // Qt adds the suffix only to a name without one, as asked.
-    std::string suffix = request.defaultExtension;
-    if (!suffix.empty() && suffix.front() == '.')
-        suffix.erase(0, 1);
-    dialog.setDefaultSuffix(QString::fromStdString(suffix));
+    // Qt adds the suffix only to a name without one, as asked: that of the
+    // kind of file chosen, so "course" under "Windows package (*.exe)"
+    // becomes course.exe.
+    std::string fallback = request.defaultExtension;
+    if (!fallback.empty() && fallback.front() == '.')
+        fallback.erase(0, 1);
+    const std::vector<std::string> suffixes = FilterSuffixes(request.filter);
+    const auto suffixOf = [&](qsizetype index) {
+        const bool own = index >= 0 && static_cast<std::size_t>(index) < suffixes.size() &&
+                         !suffixes[static_cast<std::size_t>(index)].empty();
+        return QString::fromStdString(own ? suffixes[static_cast<std::size_t>(index)] : fallback);
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &suffixOf](const QString& filter) {
+        dialog.setDefaultSuffix(suffixOf(dialog.nameFilters().indexOf(filter)));
+    });
     StartIn(dialog, request.startFolder);
     if (!request.presetName.empty())
         dialog.selectFile(QString::fromStdString(request.presetName));
-    return ChosenFile(dialog);
+    auto path = ChosenFile(dialog);
+    if (!path)
+        return std::nullopt;
+    const qsizetype chosen = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+    return SaveFileAnswer{std::move(*path), chosen < 0 ? std::size_t{0} : static_cast<std::size_t>(chosen)};
 }
 
 void QtBusyCursor::BeginBusy()

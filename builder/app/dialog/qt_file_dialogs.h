@@ -23,7 +23,7 @@ class QtSaveFileDialog : public ISaveFileDialog {
 public:
     explicit QtSaveFileDialog(QWidget* parent = nullptr) : m_parent(parent) {}
     void SetParent(QWidget* parent) { m_parent = parent; }
-    std::optional<std::string> AskSaveFile(const SaveFileRequest& request) override;
+    std::optional<SaveFileAnswer> AskSaveFile(const SaveFileRequest& request) override;
 
 private:
     QWidget* m_parent;
