@@ -3,14 +3,15 @@
 # The subcommands, their operands and the options of build are read from the
 # program's own --help, so a new option completes without a change here.
 # What a value or an operand completes to follows its name in the help:
-# FILE, PATH and PACKAGE complete files, FOLDER and DIR folders, anything
-# else (TEXT, URL, N) nothing.
+# FILE, PATH and PACKAGE complete files, FOLDER and DIR folders, PLATFORM
+# the two platforms, anything else (TEXT, URL, N) nothing.
 
 _coursewright_cli_complete_kind()
 {
     case $1 in
         FILE | PATH | PACKAGE) _filedir ;;
         FOLDER | DIR) _filedir -d ;;
+        PLATFORM) COMPREPLY=($(compgen -W 'linux windows' -- "$cur")) ;;
         *) COMPREPLY=() ;;
     esac
 }

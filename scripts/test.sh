@@ -10,7 +10,8 @@ bash "$here/scripts/setup-deps.sh"
 
 build="$here/build"
 asan="$here/build-asan"
-bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON
+# The builders carry the Windows stub: without the cross compiler this fails.
+bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON -DKV_WINDOWS_STUB=ON
 cmake --build "$build" --target package >/dev/null
 bash "$here/scripts/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_SANITIZE=ON -DKV_WITH_QT=OFF -DKV_BUILD_BENCH=OFF
 

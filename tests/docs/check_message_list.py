@@ -35,6 +35,8 @@ kNotMessages = {
     "kHttpLinkMarker", "kHttpsLinkMarker", "kHttpScheme", "kHttpsScheme",
     "kOwnExecutableLink", "kLinuxPackageExtension", "kWindowsPackageExtension",
     "kDefaultPackageStem", "kPackageExtension", "kPackageBaseName", "kPackageFilter",
+    "kDefaultWindowsPackageName", "kLinuxPackageFilter", "kWindowsPackageFilter",
+    "kLinuxPlatformName", "kWindowsPlatformName",
     "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
 }
 
