@@ -2,6 +2,7 @@
 
 #include "builder/app/core/compiler_table.h"
 #include "builder/app/core/stub_image.h"
+#include "builder/app/core/windows_stub_table.h"
 #include "fake_builder.h"
 #include "temp_dir.h"
 
@@ -17,11 +18,20 @@ namespace kv {
 
 namespace {
 
-int RunMerge(const std::string& builder, const std::string& stub, const std::string& output)
+int RunMerge(const std::string& builder, const std::string& stub, const std::string& output,
+             const std::string& windowsStub = "")
 {
-    const std::string command = std::string(KV_MERGE) + " '" + builder + "' '" + stub + "' '" + output + "' 2>/dev/null";
+    std::string command = std::string(KV_MERGE) + " '" + builder + "' '" + stub + "' ";
+    if (!windowsStub.empty())
+        command += "'" + windowsStub + "' ";
+    command += "'" + output + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::span<const unsigned char> DataAt(const std::string& file, std::size_t at, std::size_t size)
+{
+    return std::span(reinterpret_cast<const unsigned char*>(file.data()) + at, size);
 }
 
 TEST(MergeTool, AppendsTheStubAndFillsTheTable)
@@ -59,6 +69,64 @@ TEST(MergeTool, AppendsTheStubAndFillsTheTable)
     // A merged builder is not merged a second time.
     EXPECT_NE(RunMerge(outPath, stubPath, dir.file("twice")), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("twice")));
+}
+
+TEST(MergeTool, AppendsTheWindowsStubAfterTheStub)
+{
+    TempDir dir;
+    const std::string unmerged =
+        "\x7f" "ELF" + Filler(900) + CompilerTableImage() + Filler(200, 'Q') + WindowsStubTableImage() + Filler(50);
+    const std::size_t tableAt = 4 + 900;
+    const std::size_t windowsTableAt = tableAt + CompilerTableImage().size() + 200;
+    const std::string stub = FakeStub();
+    const std::string windowsStub = FakeWindowsStub();
+    const std::string builderPath = dir.Write("coursewright-unmerged", unmerged);
+    const std::string outPath = dir.file("coursewright");
+    ASSERT_EQ(RunMerge(builderPath, dir.Write("loftmere", stub), outPath, dir.Write("loftmere.exe", windowsStub)), 0);
+
+    // Builder, stub, Windows stub; the CompilerTable as without a Windows stub.
+    const std::string merged = ReadFileBytes(outPath);
+    ASSERT_EQ(merged.size(), unmerged.size() + stub.size() + windowsStub.size());
+    EXPECT_TRUE(merged.compare(unmerged.size(), stub.size(), stub) == 0);
+    EXPECT_TRUE(merged.compare(unmerged.size() + stub.size(), windowsStub.size(), windowsStub) == 0);
+    const CompilerTable table = ReadCompilerTable(DataAt(merged, tableAt + 60, 1000));
+    EXPECT_TRUE(table.merged);
+    EXPECT_EQ(table.stubOffset, unmerged.size());
+    EXPECT_EQ(table.stubLength, stub.size());
+    const CompilerTable windowsTable = ReadWindowsStubTable(DataAt(merged, windowsTableAt + 60, 100));
+    EXPECT_TRUE(windowsTable.merged);
+    EXPECT_EQ(windowsTable.stubOffset, unmerged.size() + stub.size());
+    EXPECT_EQ(windowsTable.stubLength, windowsStub.size());
+    EXPECT_EQ(merged.substr(windowsTableAt + 60 + 12, 88), std::string(88, '\0'));
+    // Everything else is the builder as it was.
+    EXPECT_TRUE(merged.compare(0, tableAt + 60, unmerged, 0, tableAt + 60) == 0);
+    EXPECT_TRUE(merged.compare(tableAt + 1060, windowsTableAt + 60 - tableAt - 1060, unmerged, tableAt + 1060,
+                               windowsTableAt + 60 - tableAt - 1060) == 0);
+    EXPECT_TRUE(merged.compare(windowsTableAt + 160, unmerged.size() - windowsTableAt - 160, unmerged,
+                               windowsTableAt + 160) == 0);
+
+    // Both stubs come back out, the Windows one by its own table.
+    RecordingMessenger messenger;
+    const auto linux = ExtractStubImage(table, outPath, messenger);
+    const auto windows = ExtractStubImage(windowsTable, outPath, messenger);
+    ASSERT_TRUE(linux && windows);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(windows->buffer.data()), 2), "MZ");
+    EXPECT_TRUE(messenger.shown.empty());
+
+    // Without a Windows stub, its table stays as shipped.
+    ASSERT_EQ(RunMerge(builderPath, dir.file("loftmere"), dir.file("linux-only")), 0);
+    const std::string linuxOnly = ReadFileBytes(dir.file("linux-only"));
+    EXPECT_FALSE(ReadWindowsStubTable(DataAt(linuxOnly, windowsTableAt + 60, 100)).merged);
+    EXPECT_EQ(linuxOnly.size(), unmerged.size() + stub.size());
+}
+
+TEST(MergeTool, RefusesAWindowsStubForABuilderWithoutItsTable)
+{
+    TempDir dir;
+    const std::string builderPath = dir.Write("b", "\x7f" "ELF" + Filler(900) + CompilerTableImage() + Filler(50));
+    const std::string stubPath = dir.Write("s", FakeStub());
+    EXPECT_NE(RunMerge(builderPath, stubPath, dir.file("out"), dir.Write("w", FakeWindowsStub())), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 
 TEST(MergeTool, RefusesABuilderWithoutTable)

@@ -1,5 +1,6 @@
 #include "common/own_executable.h"
 #include "builder/app/core/stub_image.h"
+#include "builder/app/core/windows_stub_table.h"
 #include "fake_builder.h"
 #include "common/brand_table.h"
 #include "common/package_table.h"
@@ -197,6 +198,22 @@ TEST(CompilerTableFormat, UnmergedAsShipped)
     EXPECT_FALSE(table.merged);
     EXPECT_EQ(table.stubOffset, 0u);
     EXPECT_EQ(table.stubLength, 0u);
+}
+
+TEST(WindowsStubTableFormat, UnmergedAsShippedThenRoundTrips)
+{
+    std::string image = WindowsStubTableImage();
+    auto data = std::span(reinterpret_cast<unsigned char*>(image.data()) + winstub::kDataOffset, winstub::kDataSize);
+    EXPECT_FALSE(ReadWindowsStubTable(data).merged);
+    EXPECT_EQ(image.substr(winstub::kMarkerDistance, 60), image.substr(0, 60));
+
+    WriteWindowsStubTable(data, 0x01020304, 0x0A0B0C0D);
+    const CompilerTable table = ReadWindowsStubTable(data);
+    EXPECT_TRUE(table.merged);
+    EXPECT_EQ(table.stubOffset, 0x01020304u);
+    EXPECT_EQ(table.stubLength, 0x0A0B0C0Du);
+    EXPECT_EQ(image.substr(60, 12), std::string("\0\0\0\0\x04\x03\x02\x01\x0D\x0C\x0B\x0A", 12));
+    EXPECT_EQ(image.substr(72, 88), std::string(88, '\0'));
 }
 
 TEST(OwnExecutable, IsThisTestProgram)

@@ -44,10 +44,16 @@ std::span<const unsigned char> Bytes(const std::string& s)
 
 TEST(EmbeddedTable, MarkersAreSixtyCharactersAndDistinct)
 {
-    const std::array markers{BrandTableMarker(), PackageTableMarker(), AffiliateBlockMarker(),
-                             CompilerTableMarker()};
+    const std::array markers{BrandTableMarker(),    PackageTableMarker(), AffiliateBlockMarker(),
+                             CompilerTableMarker(), ViewerTableMarker(),  WindowsStubTableMarker()};
     for (const auto& m : markers)
         EXPECT_EQ(m.size(), kMarkerLength) << m;
+    // A builder carries all of them (its own tables and both stubs'): no
+    // marker may be found where another table lies.
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        for (std::size_t j = i + 1; j < markers.size(); ++j)
+            EXPECT_NE(markers[i], markers[j]);
+    EXPECT_EQ(markers[5], "winstubtable[5k2w8r1m6q3z9c4v7b0n5x2p8t1y6u3i9o4a7s0d5f2g8h]");
     EXPECT_EQ(markers[0], "dbaxr[ut095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843");
     EXPECT_EQ(markers[1], "pmaxr[ut095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843");
     EXPECT_EQ(markers[2], "affiliatebrandblock[457j673b4230345p567v623zp3435t565kq7567]");

@@ -1,6 +1,6 @@
 #pragma once
-// A viewer stub as the viewer's build ships it, and the table images it is
-// made of: program bytes (filler that holds no marker) around the shipped
+// A viewer stub as the viewer's build ships it, a Windows stub likewise,
+// and the table images they are made of: program bytes (filler that holds no marker) around the shipped
 // BrandTable, PackageTable and AffiliateBlock.
 
 #include "common/table_images.h"
@@ -23,6 +23,10 @@ inline std::string CompilerTableImage()
 {
     return std::string(KV_COMPILER_TABLE_INITIALISER, KV_COMPILER_TABLE_IMAGE_SIZE);
 }
+inline std::string WindowsStubTableImage()
+{
+    return std::string(KV_WINDOWS_STUB_TABLE_INITIALISER, KV_WINDOWS_STUB_TABLE_IMAGE_SIZE);
+}
 
 // Bytes that hold no marker.
 inline std::string Filler(std::size_t size, char seed = 'a')
@@ -31,6 +35,19 @@ inline std::string Filler(std::size_t size, char seed = 'a')
     for (std::size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>(seed + i % 23);
     return s;
+}
+
+// A Windows stub as the Windows build ships it: an MZ header whose PE
+// offset (at 0x3C) points to "PE\0\0", then the same tables between other
+// program bytes than the Linux stub's.
+inline std::string FakeWindowsStub()
+{
+    std::string header = "MZ" + Filler(0x3C - 2, 'm');
+    header += std::string("\x80\0\0\0", 4);
+    header += Filler(0x80 - header.size(), 'p');
+    header += std::string("PE\0\0", 4);
+    return header + Filler(1200, 'W') + BrandTableImage() + Filler(64, 'B') + PackageTableImage() +
+           Filler(32, 'C') + AffiliateBlockImage() + Filler(900, 'Z');
 }
 
 inline std::string FakeStub()
