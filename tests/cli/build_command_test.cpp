@@ -172,6 +172,65 @@ TEST_F(BuildCommand, WritesEcourseRunInTheCurrentFolderByDefault)
     EXPECT_TRUE(fs::exists(work.file("ecourse.run")));
 }
 
+// Where a Windows package goes: ecourse.exe here, in a folder named by -o,
+// or the file -o names.
+struct WindowsOutputCase {
+    const char* name;
+    std::optional<std::string> output; // relative to the current folder
+    const char* written;               // relative to the current folder
+};
+
+void PrintTo(const WindowsOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowsBuild : public BuildCommand, public testing::WithParamInterface<WindowsOutputCase> {};
+
+TEST_P(WindowsBuild, WritesAWindowsPackageFromTheWindowsStub)
+{
+    const WindowsOutputCase& c = GetParam();
+    CopyExample(work, "article-course");
+    fs::create_directory(work.file("packages"));
+    const std::string windowsStubFile = work.Write("loftmere.exe", FakeWindowsStub());
+    BuildOptions options;
+    options.folder = "article-course";
+    options.name = "For Windows";
+    options.platform = "windows";
+    options.output = c.output;
+    const BuildRun run = RunBuild(options, stubFile, work.path().string(), 1780000000, windowsStubFile);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, work.file(c.written) + "\n");
+
+    const std::string bytes = ReadFileBytes(work.file(c.written));
+    const PackageReport report =
+        InspectPackage({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+    EXPECT_EQ(report.platform, PackagePlatform::Windows);
+    EXPECT_TRUE(report.Sound()) << report.problems.front();
+    EXPECT_EQ(report.title, "For Windows");
+    ASSERT_FALSE(report.entries.empty());
+    EXPECT_EQ(report.entries[0].offset, FakeWindowsStub().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsBuild,
+    testing::Values(WindowsOutputCase{"default_name_here", std::nullopt, "ecourse.exe"},
+                    WindowsOutputCase{"default_name_in_a_folder", "packages", "packages/ecourse.exe"},
+                    WindowsOutputCase{"the_name_given", "packages/basics.run", "packages/basics.run"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommand, ABuilderWithoutAWindowsStubRefusesWindowsInOneSentence)
+{
+    const std::string course = CopyExample(work, "article-course");
+    BuildOptions options;
+    options.folder = course;
+    options.platform = "windows";
+    options.output = out.file("course.exe");
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "coursewright-cli: " + std::string(kNoWindowsStub) + "\n");
+    EXPECT_TRUE(fs::is_empty(out.path()));
+    EXPECT_FALSE(fs::exists(course + "/BrackenloomSettings.dat"));
+}
+
 TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
 {
     const std::string course = CopyExample(work, "single-file-course");

@@ -23,8 +23,10 @@ struct BuildRun {
     std::string err;
 };
 
+// A windowsStubFile, when given, is the Windows stub, taken out as the
+// program does it for --platform windows.
 inline BuildRun RunBuild(const BuildOptions& options, const std::string& stubFile, const std::string& currentFolder,
-                         std::int64_t now = 1780000000)
+                         std::int64_t now = 1780000000, const std::string& windowsStubFile = "")
 {
     std::ostringstream out;
     std::ostringstream err;
@@ -35,7 +37,12 @@ inline BuildRun RunBuild(const BuildOptions& options, const std::string& stubFil
     const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(stubFile));
     BuildRun run;
     run.exitCode = RunBuildCommand(options, environment, [&](CBuilderCore& core) {
-        return core.TakeStubImage(CompilerTable{true, 0, size}, stubFile);
+        if (!core.TakeStubImage(CompilerTable{true, 0, size}, stubFile))
+            return false;
+        if (windowsStubFile.empty() || PlatformOf(options) != PackagePlatform::Windows)
+            return true;
+        const auto windowsSize = static_cast<std::uint32_t>(std::filesystem::file_size(windowsStubFile));
+        return core.TakeWindowsStubImage(CompilerTable{true, 0, windowsSize}, windowsStubFile);
     });
     run.out = out.str();
     run.err = err.str();

@@ -59,6 +59,18 @@ TEST(CommandLine, UnsetBuildOptionsStayUnset)
     EXPECT_FALSE(parsed.commandLine->build.output);
     EXPECT_FALSE(parsed.commandLine->build.name);
     EXPECT_FALSE(parsed.commandLine->build.days);
+    EXPECT_EQ(PlatformOf(parsed.commandLine->build), PackagePlatform::Linux);
+}
+
+TEST(CommandLine, PlatformInEitherSpelling)
+{
+    for (const auto& args : {std::vector<std::string>{"build", "course", "--platform", "windows"},
+                             std::vector<std::string>{"build", "--platform=windows", "course"}}) {
+        const auto parsed = Parse(args);
+        ASSERT_TRUE(parsed.commandLine) << parsed.error;
+        EXPECT_EQ(PlatformOf(parsed.commandLine->build), PackagePlatform::Windows);
+    }
+    EXPECT_EQ(PlatformOf(Parse({"build", "course", "--platform", "linux"}).commandLine->build), PackagePlatform::Linux);
 }
 
 struct CommandCase {
@@ -110,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "--output -: a package is a file, not a stream"},
         CommandCase{"quiet_with_value", {"build", "a", "--quiet=yes"}, false, CliCommand::Help,
                     "--quiet takes no value"},
+        CommandCase{"platform_unknown", {"build", "a", "--platform", "macos"}, false, CliCommand::Help,
+                    "--platform takes linux or windows"},
+        CommandCase{"platform_in_capitals", {"build", "a", "--platform=Windows"}, false, CliCommand::Help,
+                    "--platform takes linux or windows"},
+        CommandCase{"platform_without_value", {"build", "a", "--platform"}, false, CliCommand::Help,
+                    "--platform needs a value"},
         CommandCase{"days_not_digits", {"build", "a", "--days", "7x"}, false, CliCommand::Help, "whole number"},
         CommandCase{"days_negative", {"build", "a", "--days=-1"}, false, CliCommand::Help, "whole number"},
         CommandCase{"inspect_without_file", {"inspect"}, false, CliCommand::Help, "one package file"},

@@ -97,6 +97,47 @@ TEST_F(PackageInspection, ShowsTitleScheduleChecksAndEntriesOfASoundPackage)
     EXPECT_NE(out.find("Result:             sound package\n"), std::string::npos) << out;
 }
 
+// Which system the package is for, by its stub's header; a header that is
+// neither is no failed check (the viewer does not look at it).
+struct PlatformCase {
+    const char* name;
+    std::function<std::string(const std::string& linuxPackage, const std::string& windowsPackage)> file;
+    const char* line;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
+
+class PackagePlatforms : public PackageInspection, public testing::WithParamInterface<PlatformCase> {};
+
+TEST_P(PackagePlatforms, AreNamedByTheStubsHeader)
+{
+    BuildOptions options;
+    options.folder = course;
+    options.output = work.file("basics-windows.exe");
+    options.name = "Coursewright Basics";
+    options.platform = "windows";
+    const BuildRun run =
+        RunBuild(options, stubFile, work.path().string(), 1780000000, work.Write("loftmere.exe", FakeWindowsStub()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    std::string out, err;
+    Inspect(GetParam().file(package, ReadFileBytes(work.file("basics-windows.exe"))), out, err);
+    EXPECT_NE(out.find(std::string("\nPlatform:           ") + GetParam().line + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Title:              Coursewright Basics\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Result:             sound package\n"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackagePlatforms,
+    testing::Values(
+        PlatformCase{"linux", [](const std::string& l, const std::string&) { return l; }, "Linux (an ELF program)"},
+        PlatformCase{"windows", [](const std::string&, const std::string& w) { return w; },
+                     "Windows (a PE program, opened with a double-click)"},
+        PlatformCase{"neither",
+                     [](const std::string& l, const std::string&) { return "JUNK" + l.substr(4); },
+                     "unknown (neither a Linux nor a Windows program)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct DamageCase {
     const char* name;
     std::function<void(std::string& file)> damage;
