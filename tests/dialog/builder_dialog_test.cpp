@@ -11,6 +11,10 @@
 #include "common/qt/qt_profile_store.h"
 #include "common/clock.h"
 #include "common/embedded_table.h"
+#include "builder/app/core/package_name.h"
+#include "builder/app/core/windows_stub_table.h"
+#include "common/brand_table.h"
+#include "common/package_check.h"
 #include "common/package_table.h"
 #include "fake_builder.h"
 #include "stub/runtime/extract_folder.h"
@@ -118,7 +122,8 @@ struct Harness {
                                   m.ShowError("Branding check failure (software corrupted)");
                               return brandOk;
                           },
-                          [this] { return builder.table; }, builder.path});
+                          [this] { return builder.table; }, builder.path,
+                          [this] { return builder.windowsTable; }});
         return *dialog;
     }
 
@@ -163,6 +168,10 @@ struct Harness {
         if (!at)
             return false;
         builder.table = ReadCompilerTable(bytes.subspan(*at + compiler::kDataOffset, compiler::kDataSize));
+        const auto windowsAt = FindMarkerPair(bytes, WindowsStubTableMarker(), winstub::kMarkerDistance);
+        builder.windowsTable = windowsAt ? ReadWindowsStubTable(bytes.subspan(*windowsAt + winstub::kDataOffset,
+                                                                              winstub::kDataSize))
+                                         : CompilerTable{};
         return builder.table.merged;
     }
 
@@ -253,6 +262,8 @@ private slots:
     void createBeforeSelectingKeepsTypedValues();
     void fullCreateWritesPackageTheViewerLoads_data();
     void fullCreateWritesPackageTheViewerLoads();
+    void createWritesTheKindChosenInTheSaveDialog_data();
+    void createWritesTheKindChosenInTheSaveDialog();
     void closingCommandsSaveNothing_data();
     void closingCommandsSaveNothing();
     void hiddenValuesSurviveCreate();
@@ -481,6 +492,65 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
         if (a[at] != b[at] && !inWord(at, pkg::kPackageIdWord) && !inWord(at, pkg::kChecksumWord))
             QFAIL(qPrintable(QStringLiteral("the packages differ at byte %1").arg(at)));
     }
+}
+
+void BuilderDialogTest::createWritesTheKindChosenInTheSaveDialog_data()
+{
+    QTest::addColumn<QString>("builderFile"); // "fake", "fake without Windows stub" or "merged"
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("kind"); // the filter chosen
+    QTest::addColumn<bool>("windows");
+    QTest::newRow(".exe typed") << "fake" << "course.exe" << 0 << true;
+    QTest::newRow("Windows kind chosen") << "fake" << "course" << 1 << true;
+    QTest::newRow(".run typed under the Windows kind") << "fake" << "course.run" << 1 << false;
+    QTest::newRow("Linux kind chosen") << "fake" << "course.run" << 0 << false;
+    QTest::newRow("no Windows stub, .exe typed") << "fake without Windows stub" << "course.exe" << 0 << false;
+    QTest::newRow("merged coursewright, Windows kind") << "merged" << "course.exe" << 1 << true;
+    QTest::newRow("merged coursewright, Linux kind") << "merged" << "course.run" << 0 << false;
+}
+
+void BuilderDialogTest::createWritesTheKindChosenInTheSaveDialog()
+{
+    QFETCH(QString, builderFile);
+    QFETCH(QString, answer);
+    QFETCH(int, kind);
+    QFETCH(bool, windows);
+    Harness h;
+    if (builderFile == QLatin1String("fake"))
+        h.builder = WriteFakeBuilder(h.dir, "coursewright-both", true);
+    if (builderFile == QLatin1String("merged") && (!h.UseMergedBuilder() || !h.builder.windowsTable.merged))
+        QSKIP("the merged coursewright program with the Windows stub has not been built");
+    const std::string article = h.MakeCourse();
+    const std::string package = h.dir.file("out/" + answer.toStdString());
+    fs::create_directories(h.dir.path() / "out");
+    h.openDialog.answers = {article};
+    h.saveDialog.answers = {package};
+    h.saveDialog.filterChoices = {static_cast<std::size_t>(kind)};
+    h.Start();
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Either Way"));
+    h.Click("select file button");
+    h.Click("create button");
+
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    QCOMPARE(h.saveDialog.requests.size(), std::size_t{1});
+    // No new control: the save dialog's kinds are the choice.
+    QCOMPARE(h.saveDialog.requests[0].filter, builderFile == QLatin1String("fake without Windows stub")
+                                                  ? std::string("Linux package (*.run)|*.run||")
+                                                  : std::string(kSaveFilter));
+    const std::string bytes = ReadFileBytes(package);
+    const std::span<const unsigned char> image(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    QCOMPARE(PlatformOfProgram(image), std::optional(windows ? PackagePlatform::Windows : PackagePlatform::Linux));
+    const auto brandAt = FindMarkerPair(image, BrandTableMarker(), brand::kMarkerDistance);
+    QVERIFY(brandAt.has_value());
+    QCOMPARE(CheckBrandTableImage(image.subspan(*brandAt, brand::kImageSize)).title, std::string("Either Way"));
+    const auto tableAt = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
+    QVERIFY(tableAt.has_value());
+    const PackageCheck check = CheckPackage(image.subspan(*tableAt + pkg::kDataOffset, pkg::kDataSize), image.size(),
+                                            [image](std::uint64_t offset, std::span<unsigned char> out) {
+                                                std::copy_n(image.data() + offset, out.size(), out.data());
+                                                return true;
+                                            });
+    QVERIFY2(check.Sound(), std::string(check.message).c_str());
 }
 
 void BuilderDialogTest::closingCommandsSaveNothing_data()
