@@ -287,6 +287,7 @@ private slots:
     void saveDialogAddsExtensionAndAsksBeforeOverwriting();
     void openDialogShowsRequest();
     void nativeStoreKeepsValuesInConfigFolder();
+    void dialogAndCommandLineBuildTheSamePackage_data();
     void dialogAndCommandLineBuildTheSamePackage();
     void screenshot();
 };
@@ -394,7 +395,7 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
     if (mergedBuilder && !h.UseMergedBuilder())
         QSKIP("the merged coursewright program has not been built");
     const std::string article = h.MakeCourse();
-    const std::string package = h.dir.file("out/ecourse.exe");
+    const std::string package = h.dir.file("out/ecourse.run");
     fs::create_directories(h.dir.path() / "out");
     h.openDialog.answers = {article};
     h.saveDialog.answers = {package};
@@ -443,16 +444,27 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
 
 // The dialog and coursewright-cli run the same core: from the same course and
 // values their packages differ only in the build time and the checksum word.
+void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage_data()
+{
+    QTest::addColumn<QString>("platform"); // --platform; the dialog's name ends in its extension
+    QTest::newRow("linux") << "linux";
+    QTest::newRow("windows") << "windows";
+}
+
 void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
 {
+    QFETCH(QString, platform);
     Harness h;
     const std::string cli = KV_BIN_DIR "/coursewright-cli";
     if (!h.UseMergedBuilder() || !fs::exists(cli))
         QSKIP("the merged coursewright and coursewright-cli programs have not been built");
+    if (platform == QLatin1String("windows") && !h.builder.windowsTable.merged)
+        QSKIP("the merged programs carry no Windows stub");
     for (const char* copy : {"dialog", "cli"})
         fs::copy(KV_SOURCE_DIR "/examples/article-course", h.dir.path() / copy, fs::copy_options::recursive);
-    const std::string fromDialog = h.dir.file("dialog.exe");
-    const std::string fromCli = h.dir.file("cli.exe");
+    const std::string extension = platform == QLatin1String("windows") ? ".exe" : ".run";
+    const std::string fromDialog = h.dir.file("dialog" + extension);
+    const std::string fromCli = h.dir.file("cli" + extension);
 
     h.openDialog.answers = {h.dir.file("dialog/01_getting-started.txt")};
     h.saveDialog.answers = {fromDialog};
@@ -474,7 +486,8 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
                   {"build", QString::fromStdString(h.dir.file("cli")), "-o", QString::fromStdString(fromCli),
                    "--name", "Parity Course", "--site-name", "Kestravale Gardens", "--site-link",
                    "gardens.example", "--ad-title", "Free seed catalogue", "--ad-link",
-                   "https://gardens.example/seeds", "--days", "3", "--your-name", "Ann Author"});
+                   "https://gardens.example/seeds", "--days", "3", "--your-name", "Ann Author", "--platform",
+                   platform});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
