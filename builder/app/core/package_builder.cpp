@@ -448,6 +448,8 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
 std::optional<std::string> BuildPackage(BuilderState& state, std::span<const PackageStub> stubs, int& entryCount,
                                         BuilderServices& services)
 {
+    if (stubs.empty())
+        return std::nullopt; // no kind of package to make; the callers always give one
     IMessenger& messenger = services.messenger;
     Assembly assembly(stubs, entryCount, messenger);
 
