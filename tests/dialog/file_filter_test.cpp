@@ -35,6 +35,34 @@ TEST_P(FileFilterTest, ConvertsToQtForm)
 INSTANTIATE_TEST_SUITE_P(Filters, FileFilterTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The extension a save dialog adds for each filter of the list.
+struct SuffixCase {
+    const char* name;
+    const char* filter;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const SuffixCase& c, std::ostream* os) { *os << c.name; }
+
+const SuffixCase kSuffixCases[] = {
+    {"BothPackageKinds", "Linux package (*.run)|*.run|Windows package (*.exe)|*.exe||", {"run", "exe"}},
+    {"AllFilesHasNone", "All Files (*.*)|*.*||", {""}},
+    {"SeveralPatternsHaveNone", "Image Files (*.jpg, *.gif)|*.jpg;*.gif|Text|*.txt||", {"", "txt"}},
+    {"TwoDotsHaveNone", "Archives|*.tar.gz||", {""}},
+    {"SpacesAroundThePattern", "Text| *.txt ||", {"txt"}},
+    {"Empty", "", {}},
+};
+
+class FilterSuffixTest : public ::testing::TestWithParam<SuffixCase> {};
+
+TEST_P(FilterSuffixTest, OneExtensionPerFilter)
+{
+    EXPECT_EQ(FilterSuffixes(GetParam().filter), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FilterSuffixTest, ::testing::ValuesIn(kSuffixCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace kv
