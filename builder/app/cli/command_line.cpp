@@ -18,7 +18,7 @@ struct BuildOption {
 // One row per option of "build"; the usage text is made from the same table,
 // and the manual page and the bash completion follow the usage text.
 const BuildOption kBuildOptions[] = {
-    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run here, ecourse.exe for Windows)"},
+    {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run, or ecourse.exe, here)"},
     {"", "--platform", &BuildOptions::platform, nullptr, "PLATFORM", "linux (the default) or windows: who reads the package"},
     {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes", "ProductName"},
     {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name", "WebName"},
