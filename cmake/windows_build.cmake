@@ -83,6 +83,9 @@ add_executable(loftmere-launcher
 )
 target_include_directories(loftmere-launcher PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(loftmere-launcher PRIVATE kv_common)
+# No link time in the PE header: the builders that carry it build the same
+# bytes from the same sources.
+target_link_options(loftmere-launcher PRIVATE -Wl,--no-insert-timestamp)
 kv_strict_warnings(loftmere-launcher)
 
 if(NOT KV_BUILD_TESTS)

@@ -2,7 +2,8 @@
 # Windows packages from the real builder programs: coursewright-cli (as
 # built and as installed, stripped) builds an example course with
 # --platform windows; the file must be a 64-bit PE program that imports
-# only system DLLs, executable like a Linux package, and inspect must read
+# only system DLLs and holds no build time, executable like a Linux
+# package, and inspect must read
 # its filled tables back. A builder merged without the Windows stub must
 # refuse in one sentence and write nothing.
 #
@@ -46,6 +47,9 @@ for cli in "$@"; do
              tr 'A-Z' 'a-z' | grep -Ev "$system_dll" || true)"
   [ -z "$foreign" ] || fail "$label: the package imports DLLs no Windows has: $foreign"
   [ "$(stat -c %a "$package")" = 755 ] || fail "$label: mode $(stat -c %a "$package"), not 755"
+  # No build time in the PE header, so the same sources give the same builder.
+  stamp="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$package" | sed -n 's/^Time\/Date[[:space:]]*//p')"
+  [ "$stamp" = "Thu Jan  1 00:00:00 1970" ] || fail "$label: the PE header holds the time [$stamp]"
 
   report="$("$cli" inspect "$package" 2>&1)" || fail "$label: inspect refused the Windows package"
   expect_contains "$label inspect" "$report" "Platform:           Windows"
