@@ -135,8 +135,8 @@ public:
     bool Write(const std::string& path)
     {
         std::vector<FilePiece> pieces;
-        pieces.reserve(m_chunks.size() + 1);
-        pieces.push_back(FilePiece{m_stub.Bytes()});
+        pieces.reserve(m_chunks.size() + 3);
+        m_stub.AppendPieces(pieces);
         for (const auto& chunk : m_chunks) {
             if (const auto* source = std::get_if<StoredSource>(&chunk))
                 pieces.push_back(FilePiece{{}, source->fd(), 0, source->size()});
