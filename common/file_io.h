@@ -142,4 +142,8 @@ bool WriteWholeFileAtomically(IMessenger& messenger, const std::string& path,
 // True when path names an existing regular file (or a link to one).
 bool FileExists(const std::string& path);
 
+// True when path is a regular file itself (a link is not followed) that
+// holds exactly bytes. Reads at most bytes.size() of it; reports nothing.
+bool FileHoldsBytes(const std::string& path, std::string_view bytes);
+
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "common/text_ops.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -52,23 +53,45 @@ bool SourceNameLess(std::string_view a, std::string_view b)
     return a.size() < b.size();
 }
 
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table)
 {
     table.entries.clear();
     table.skipped.clear();
+    table.held.reset();
     table.SourceFolder = GetFolderOfPath(path);
 
     std::string listingFolder = table.SourceFolder;
     if (listingFolder.empty() || listingFolder.back() != '/')
         listingFolder += '/';
 
-    DIR* dir = ::opendir(listingFolder.c_str());
+    // The folder is resolved once: links in it are judged against this path.
+    const int folderFd = ::open(listingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char resolved[PATH_MAX];
+    if (folderFd >= 0 && ::realpath(listingFolder.c_str(), resolved) != nullptr) {
+        std::string folderPath(resolved);
+        if (folderPath.back() != '/')
+            folderPath += '/';
+        table.held = std::make_shared<const HeldFolder>(folderFd, std::move(folderPath));
+    } else if (folderFd >= 0) {
+        ::close(folderFd);
+    }
+    const int listingFd = table.held ? ::dup(table.held->fd()) : -1;
+    DIR* dir = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
     if (dir == nullptr) {
+        if (listingFd >= 0)
+            ::close(listingFd);
+        table.held.reset();
         ShowFormattedError(messenger, kUnableToScanFolder, listingFolder);
         return false;
     }
     DirCloser closer{dir};
-    const int dirFd = ::dirfd(dir);
+    const int dirFd = table.held->fd();
 
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
@@ -77,8 +100,10 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
             continue;
         // Only plain files (or links to them) are course files; folders,
         // devices and pipes are not read by the build.
-        struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+        struct stat info = link;
+        if (S_ISLNK(link.st_mode) && ::fstatat(dirFd, entry->d_name, &info, 0) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode))
             continue;
         if (IsSkippedName(name))
             continue;
@@ -86,7 +111,8 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
             table.skipped.emplace_back(name);
             continue;
         }
-        if (S_ISLNK(link.st_mode) && !LiesInsideFolder(listingFolder + std::string(name), listingFolder)) {
+        if (S_ISLNK(link.st_mode) && !LiesInsideFolder(table.held->resolved() + std::string(name),
+                                                       table.held->resolved())) {
             ShowFormattedError(messenger, kLinkOutsideFolder, name);
             return false;
         }
@@ -110,6 +136,31 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
 
 namespace {
 
+// Checks that fd, just opened by following path, is what path leads to
+// inside folder: the same file as its resolved path, and that path inside
+// the folder. A file swapped for a link after the scan is caught here.
+bool OpenedInside(int fd, const std::string& path, const std::string& folder)
+{
+    struct stat opened {};
+    struct stat resolved {};
+    char real[PATH_MAX];
+    return ::fstat(fd, &opened) == 0 && ::realpath(path.c_str(), real) != nullptr &&
+           ::stat(real, &resolved) == 0 && opened.st_dev == resolved.st_dev && opened.st_ino == resolved.st_ino &&
+           LiesInsideFolder(real, folder);
+}
+
+// Keeps fd when it is a regular file; else closes it, shows the read
+// message for path and gives -1.
+int KeepRegular(IMessenger& messenger, int fd, const std::string& path)
+{
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))
+        return fd;
+    ::close(fd);
+    ShowFormattedError(messenger, kUnableToReadFile, path);
+    return -1;
+}
+
 // Opens path for reading without waiting (a pipe put in a file's place must
 // not hang the build); -1 after the message.
 int OpenInside(IMessenger& messenger, const std::string& path, const std::string& folder,
@@ -120,32 +171,42 @@ int OpenInside(IMessenger& messenger, const std::string& path, const std::string
         ShowFormattedError(messenger, kUnableToReadFile, path);
         return -1;
     }
-    // What was opened must be what the path leads to inside the folder: the
-    // same file as its resolved path, and that path inside the folder. A
-    // file swapped for a link after the scan is caught here.
-    struct stat opened {};
-    struct stat resolved {};
-    char real[PATH_MAX];
-    const bool inside = ::fstat(fd, &opened) == 0 && ::realpath(path.c_str(), real) != nullptr &&
-                        ::stat(real, &resolved) == 0 && opened.st_dev == resolved.st_dev &&
-                        opened.st_ino == resolved.st_ino && LiesInsideFolder(real, folder);
-    if (!inside) {
+    if (!OpenedInside(fd, path, folder)) {
         ::close(fd);
         ShowFormattedError(messenger, kLinkOutsideFolder, shownName);
         return -1;
     }
-    if (!S_ISREG(opened.st_mode)) {
-        ::close(fd);
+    return KeepRegular(messenger, fd, path);
+}
+
+// The same for a name of the scanned folder, opened in the folder held:
+// a name that is no link is inside by being there, and only a link is
+// resolved.
+int OpenInScannedFolder(IMessenger& messenger, const SourceFileTable& table, const std::string& name)
+{
+    const std::string path = table.SourceFolder + name;
+    if (!table.held)
+        return OpenInside(messenger, path, table.SourceFolder.empty() ? "./" : table.SourceFolder, name);
+    const HeldFolder& folder = *table.held;
+    int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) {
+        fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && !OpenedInside(fd, folder.resolved() + name, folder.resolved())) {
+            ::close(fd);
+            ShowFormattedError(messenger, kLinkOutsideFolder, name);
+            return -1;
+        }
+    }
+    if (fd < 0) {
         ShowFormattedError(messenger, kUnableToReadFile, path);
         return -1;
     }
-    return fd;
+    return KeepRegular(messenger, fd, path);
 }
 
-std::optional<FileBuffer> ReadInside(IMessenger& messenger, const std::string& path, const std::string& folder,
-                                     std::string_view shownName)
+// Reads the whole file open on fd and closes it; nullopt after the message.
+std::optional<FileBuffer> ReadAndClose(IMessenger& messenger, int fd, const std::string& path)
 {
-    const int fd = OpenInside(messenger, path, folder, shownName);
     if (fd < 0)
         return std::nullopt;
     auto file = ReadOpenFile(fd);
@@ -157,23 +218,20 @@ std::optional<FileBuffer> ReadInside(IMessenger& messenger, const std::string& p
 
 } // namespace
 
-std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std::string& path,
-                                               const std::string& folder)
+int OpenFileInsideFolder(IMessenger& messenger, const std::string& path, const std::string& folder)
 {
-    return ReadInside(messenger, path, folder, path);
+    return OpenInside(messenger, path, folder, path);
 }
 
 int OpenSourceFile(IMessenger& messenger, const SourceFileTable& table, const std::string& name)
 {
-    return OpenInside(messenger, table.SourceFolder + name, table.SourceFolder.empty() ? "./" : table.SourceFolder,
-                      name);
+    return OpenInScannedFolder(messenger, table, name);
 }
 
 std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFileTable& table,
                                          const std::string& name)
 {
-    return ReadInside(messenger, table.SourceFolder + name, table.SourceFolder.empty() ? "./" : table.SourceFolder,
-                      name);
+    return ReadAndClose(messenger, OpenInScannedFolder(messenger, table, name), table.SourceFolder + name);
 }
 
 bool IsSingleTextCourse(const SourceFileTable& table)

@@ -5,9 +5,11 @@
 #include "common/file_io.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -16,6 +18,24 @@ class IMessenger;
 
 inline constexpr std::size_t kMaxSourceFiles = 300;
 
+// The scanned folder, held open for the build, and its path with every link
+// resolved. Its files are opened relative to it: a folder renamed or a link
+// put in its path after the scan leads nowhere else.
+class HeldFolder {
+public:
+    HeldFolder(int fd, std::string resolved) : m_fd(fd), m_resolved(std::move(resolved)) {}
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd() const { return m_fd; }
+    // Ends with "/".
+    const std::string& resolved() const { return m_resolved; }
+
+private:
+    int m_fd;
+    std::string m_resolved;
+};
+
 struct SourceFileTable {
     // Bare file names, sorted by SourceNameLess after a successful scan.
     std::vector<std::string> entries;
@@ -23,6 +43,8 @@ struct SourceFileTable {
     std::vector<std::string> skipped;
     // The scanned folder: the picked path up to and including its last "/".
     std::string SourceFolder;
+    // Set by a successful scan; a table made otherwise opens by path.
+    std::shared_ptr<const HeldFolder> held;
 };
 
 // Lists the folder of path (any file inside the course folder). Directories
@@ -49,10 +71,9 @@ std::optional<FileBuffer> ReadSourceFile(IMessenger& messenger, const SourceFile
 // closes, or -1 after the message.
 int OpenSourceFile(IMessenger& messenger, const SourceFileTable& table, const std::string& name);
 
-// The same for a file anywhere inside folder, named by its full path; the
-// link message names the file's path.
-std::optional<FileBuffer> ReadFileInsideFolder(IMessenger& messenger, const std::string& path,
-                                               const std::string& folder);
+// The same for a file anywhere inside folder, named by its full path (links
+// resolved and checked on every open); the link message names the path.
+int OpenFileInsideFolder(IMessenger& messenger, const std::string& path, const std::string& folder);
 
 // ASCII letters folded to lower case, then unsigned bytes; a prefix first.
 bool SourceNameLess(std::string_view a, std::string_view b);

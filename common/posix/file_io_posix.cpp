@@ -358,4 +358,21 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FileHoldsBytes(const std::string& path, std::string_view bytes)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != bytes.size())
+        return false;
+    unsigned char piece[4096];
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t step = std::min(bytes.size() - done, sizeof piece);
+        if (!ReadAllBytesAt(fd.get(), done, {piece, step}) || std::memcmp(piece, bytes.data() + done, step) != 0)
+            return false;
+        done += step;
+    }
+    return true;
+}
+
 } // namespace kv

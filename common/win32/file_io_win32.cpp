@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -288,6 +289,18 @@ bool FileExists(const std::string& path)
         return false;
     const DWORD attributes = ::GetFileAttributesW(wide->c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool FileHoldsBytes(const std::string& path, std::string_view bytes)
+{
+    if (IsReparsePoint(path))
+        return false;
+    FileHandle file(OpenWide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    LARGE_INTEGER size{};
+    if (!file.valid() || !::GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size())
+        return false;
+    const auto held = ReadOpenHandle(file.get());
+    return held && held->size() == bytes.size() && std::memcmp(held->data(), bytes.data(), bytes.size()) == 0;
 }
 
 } // namespace kv

@@ -110,7 +110,9 @@ TEST(MergeTool, AppendsTheWindowsStubAfterTheStub)
     const auto linux = ExtractStubImage(table, outPath, messenger);
     const auto windows = ExtractStubImage(windowsTable, outPath, messenger);
     ASSERT_TRUE(linux && windows);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(windows->buffer.data()), 2), "MZ");
+    EXPECT_EQ(windows->fileOffset, windowsTable.stubOffset);
+    EXPECT_EQ(windows->length, windowsStub.size());
+    EXPECT_EQ(merged.substr(windows->fileOffset, 2), "MZ");
     EXPECT_TRUE(messenger.shown.empty());
 
     // Without a Windows stub, its table stays as shipped.

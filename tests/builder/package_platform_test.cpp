@@ -179,7 +179,8 @@ TEST_P(CreateWithBothStubs, WritesTheKindChosenWithTheSameTables)
     const StubImage& stub = c.expected == Windows ? core.WindowsStub() : core.Stub();
     ASSERT_GE(package.bytes.size(), stub.length);
     // The stub as carried, its tables filled; the files right behind it.
-    EXPECT_EQ(package.bytes.compare(0, 64, reinterpret_cast<const char*>(stub.buffer.data()), 64), 0);
+    ASSERT_GE(stub.buffer.size(), 64u);
+    EXPECT_EQ(package.bytes.compare(stub.windowStart, 64, reinterpret_cast<const char*>(stub.buffer.data()), 64), 0);
     EXPECT_EQ(package.title, "Both Ways");
     EXPECT_TRUE(package.check.Sound()) << package.check.message;
     ASSERT_FALSE(package.check.entries.empty());

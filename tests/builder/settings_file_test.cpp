@@ -5,8 +5,11 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -284,6 +287,69 @@ TEST(SettingsStore, SecondSaveReplacesTheFile)
     ASSERT_TRUE(DecodeSettingsFile(Bytes(file), back));
     EXPECT_EQ(back.ProductName, "Second");
 }
+
+struct ResaveCase {
+    const char* name;
+    // Runs between the two saves, on the state and the folder's file.
+    std::function<void(BuilderState&, const TempDir&)> between;
+    bool rewritten;
+};
+
+void PrintTo(const ResaveCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsResave : public ::testing::TestWithParam<ResaveCase> {};
+
+// The file is written only when its bytes would change: a rewrite always
+// makes a new file (a new inode), and a kept one keeps its old time.
+TEST_P(SettingsResave, WritesOnlyWhatChanged)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    BuilderState state = FullState();
+    state.SourcePath = dir.Write("course/intro.txt", "x");
+    const std::string path = dir.file("course/BrackenloomSettings.dat");
+    MemoryProfileStore store;
+    SaveSettings(state, store);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, old);
+    c.between(state, dir);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    SaveSettings(state, store);
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(ReadFileBytes(path), EncodeSettingsFile(state));
+    EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+    if (!c.rewritten) {
+        EXPECT_EQ(std::filesystem::last_write_time(path), old);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsResave,
+    ::testing::Values(
+        ResaveCase{"SameValues", [](BuilderState&, const TempDir&) {}, false},
+        ResaveCase{"ChangedValue", [](BuilderState& s, const TempDir&) { s.ProductName = "Cours2"; }, true},
+        ResaveCase{"FileChangedOnDiskToTheSameLength",
+                   [](BuilderState& s, const TempDir& d) {
+                       std::string bytes = EncodeSettingsFile(s);
+                       bytes.back() = static_cast<char>(bytes.back() ^ 1);
+                       d.Write("course/BrackenloomSettings.dat", bytes);
+                   },
+                   true},
+        // The values are the same, but the file is a link to one outside
+        // the folder: it is not read through, and becomes a file of its own.
+        ResaveCase{"LinkToAFileWithTheSameBytes",
+                   [](BuilderState& s, const TempDir& d) {
+                       const std::string outside = d.Write("elsewhere.dat", EncodeSettingsFile(s));
+                       const std::string path = d.file("course/BrackenloomSettings.dat");
+                       std::filesystem::remove(path);
+                       std::filesystem::create_symlink(outside, path);
+                   },
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsStore, UnwritableFolderIsSkippedSilently)
 {

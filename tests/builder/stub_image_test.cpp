@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -46,20 +48,30 @@ void PrintTo(const StubCase& c, std::ostream* os) { *os << c.name; }
 
 class StubExtraction : public ::testing::TestWithParam<StubCase> {};
 
+// Held in memory and read from the builder's file a piece at a time, the
+// same stub finds the same tables or gets the same message.
 TEST_P(StubExtraction, FindsBothTablesOrRefuses)
 {
     const auto& c = GetParam();
     const std::string stub = c.stub();
     const std::string builder = FakeMergedBuilder(stub);
-    RecordingMessenger messenger;
+    TempDir dir;
+    const std::string path = dir.Write("coursewright", builder);
     const CompilerTable table = MergedTable(builder.size(), stub.size());
-    const auto image = ExtractStubImage(table, Bytes(builder), messenger);
-    if (c.error.empty()) {
-        ASSERT_TRUE(image.has_value());
-        EXPECT_TRUE(messenger.shown.empty());
-    } else {
-        EXPECT_FALSE(image.has_value());
-        EXPECT_EQ(messenger.Errors(), std::vector<std::string>{c.error});
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from the file" : "from memory");
+        RecordingMessenger messenger;
+        const auto image = fromFile ? ExtractStubImage(table, path, messenger)
+                                    : ExtractStubImage(table, Bytes(builder), messenger);
+        if (c.error.empty()) {
+            ASSERT_TRUE(image.has_value());
+            EXPECT_TRUE(messenger.shown.empty());
+            EXPECT_EQ(image->brandData, stub.find(kBrandMarker) + 60);
+            EXPECT_EQ(image->packageData, stub.find(kPmMarker) + 60);
+        } else {
+            EXPECT_FALSE(image.has_value());
+            EXPECT_EQ(messenger.Errors(), std::vector<std::string>{c.error});
+        }
     }
 }
 
@@ -88,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "The stub file is corrupt (no PM table)"},
         StubCase{"NoPmTable", [] { return StubWith(BrandTableImage(), Filler(100)); },
                  "The stub file is corrupt (no PM table)"},
+        StubCase{"PmTableBeforeTheBrandTable",
+                 [] { return Filler(400) + PackageTableImage() + Filler(300, 'A') + BrandTableImage() + Filler(9); },
+                 ""},
+        // The file is read in pieces of 256 KiB: markers cut by a piece's end.
+        StubCase{"MarkersAcrossThePiecesOfTheRead",
+                 [] {
+                     // The Brand opening marker crosses the first piece's end, the
+                     // PM closing marker the second's.
+                     return Filler((256u << 10) - 30) + BrandTableImage() + Filler((256u << 10) - 22070, 'A') +
+                            PackageTableImage() + Filler(100);
+                 },
+                 ""},
+        StubCase{"ThirdPmMarkerInALaterPiece",
+                 [] {
+                     return StubWith(BrandTableImage(), PackageTableImage()) + Filler(600u << 10) + kPmMarker;
+                 },
+                 ""},
+        StubCase{"SecondPmMarkerOnlyInALaterPiece",
+                 [] {
+                     return StubWith(BrandTableImage(), kPmMarker) + Filler(600u << 10) + kPmMarker;
+                 },
+                 "The stub file is corrupt (no PM table)"},
         StubCase{"BrandFallbackCutOffByTheStubEnd",
                  [] { return Filler(100) + PackageTableImage() + BrandTableImage().substr(0, 1150); },
                  "The stub file is corrupt (no Brander table)"}),
@@ -115,6 +149,55 @@ TEST(StubExtraction, ClearsOnlyTheTwoDataAreas)
     EXPECT_EQ(got, expected); // markers, fallback placeholder and the rest untouched
     EXPECT_EQ(image->buffer.data()[image->length], 0); // zero slack behind
 }
+
+struct WindowCase {
+    const char* name;
+    std::function<std::string()> stub;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class StubPieces : public ::testing::TestWithParam<WindowCase> {};
+
+// Filled tables and all: a stub read from the builder's file writes the
+// bytes of the same stub held whole in memory.
+TEST_P(StubPieces, WriteTheStubHeldWhole)
+{
+    const std::string stub = GetParam().stub();
+    const std::string builder = FakeMergedBuilder(stub);
+    TempDir dir;
+    const std::string path = dir.Write("coursewright", builder);
+    const CompilerTable table = MergedTable(builder.size(), stub.size());
+    RecordingMessenger messenger;
+    auto whole = ExtractStubImage(table, Bytes(builder), messenger);
+    auto fromFile = ExtractStubImage(table, path, messenger);
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_TRUE(fromFile.has_value());
+    std::string written[2];
+    int i = 0;
+    for (StubImage* image : {&*whole, &*fromFile}) {
+        std::fill(image->BrandData().begin(), image->BrandData().end(), 'b');
+        std::fill(image->BrandFallback().begin(), image->BrandFallback().end(), 'f');
+        std::fill(image->PackageData().begin(), image->PackageData().end(), 'p');
+        std::vector<FilePiece> pieces;
+        image->AppendPieces(pieces);
+        const std::string out = dir.file("package" + std::to_string(i));
+        ASSERT_TRUE(WritePiecesAtomically(out, pieces, 0600));
+        written[i++] = ReadFileBytes(out);
+    }
+    EXPECT_EQ(written[0].size(), stub.size());
+    EXPECT_TRUE(written[0] == written[1]);
+    EXPECT_LT(fromFile->buffer.size(), 32u << 10); // only the tables' window in memory
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StubPieces,
+    ::testing::Values(WindowCase{"AsShipped", [] { return FakeStub(); }},
+                      WindowCase{"PmTableFirst",
+                                 [] { return Filler(70) + PackageTableImage() + Filler(3, 'A') + BrandTableImage(); }},
+                      WindowCase{"TablesFillTheWholeStub",
+                                 [] { return BrandTableImage() + PackageTableImage(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FileCase {
     const char* name;

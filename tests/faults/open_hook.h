@@ -1,6 +1,6 @@
 #pragma once
-// A seam in open(): the fault tests link with --wrap=open, so every open()
-// of the code under test passes here first. A hook set for one path runs
+// A seam in open(): the fault tests link with --wrap=open (and openat), so
+// every open() of the code under test passes here first. A hook set for one path runs
 // once, just before that path is opened: it may change the file system (a
 // file vanishes between the folder scan and its read) or fail the open with
 // an errno of its choice (a permission withdrawn, which root never meets).

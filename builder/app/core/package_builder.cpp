@@ -75,6 +75,7 @@ class StoredSource {
 public:
     StoredSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
     StoredSource(StoredSource&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
+    StoredSource(StoredSource&& other, std::uint64_t size) noexcept : StoredSource(std::move(other)) { m_size = size; }
     StoredSource& operator=(StoredSource&& other) noexcept
     {
         std::swap(m_fd, other.m_fd);
@@ -96,22 +97,27 @@ private:
     std::uint64_t m_size;
 };
 
-// Opens a file to be stored as it is; "Unable to read file: %s" and nullopt
-// when it cannot be opened or is not a regular file. Only its size is read
-// now.
+// A file to be stored as it is, open on fd (-1: not opened, message
+// shown); "Unable to read file: %s" and nullopt when it is not a regular
+// file. Only its size is read now.
+std::optional<StoredSource> StoredFromOpen(IMessenger& messenger, int fd, const std::string& path)
+{
+    if (fd < 0)
+        return std::nullopt;
+    StoredSource source(fd, 0);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+        return std::nullopt;
+    }
+    return StoredSource(std::move(source), static_cast<std::uint64_t>(st.st_size));
+}
+
+// A course file to be stored as it is.
 std::optional<StoredSource> OpenStoredSource(IMessenger& messenger, const SourceFileTable& table,
                                              const std::string& name)
 {
-    const int fd = OpenSourceFile(messenger, table, name);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
-        ::close(fd);
-        ShowFormattedError(messenger, kUnableToReadFile, table.SourceFolder + name);
-        return std::nullopt;
-    }
-    return StoredSource(fd, static_cast<std::uint64_t>(st.st_size));
+    return StoredFromOpen(messenger, OpenSourceFile(messenger, table, name), table.SourceFolder + name);
 }
 
 // The stored files in directory order: generated pages in memory, course
@@ -135,8 +141,8 @@ public:
     bool Write(const std::string& path, const StubImage& stub)
     {
         std::vector<FilePiece> pieces;
-        pieces.reserve(m_chunks.size() + 1);
-        pieces.push_back(FilePiece{stub.Bytes()});
+        pieces.reserve(m_chunks.size() + 3);
+        stub.AppendPieces(pieces);
         for (const auto& chunk : m_chunks) {
             if (const auto* source = std::get_if<StoredSource>(&chunk))
                 pieces.push_back(FilePiece{{}, source->fd(), 0, source->size()});
@@ -241,16 +247,20 @@ SourceFileTable WithoutSettingsFile(const SourceFileTable& table)
     return candidates;
 }
 
-// An advert image, stored under its own file name. One named by a
-// folder's settings file is read only from inside the course folder.
+// An advert image, stored as it is under its own file name. One named by a
+// folder's settings file is taken only from inside the course folder.
 bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string& path, ValueOrigin origin,
                     const std::string& folder)
 {
     if (path.empty())
         return true;
-    auto file = origin == ValueOrigin::FolderSettings ? ReadFileInsideFolder(messenger, path, folder)
-                                                      : ReadWholeFile(messenger, path);
-    return file && assembly.Add(GetFileNameOfPath(path), std::move(*file));
+    int fd = -1;
+    if (origin == ValueOrigin::FolderSettings)
+        fd = OpenFileInsideFolder(messenger, path, folder);
+    else if ((fd = OpenForReading(path)) < 0)
+        ShowFormattedError(messenger, kUnableToReadFile, path);
+    auto source = StoredFromOpen(messenger, fd, path);
+    return source && assembly.Add(GetFileNameOfPath(path), std::move(*source));
 }
 
 // The file whose page name (pageNameLength characters) would not fit,

@@ -232,7 +232,12 @@ void SaveSettings(const BuilderState& state, IProfileStore& profile)
     // does not stop the build, and nobody is told.
     if (state.SourcePath.empty())
         return;
-    WriteFileAtomically(SettingsFilePath(state), EncodeSettingsFile(state), 0666);
+    // A file that already holds these values is left as it is: its time
+    // tells when they last changed, and the write's flushes cost every build.
+    const std::string path = SettingsFilePath(state);
+    const std::string bytes = EncodeSettingsFile(state);
+    if (!FileHoldsBytes(path, bytes))
+        WriteFileAtomically(path, bytes, 0666);
 }
 
 void LoadSettingsFromProfile(BuilderState& state, IProfileStore& profile)

@@ -7,64 +7,163 @@
 #include "common/package_table.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kv {
 
-std::span<unsigned char> StubImage::BrandData() { return {buffer.data() + brandData, brand::kDataSize}; }
+StubSourceFile::StubSourceFile(StubSourceFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+StubSourceFile& StubSourceFile::operator=(StubSourceFile&& other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    return *this;
+}
+
+StubSourceFile::~StubSourceFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::span<unsigned char> StubImage::BrandData()
+{
+    return {buffer.data() + brandData - windowStart, brand::kDataSize};
+}
 
 std::span<unsigned char> StubImage::BrandFallback()
 {
     // The fallback field follows the closing marker, 1060 bytes after the opening one.
-    return {buffer.data() + brandData - brand::kDataOffset + brand::kFallbackOffset, brand::kFallbackSize};
+    return {buffer.data() + brandData - windowStart - brand::kDataOffset + brand::kFallbackOffset,
+            brand::kFallbackSize};
 }
 
-std::span<unsigned char> StubImage::PackageData() { return {buffer.data() + packageData, pkg::kDataSize}; }
+std::span<unsigned char> StubImage::PackageData()
+{
+    return {buffer.data() + packageData - windowStart, pkg::kDataSize};
+}
+
+void StubImage::AppendPieces(std::vector<FilePiece>& pieces) const
+{
+    if (file.fd() < 0) {
+        pieces.push_back(FilePiece{{buffer.data(), length}});
+        return;
+    }
+    const std::size_t windowEnd = windowStart + buffer.size();
+    if (windowStart > 0)
+        pieces.push_back(FilePiece{{}, file.fd(), fileOffset, windowStart});
+    pieces.push_back(FilePiece{buffer.bytes()});
+    if (windowEnd < length)
+        pieces.push_back(FilePiece{{}, file.fd(), fileOffset + windowEnd, length - windowEnd});
+}
 
 namespace {
 
-// Finds the tables in a stub already copied into stub.buffer and clears
-// their data areas.
-std::optional<StubImage> FindTables(StubImage stub, IMessenger& messenger)
+// Where the two tables' opening markers lie in the stub; unset when the
+// marker pair is not there as it must be.
+struct TablePlaces {
+    std::optional<std::size_t> brand;
+    std::optional<std::size_t> package;
+};
+
+// Checks the places as the messages tell, in their order, and clears the
+// two data areas in the window. False after the message.
+bool TakeTables(StubImage& stub, const TablePlaces& places, IMessenger& messenger)
 {
-    const std::span<const unsigned char> image(stub.buffer.data(), stub.length);
-
-    // Both pairs must also leave room for their fields behind the closing
+    // The pair must also leave room for its fields behind the closing
     // marker, or filling them would write past the stub.
-    const auto brandAt = FindMarkerPair(image, BrandTableMarker(), brand::kMarkerDistance);
-    if (!brandAt || *brandAt + brand::kImageSize > stub.length) {
+    if (!places.brand || *places.brand + brand::kImageSize > stub.length) {
         messenger.ShowError(std::string(kNoBranderTable));
-        return std::nullopt;
+        return false;
     }
-    stub.brandData = *brandAt + brand::kDataOffset;
-    std::fill_n(stub.buffer.data() + stub.brandData, brand::kDataSize, static_cast<unsigned char>(0));
-
-    const auto packageAt = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
-    if (!packageAt) {
+    if (!places.package) {
         messenger.ShowError(std::string(kNoPmTable));
-        return std::nullopt;
+        return false;
     }
-    stub.packageData = *packageAt + pkg::kDataOffset;
-    std::fill_n(stub.buffer.data() + stub.packageData, pkg::kDataSize, static_cast<unsigned char>(0));
-    return stub;
+    stub.brandData = *places.brand + brand::kDataOffset;
+    stub.packageData = *places.package + pkg::kDataOffset;
+    std::fill_n(stub.BrandData().begin(), brand::kDataSize, static_cast<unsigned char>(0));
+    std::fill_n(stub.PackageData().begin(), pkg::kDataSize, static_cast<unsigned char>(0));
+    return true;
 }
 
-// A buffer for the stub, or nullopt after the memory message.
-std::optional<StubImage> AllocateStub(const CompilerTable& table, IMessenger& messenger)
-{
-    auto buffer = FileBuffer::Allocate(std::size_t{table.stubLength} + kStubImageSlack);
-    if (!buffer) {
-        messenger.ShowError(std::string(kInsufficientMemory));
-        return std::nullopt;
+// The first two places of one marker seen so far, and where the search
+// goes on.
+struct MarkerSearch {
+    std::string marker;
+    std::size_t distance;
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher;
+    std::array<std::size_t, 2> found{};
+    std::size_t count = 0;
+    std::size_t next = 0; // the first place not yet ruled out
+
+    MarkerSearch(std::string text, std::size_t pairDistance)
+        : marker(std::move(text)), distance(pairDistance), searcher(marker.begin(), marker.end())
+    {
     }
-    StubImage stub;
-    stub.buffer = std::move(*buffer);
-    stub.length = table.stubLength;
-    return stub;
+
+    // Looks at bytes [from, from + size) of the stub, held at data.
+    void Look(const unsigned char* data, std::size_t from, std::size_t size)
+    {
+        const char* begin = reinterpret_cast<const char*>(data);
+        const char* end = begin + size;
+        while (count < found.size()) {
+            const char* at = std::search(begin + (next - from), end, searcher);
+            if (at == end) {
+                // A marker can still start in the last bytes, cut off by the piece's end.
+                next = std::max(next, from + size - std::min(size, marker.size() - 1));
+                return;
+            }
+            found[count++] = from + static_cast<std::size_t>(at - begin);
+            next = found[count - 1] + 1;
+        }
+    }
+
+    // As FindMarkerPair tells it: the first two, the given distance apart.
+    std::optional<std::size_t> Pair() const
+    {
+        if (count < 2 || found[1] - found[0] != distance)
+            return std::nullopt;
+        return found[0];
+    }
+};
+
+// Reads the stub's bytes [0, length) from fd at offset a piece at a time,
+// in one small buffer, and finds both tables. nullopt when a read fails.
+std::optional<TablePlaces> FindTablesInFile(int fd, std::uint64_t offset, std::size_t length)
+{
+    constexpr std::size_t kPiece = 256u << 10;
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kPiece + kMarkerLength]);
+    if (!buffer)
+        return std::nullopt;
+    MarkerSearch brandSearch(BrandTableMarker(), brand::kMarkerDistance);
+    MarkerSearch packageSearch(PackageTableMarker(), pkg::kMarkerDistance);
+    std::size_t held = 0;  // bytes in the buffer
+    std::size_t start = 0; // the stub's byte at the buffer's start
+    while (start + held < length) {
+        const std::size_t step = std::min(kPiece, length - start - held);
+        if (!ReadAllBytesAt(fd, offset + start + held, {buffer.get() + held, step}))
+            return std::nullopt;
+        held += step;
+        brandSearch.Look(buffer.get(), start, held);
+        packageSearch.Look(buffer.get(), start, held);
+        if (brandSearch.count == 2 && packageSearch.count == 2)
+            break;
+        // Keep the bytes a marker cut off by the piece's end could start in.
+        const std::size_t keep = std::min(held, kMarkerLength - 1);
+        std::memmove(buffer.get(), buffer.get() + held - keep, keep);
+        start += held - keep;
+        held = keep;
+    }
+    return TablePlaces{brandSearch.Pair(), packageSearch.Pair()};
 }
 
 } // namespace
@@ -81,11 +180,21 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<
         messenger.ShowError(std::string(kStubOutsideFile));
         return std::nullopt;
     }
-    auto stub = AllocateStub(table, messenger);
-    if (!stub)
+    auto buffer = FileBuffer::Allocate(std::size_t{table.stubLength} + kStubImageSlack);
+    if (!buffer) {
+        messenger.ShowError(std::string(kInsufficientMemory));
         return std::nullopt;
-    std::copy_n(builderFile.data() + table.stubOffset, table.stubLength, stub->buffer.data());
-    return FindTables(std::move(*stub), messenger);
+    }
+    StubImage stub;
+    stub.buffer = std::move(*buffer);
+    stub.length = table.stubLength;
+    std::copy_n(builderFile.data() + table.stubOffset, table.stubLength, stub.buffer.data());
+    const std::span<const unsigned char> image(stub.buffer.data(), stub.length);
+    const TablePlaces places{FindMarkerPair(image, BrandTableMarker(), brand::kMarkerDistance),
+                             FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance)};
+    if (!TakeTables(stub, places, messenger))
+        return std::nullopt;
+    return stub;
 }
 
 std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std::string& ownPath,
@@ -99,28 +208,46 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std:
         ShowFormattedError(messenger, kOwnPathUnknown, kOwnExecutableLink);
         return std::nullopt;
     }
-    // Only the stub's own bytes are read, once, straight into its buffer:
-    // the rest of the builder's file (debug data included) stays on disk.
-    const int fd = ::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
+    StubImage stub;
+    stub.file = StubSourceFile(::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (stub.file.fd() < 0 || ::fstat(stub.file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         ShowFormattedError(messenger, kUnableToReadFile, ownPath);
         return std::nullopt;
     }
-    std::optional<StubImage> stub;
     if (std::uint64_t{table.stubOffset} + table.stubLength > static_cast<std::uint64_t>(st.st_size)) {
         messenger.ShowError(std::string(kStubOutsideFile));
-    } else if ((stub = AllocateStub(table, messenger)) &&
-               !ReadAllBytesAt(fd, table.stubOffset, {stub->buffer.data(), stub->length})) {
-        ShowFormattedError(messenger, kUnableToReadFile, ownPath);
-        stub.reset();
-    }
-    ::close(fd);
-    if (!stub)
         return std::nullopt;
-    return FindTables(std::move(*stub), messenger);
+    }
+    stub.length = table.stubLength;
+    stub.fileOffset = table.stubOffset;
+    const auto places = FindTablesInFile(stub.file.fd(), stub.fileOffset, stub.length);
+    if (!places) {
+        ShowFormattedError(messenger, kUnableToReadFile, ownPath);
+        return std::nullopt;
+    }
+    // The window runs from the first table's start to the last one's end;
+    // a table that is not there leaves its message to TakeTables.
+    if (places->brand && places->package && *places->brand + brand::kImageSize <= stub.length &&
+        *places->package + pkg::kMarkerDistance + kMarkerLength <= stub.length) {
+        stub.windowStart = std::min(*places->brand, *places->package);
+        const std::size_t windowEnd =
+            std::max(*places->brand + brand::kImageSize, *places->package + pkg::kMarkerDistance + kMarkerLength);
+        auto window = FileBuffer::AllocateForFill(windowEnd - stub.windowStart);
+        if (!window) {
+            messenger.ShowError(std::string(kInsufficientMemory));
+            return std::nullopt;
+        }
+        stub.buffer = std::move(*window);
+        if (!ReadAllBytesAt(stub.file.fd(), stub.fileOffset + stub.windowStart,
+                            {stub.buffer.data(), stub.buffer.size()})) {
+            ShowFormattedError(messenger, kUnableToReadFile, ownPath);
+            return std::nullopt;
+        }
+    }
+    if (!TakeTables(stub, *places, messenger))
+        return std::nullopt;
+    return stub;
 }
 
 } // namespace kv
