@@ -57,22 +57,27 @@ add_library(kv_browser_core STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/http_request.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/server_connection.cpp
+  ${PROJECT_SOURCE_DIR}/stub/viewer/browser_hand_off.cpp
   ${PROJECT_SOURCE_DIR}/stub/viewer/navigation_rule.cpp
+  ${PROJECT_SOURCE_DIR}/stub/viewer/redirect_page.cpp
 )
 target_include_directories(kv_browser_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_browser_core PUBLIC kv_common)
 kv_strict_warnings(kv_browser_core)
 
-# Browser mode's Windows layer so far: the Winsock loopback server, the
-# token from BCryptGenRandom, the extraction folder held open and the
-# browser opened by the shell.
+# Browser mode's Windows layer: the Winsock loopback server, the token from
+# BCryptGenRandom, the extraction folder held open, the browser opened by
+# the shell, the ends of the session, and the platform made of them.
 add_library(kv_browser_win32 STATIC
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/session_end.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/shell_browser_opener.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/win32_browser_platform.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/win32_package_folder.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/winsock_listener.cpp
 )
 target_include_directories(kv_browser_win32 PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_common ws2_32 bcrypt shell32)
+target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_win32_platform kv_common ws2_32 bcrypt shell32
+  ole32 advapi32 user32)
 kv_strict_warnings(kv_browser_win32)
 
 # The Windows package's first program, the stub the Linux build's builders
@@ -141,6 +146,7 @@ set(kv_win32_tests_SOURCES
   win32/extract_folder_win32_test.cpp
   win32/registry_profile_store_test.cpp
   win32/shell_browser_opener_test.cpp
+  win32/win32_browser_platform_test.cpp
   win32/win32_messenger_test.cpp
   win32/win32_package_folder_test.cpp
   win32/winsock_listener_test.cpp

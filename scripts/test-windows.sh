@@ -22,15 +22,27 @@ objdump=x86_64-w64-mingw32-objdump
 system_dll='^(kernel32|user32|advapi32|shell32|ole32|ws2_32|bcrypt|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 
 # A prefix of our own (never the user's ~/.wine), removed at the end. No
-# display: console programs run without one. No Mono or Gecko set-up.
+# Mono or Gecko set-up.
 prefix="$(mktemp -d)"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+xvfb_pid=""
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
+# The Windows layer's tests make real windows (the one that hears of the
+# session's end, message boxes): one virtual display of our own for all.
+Xvfb -displayfd 3 -nolisten tcp 3>"$prefix/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$prefix/display" ] && break
+  sleep 0.1
+done
+[ -s "$prefix/display" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$prefix/display")"
 # Make the prefix first, so its set-up chatter stays out of the test output.
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
