@@ -142,11 +142,16 @@ int BrowserShell::RunCourse()
         ShowError(std::string(kCourseNotOpened));
         return 1;
     }
+    int exitCode = 0;
     if (m_browserFailed)
-        return 1;
-    if (m_terminated)
-        return 0;
-    return Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+        exitCode = 1;
+    else if (!m_terminated)
+        exitCode = Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+    // Nothing is served from here on. The folder is let go before exit
+    // removes it: Windows removes no folder that is held open.
+    m_server.EndCourse();
+    m_folder.reset();
+    return exitCode;
 }
 
 std::string BrowserShell::OpenLink(const std::string& target)

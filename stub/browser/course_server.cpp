@@ -217,6 +217,14 @@ void CourseServer::ShowCourse(std::string title, IPackageFolder& folder, std::se
     m_helpPage = std::move(helpPage);
 }
 
+void CourseServer::EndCourse()
+{
+    if (m_phase == Phase::Course)
+        m_phase = Phase::Closed;
+    m_folder = nullptr;
+    m_names.clear();
+}
+
 void CourseServer::ShowError(std::string text)
 {
     m_phase = Phase::Error;
