@@ -3,6 +3,8 @@
 #include "stub/browser/win32/win32_package_folder.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/loftmere_app.h"
+#include "stub/runtime/win32/private_security.h"
+#include "stub/runtime/win32/win32_file_system.h"
 #include "stub/viewer/redirect_page.h"
 
 #include "common/file_io.h"
@@ -10,7 +12,6 @@
 #include "common/win32/wide_path.h"
 
 #include <objbase.h>
-#include <sddl.h>
 
 #include <cstdio>
 #include <vector>
@@ -33,49 +34,6 @@ std::optional<std::wstring> NativePath(const std::string& path)
     return wide;
 }
 
-// A security descriptor whose access list, protected from what the parent
-// folder passes down, lets the running user alone in, and is inherited by
-// what is made inside.
-class PrivateSecurity final {
-public:
-    PrivateSecurity()
-    {
-        HANDLE token = nullptr;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-            return;
-        DWORD size = 0;
-        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::vector<unsigned char> user(size);
-        wchar_t* sid = nullptr;
-        if (size != 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-            ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
-            const std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")";
-            ::LocalFree(sid);
-            if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                       &m_descriptor, nullptr)) {
-                m_attributes.nLength = sizeof m_attributes;
-                m_attributes.lpSecurityDescriptor = m_descriptor;
-                m_attributes.bInheritHandle = FALSE;
-            }
-        }
-        ::CloseHandle(token);
-    }
-    ~PrivateSecurity()
-    {
-        if (m_descriptor != nullptr)
-            ::LocalFree(m_descriptor);
-    }
-    PrivateSecurity(const PrivateSecurity&) = delete;
-    PrivateSecurity& operator=(const PrivateSecurity&) = delete;
-
-    // Null when the descriptor could not be made.
-    SECURITY_ATTRIBUTES* Attributes() { return m_descriptor != nullptr ? &m_attributes : nullptr; }
-
-private:
-    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
-    SECURITY_ATTRIBUTES m_attributes {};
-};
-
 // Writes the whole of bytes to a plain file of one name; false otherwise.
 bool WriteOwnFile(const std::wstring& path, std::string_view bytes)
 {
@@ -84,7 +42,7 @@ bool WriteOwnFile(const std::wstring& path, std::string_view bytes)
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return false;
     PrivateSecurity security;
-    if (security.Attributes() == nullptr)
+    if (!security.ok())
         return false;
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -149,18 +107,7 @@ bool Win32DesktopServices::OpenFile(const std::string& path)
 
 std::optional<std::string> Win32DesktopServices::GetTempDirectory()
 {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-    if (n == 0 || n > MAX_PATH)
-        return std::nullopt;
-    std::string folder = NarrowFromWide(std::wstring_view(buffer, n));
-    if (folder.empty())
-        return std::nullopt;
-    if (folder.back() == '\\')
-        folder.back() = '/';
-    else if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    return GetWindowsTempDirectory();
 }
 
 bool Win32DesktopServices::WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes)
@@ -226,7 +173,7 @@ bool Win32BrowserPlatform::OpenBrowser(const std::string& address)
     if (m_privateFolder.empty()) {
         const std::optional<std::string> temp = m_desktop.GetTempDirectory();
         PrivateSecurity security;
-        if (!temp || security.Attributes() == nullptr)
+        if (!temp || !security.ok())
             return false;
         for (int attempt = 0; attempt < 16 && m_privateFolder.empty(); ++attempt) {
             // Unguessable, so nobody can make it first; an existing name is

@@ -33,8 +33,8 @@ public:
     bool OpenFile(const std::string& path) override;
     std::optional<std::string> FindProgram(const std::string&) override { return std::nullopt; }
     bool StartProgram(const std::string&, const std::string&) override { return false; }
-    // GetTempPathW's folder, with "/" at its end as the hand-off expects;
-    // the calls below take either separator.
+    // GetWindowsTempDirectory: "/" between the parts and at the end, as the
+    // hand-off joins names; the calls below take either separator.
     std::optional<std::string> GetTempDirectory() override;
     // Never through a reparse point or into a file with other names (a hard
     // link); a new file gets an access list of the reader alone.
