@@ -1,6 +1,7 @@
 // The entry point on Windows: the platform made here, the core run unchanged.
 
 #include "stub/browser/browser_mode.h"
+#include "stub/browser/win32/browser_mode_win32.h"
 
 #include "stub/browser/browser_shell.h"
 #include "stub/browser/win32/win32_browser_platform.h"
@@ -12,9 +13,15 @@ namespace kv {
 
 int RunBrowserMode(StubTables tables, const std::string& packagePath)
 {
+    return RunWindowsBrowserMode(std::move(tables), packagePath, ShellExecuteOpen, &::MessageBoxW);
+}
+
+int RunWindowsBrowserMode(StubTables tables, const std::string& packagePath, ShellOpenFunction open,
+                          MessageBoxFunction box)
+{
     // Made first, so gone last: its end lets a held logoff or console close
     // end the process, which must wait until everything below has cleaned up.
-    Win32BrowserPlatform platform;
+    Win32BrowserPlatform platform(std::move(open), box);
     const std::optional<std::string> token = MakeToken();
     if (!token || !platform.Listen()) {
         platform.PrintError(std::string(kNoLocalAddress));
