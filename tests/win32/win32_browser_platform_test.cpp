@@ -454,6 +454,12 @@ TEST_F(Win32BrowserPlatformTest, TheDesktopWritesPrivateFilesInTheTemporaryFolde
     fs::create_directory(dir.path() / "tmp" / "taken.html");
     EXPECT_FALSE(desktop.WritePrivateFile(messenger, *folder + "taken.html", "x"));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Failed to write file " + *folder + "taken.html"});
+    // So is a name linked to a file elsewhere, which is left as it was.
+    const std::string elsewhere = dir.Write("elsewhere.txt", "keep");
+    ASSERT_TRUE(::CreateHardLinkW((dir.path() / "tmp" / "linked.html").wstring().c_str(),
+                                  fs::path(elsewhere).wstring().c_str(), nullptr));
+    EXPECT_FALSE(desktop.WritePrivateFile(messenger, *folder + "linked.html", "x"));
+    EXPECT_EQ(ReadFileBytes(elsewhere), "keep");
     EXPECT_FALSE(desktop.FindProgram("firefox"));
 }
 

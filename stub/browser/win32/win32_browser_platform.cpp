@@ -13,6 +13,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -44,14 +45,16 @@ bool WriteOwnFile(const std::wstring& path, std::string_view bytes)
     PrivateSecurity security;
     if (!security.ok())
         return false;
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_ALWAYS,
+    // Opened as it is, and emptied only once it is known to be one plain
+    // file: truncating first would empty a file linked in from elsewhere.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.Attributes(), OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION information {};
     bool ok = ::GetFileInformationByHandle(file, &information) &&
               (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-              information.nNumberOfLinks == 1;
+              information.nNumberOfLinks == 1 && ::SetEndOfFile(file);
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         DWORD written = 0;
