@@ -62,6 +62,7 @@ check_program() {
   if [ -n "$foreign" ]; then
     echo "test-windows: $1.exe needs DLLs no Windows has: $foreign" >&2
     status=1
+    return 1
   fi
 }
 # check_and_run PROGRAM [ARGUMENT...]: the checks above, then the run.
