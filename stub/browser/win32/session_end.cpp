@@ -81,6 +81,7 @@ SessionEndWatcher::SessionEndWatcher(std::function<void()> onEnd)
         state.released = false;
         ++state.generation;
     }
+    State().changed.notify_all();
     ::SetConsoleCtrlHandler(&SessionEndWatcher::OnConsoleEvent, TRUE);
     const HANDLE created = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (created == nullptr)
