@@ -57,35 +57,44 @@ add_library(kv_browser_core STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/http_request.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/server_connection.cpp
+  ${PROJECT_SOURCE_DIR}/stub/viewer/browser_hand_off.cpp
   ${PROJECT_SOURCE_DIR}/stub/viewer/navigation_rule.cpp
+  ${PROJECT_SOURCE_DIR}/stub/viewer/redirect_page.cpp
 )
 target_include_directories(kv_browser_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_browser_core PUBLIC kv_common)
 kv_strict_warnings(kv_browser_core)
 
-# Browser mode's Windows layer so far: the Winsock loopback server, the
-# token from BCryptGenRandom, the extraction folder held open and the
-# browser opened by the shell.
+# Browser mode on Windows: the shell over the core, and the Windows layer
+# (the Winsock loopback server, the token from BCryptGenRandom, the
+# extraction folder held open, the browser opened by the shell, the ends of
+# the session, and the platform made of them).
 add_library(kv_browser_win32 STATIC
+  ${PROJECT_SOURCE_DIR}/stub/browser/browser_shell.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/browser_mode_win32.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/session_end.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/shell_browser_opener.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/win32/win32_browser_platform.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/win32_package_folder.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/win32/winsock_listener.cpp
 )
 target_include_directories(kv_browser_win32 PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_common ws2_32 bcrypt shell32)
+target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_runtime kv_win32_platform kv_common ws2_32 bcrypt
+  shell32 ole32 advapi32 user32)
 kv_strict_warnings(kv_browser_win32)
 
 # The Windows package's first program, the stub the Linux build's builders
-# carry (tools/CMakeLists.txt). It holds the package's embedded tables.
+# carry: the package's embedded tables (each marker exactly twice in it)
+# and browser mode. Of the GUI subsystem, so no console window opens
+# beside the course; static like every program here.
 add_executable(loftmere-launcher
   ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher_main.cpp
   ${PROJECT_SOURCE_DIR}/stub/launcher/stub_tables.cpp
 )
-target_include_directories(loftmere-launcher PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(loftmere-launcher PRIVATE kv_common)
+target_link_libraries(loftmere-launcher PRIVATE kv_browser_win32)
 # No link time in the PE header: the builders that carry it build the same
 # bytes from the same sources.
-target_link_options(loftmere-launcher PRIVATE -Wl,--no-insert-timestamp)
+target_link_options(loftmere-launcher PRIVATE -mwindows -Wl,--gc-sections -Wl,--no-insert-timestamp)
 kv_strict_warnings(loftmere-launcher)
 
 if(NOT KV_BUILD_TESTS)
@@ -138,9 +147,11 @@ set(kv_browser_tests_SOURCES
 )
 # Only the Windows build has these: they test the Windows layer itself.
 set(kv_win32_tests_SOURCES
+  win32/browser_mode_win32_test.cpp
   win32/extract_folder_win32_test.cpp
   win32/registry_profile_store_test.cpp
   win32/shell_browser_opener_test.cpp
+  win32/win32_browser_platform_test.cpp
   win32/win32_messenger_test.cpp
   win32/win32_package_folder_test.cpp
   win32/winsock_listener_test.cpp

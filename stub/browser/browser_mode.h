@@ -6,8 +6,13 @@
 #include "stub/runtime/loftmere_app.h"
 
 #include <string>
+#include <string_view>
 
 namespace kv {
+
+// The loopback server or its token could not be had.
+inline constexpr std::string_view kNoLocalAddress =
+    "The course cannot be shown: no local address for the browser could be opened.";
 
 // Runs the whole life of the package in browser mode: the same start-up as
 // the window (brand check, disclaimer, extraction, contents list), the pages

@@ -1,10 +1,8 @@
 #include "stub/browser/browser_shell.h"
 
-#include "stub/browser/ini_profile_store.h"
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/extract_folder.h"
-#include "common/profile_file_name.h"
 
 
 namespace kv {
@@ -37,10 +35,7 @@ BrowserShell::BrowserShell(IBrowserPlatform& platform, std::string token, std::u
 std::unique_ptr<IProfileStore> BrowserShell::OpenProfileStore(const std::string& organisation,
                                                               const std::string& application)
 {
-    const std::optional<std::string> folder = m_platform.ConfigFolder();
-    if (!folder)
-        return nullptr;
-    return std::make_unique<IniProfileStore>(*folder, organisation, ProfileApplicationName(application));
+    return m_platform.OpenProfileStore(organisation, application);
 }
 
 std::unique_ptr<IMainWindow> BrowserShell::CreateMainWindow(const CLoftmereApp& app)
@@ -75,6 +70,8 @@ void BrowserShell::BrowserFailed()
     m_browserFailed = true;
     m_browserOpen = false;
     m_platform.PrintError(std::string(kNoBrowser));
+    if (std::unique_ptr<IMessenger> boxes = m_platform.MessageBoxes(m_title); boxes && !m_terminated)
+        boxes->ShowError(std::string(kNoBrowser));
 }
 
 ServeEnd BrowserShell::Serve(const std::function<bool()>& done)
@@ -94,8 +91,14 @@ void BrowserShell::ShowError(const std::string& text)
         m_collected.push_back(text);
         return;
     }
-    if (!m_browserOpen || m_terminated)
+    if (m_terminated)
         return;
+    if (!m_browserOpen) {
+        // With no page to show it on, the system's box where there is one.
+        if (std::unique_ptr<IMessenger> boxes = m_platform.MessageBoxes(m_title))
+            boxes->ShowError(text);
+        return;
+    }
     // Like a message box: the run goes on once the reader has read it.
     m_server.ShowError(text);
     Serve([this] { return m_server.ErrorAcknowledged(); });
@@ -103,7 +106,11 @@ void BrowserShell::ShowError(const std::string& text)
 
 bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)
 {
-    if (m_terminated || !EnsureBrowser())
+    if (m_terminated)
+        return false;
+    if (std::unique_ptr<IMessenger> boxes = m_platform.MessageBoxes(m_title))
+        return boxes->AskYesNo(text, defaultYes);
+    if (!EnsureBrowser())
         return false;
     m_server.AskQuestion(m_title, text, defaultYes);
     // A reader who leaves the page, or a signal, answers No.
@@ -135,11 +142,16 @@ int BrowserShell::RunCourse()
         ShowError(std::string(kCourseNotOpened));
         return 1;
     }
+    int exitCode = 0;
     if (m_browserFailed)
-        return 1;
-    if (m_terminated)
-        return 0;
-    return Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+        exitCode = 1;
+    else if (!m_terminated)
+        exitCode = Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+    // Nothing is served from here on. The folder is let go before exit
+    // removes it: Windows removes no folder that is held open.
+    m_server.EndCourse();
+    m_folder.reset();
+    return exitCode;
 }
 
 std::string BrowserShell::OpenLink(const std::string& target)

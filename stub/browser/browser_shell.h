@@ -24,7 +24,7 @@ class ExtractFolder;
 enum class ServeEnd {
     Done,   // the condition holds
     Idle,   // no page of the course asked anything for the idle limit
-    Signal, // SIGTERM, SIGINT or SIGHUP
+    Signal, // SIGTERM, SIGINT or SIGHUP; on Windows console close, Ctrl+C, logoff, shutdown
     NoBrowser, // every way of starting the reader's browser failed
 };
 
@@ -43,8 +43,14 @@ public:
     // The extraction folder as start-up holds it (by its descriptor); files
     // are opened through it only. Null when it cannot be.
     virtual std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) = 0;
-    // Where the per-user store lives (ini_profile_store.h); nullopt when nowhere.
-    virtual std::optional<std::string> ConfigFolder() = 0;
+    // The per-user store of organisation/application (the INI file of the
+    // window mode on Linux, the registry on Windows); null when there is none.
+    virtual std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
+                                                            const std::string& application) = 0;
+    // The system's own message boxes captioned caption, where a program
+    // without a window of its own has them (Windows); null where questions
+    // and early errors go to the page and stderr instead.
+    virtual std::unique_ptr<IMessenger> MessageBoxes(const std::string& caption) = 0;
     virtual IDesktopServices& Desktop() = 0;
     // One message on stderr.
     virtual void PrintError(const std::string& text) = 0;

@@ -217,6 +217,14 @@ void CourseServer::ShowCourse(std::string title, IPackageFolder& folder, std::se
     m_helpPage = std::move(helpPage);
 }
 
+void CourseServer::EndCourse()
+{
+    if (m_phase == Phase::Course)
+        m_phase = Phase::Closed;
+    m_folder = nullptr;
+    m_names.clear();
+}
+
 void CourseServer::ShowError(std::string text)
 {
     m_phase = Phase::Error;
@@ -240,8 +248,14 @@ bool CourseServer::IsOwnHost(const std::string& value) const
 {
     // Anything else is a page of another site whose name was made to point
     // at this machine (DNS rebinding).
-    const std::string port = ":" + std::to_string(m_port);
-    return value == "127.0.0.1" + port || EqualsIgnoringAsciiCase(value, "localhost" + port);
+    // Appended, not "literal" + string: GCC 12 at -O3 warns falsely of an
+    // overlapping copy there (-Wrestrict).
+    const std::string port = std::to_string(m_port);
+    std::string address = "127.0.0.1:";
+    address += port;
+    std::string name = "localhost:";
+    name += port;
+    return value == address || EqualsIgnoringAsciiCase(value, name);
 }
 
 bool CourseServer::IsOwnOrigin(const std::string& value) const

@@ -71,6 +71,9 @@ public:
     std::optional<bool> Answer() const { return m_answer; }
     void ShowCourse(std::string title, IPackageFolder& folder, std::set<std::string> names,
                     std::string frontPage, std::string contentsPage, std::string helpPage);
+    // The course's files are served no more and its folder is no longer
+    // used; the root says the course is closed.
+    void EndCourse();
     void ShowError(std::string text);
     bool ErrorAcknowledged() const { return m_errorAcknowledged; }
     // "Close course" was pressed.

@@ -8,10 +8,12 @@
 #include "stub/runtime/posix_file_system.h"
 
 #include "common/clock.h"
+#include "common/profile_file_name.h"
 #include "common/embedded_table.h"
 #include "tests/runtime/test_package.h"
 #include "tests/viewer/fake_desktop.h"
 
+#include "recording_messenger.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,18 @@ std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, c
 struct Visit {
     std::string method;
     std::string path;
+};
+
+// A box the platform hands out, showing in the one recording.
+class BoxesOf final : public IMessenger {
+public:
+    explicit BoxesOf(IMessenger& shown) : m_shown(shown) {}
+    void ShowError(const std::string& text) override { m_shown.ShowError(text); }
+    void ShowInformation(const std::string& text) override { m_shown.ShowInformation(text); }
+    bool AskYesNo(const std::string& text, bool defaultYes) override { return m_shown.AskYesNo(text, defaultYes); }
+
+private:
+    IMessenger& m_shown;
 };
 
 // Serves each loop from a script of visits; a loop with no visit left is
@@ -85,12 +99,27 @@ public:
     {
         return m_real.OpenPackageFolder(folder);
     }
-    std::optional<std::string> ConfigFolder() override { return m_config; }
+    std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
+                                                    const std::string& application) override
+    {
+        return std::make_unique<IniProfileStore>(m_config, organisation, ProfileApplicationName(application));
+    }
+    std::unique_ptr<IMessenger> MessageBoxes(const std::string& caption) override
+    {
+        if (!withBoxes)
+            return nullptr;
+        captions.push_back(caption);
+        return std::make_unique<BoxesOf>(boxes);
+    }
     IDesktopServices& Desktop() override { return m_desktop; }
     void PrintError(const std::string& text) override { printed.push_back(text); }
     std::int64_t NowMs() override { return 0; }
 
     bool browserWorks = true;
+    // The system's boxes, as on Windows.
+    bool withBoxes = false;
+    RecordingMessenger boxes;
+    std::vector<std::string> captions;
     std::deque<std::vector<Visit>> loops_;
     std::vector<std::string> opened;
     std::vector<std::string> answers;
@@ -212,6 +241,62 @@ TEST_F(BrowserShellTest, AnErrorAfterTheBrowserOpenedIsAPageToo)
     EXPECT_TRUE(Answered("The course is closed"));
     EXPECT_TRUE(TempIsEmpty());
 }
+
+// Where the system has message boxes (Windows), the disclaimer and the
+// errors before the browser is open are boxes; the browser opens on the
+// course itself.
+struct BoxRow {
+    const char* name;
+    bool answer;
+    bool tempIsAFile;
+    int exitCode;
+    std::vector<ShownMessage::Kind> shown;
+    std::size_t browsersOpened;
+    bool accepted;
+};
+
+void PrintTo(const BoxRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class BrowserShellBoxTest : public BrowserShellTest, public ::testing::WithParamInterface<BoxRow> {};
+
+TEST_P(BrowserShellBoxTest, DisclaimerAndEarlyErrorsAreBoxes)
+{
+    const BoxRow& row = GetParam();
+    platform.withBoxes = true;
+    platform.boxes.answers = {row.answer};
+    if (row.tempIsAFile)
+        ::setenv("TMPDIR", dir.Write("not-a-folder", "x").c_str(), 1);
+    platform.loops_ = {{{"GET", ""}, {"GET", "One.html"}, {"POST", "-/close"}}};
+    EXPECT_EQ(Run(), row.exitCode);
+    std::vector<ShownMessage::Kind> kinds;
+    for (const ShownMessage& message : platform.boxes.shown)
+        kinds.push_back(message.kind);
+    EXPECT_EQ(kinds, row.shown);
+    ASSERT_FALSE(platform.boxes.shown.empty());
+    EXPECT_NE(platform.boxes.shown[0].text.find("The terms of using this software include your agreement"),
+              std::string::npos);
+    EXPECT_FALSE(platform.boxes.shown[0].defaultYes);
+    EXPECT_EQ(platform.captions.front(), "Ebook");
+    EXPECT_FALSE(Answered("The terms of using"));
+    EXPECT_EQ(platform.opened.size(), row.browsersOpened);
+    EXPECT_EQ(Accepted() > 0, row.accepted);
+    if (row.tempIsAFile)
+        EXPECT_EQ(platform.boxes.Errors(), std::vector<std::string>{"Error - unable to create TEMP folder"});
+    else
+        EXPECT_TRUE(TempIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BrowserShellBoxTest,
+    ::testing::Values(
+        BoxRow{"YesShowsTheCourse", true, false, 0, {ShownMessage::Kind::Question}, 1, true},
+        BoxRow{"NoEndsBeforeAnyBrowser", false, false, 1, {ShownMessage::Kind::Question}, 0, false},
+        BoxRow{"NoFolderIsAnErrorBox", true, true, 1, {ShownMessage::Kind::Question, ShownMessage::Kind::Error}, 0,
+               true}),
+    [](const ::testing::TestParamInfo<BoxRow>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kv

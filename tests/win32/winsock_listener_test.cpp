@@ -6,6 +6,7 @@
 #include "stub/browser/win32/winsock_listener.h"
 
 #include "fake_folder.h"
+#include "loopback_client.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +17,6 @@
 
 namespace kv {
 namespace {
-
-// A client socket to address:port; INVALID_SOCKET when refused.
-SOCKET Connect(const char* address, std::uint16_t port)
-{
-    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &to.sin_addr);
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        ::closesocket(socket);
-        return INVALID_SOCKET;
-    }
-    return socket;
-}
-
-// Sends request and returns all that comes back; "" when refused.
-std::string Exchange(const char* address, std::uint16_t port, const std::string& request)
-{
-    const SOCKET socket = Connect(address, port);
-    if (socket == INVALID_SOCKET)
-        return "";
-    ::send(socket, request.data(), static_cast<int>(request.size()), 0);
-    std::string answer;
-    char buffer[65536];
-    int n;
-    while ((n = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
-        answer.append(buffer, static_cast<std::size_t>(n));
-    ::closesocket(socket);
-    return answer;
-}
 
 class WinsockListenerTest : public ::testing::Test {
 protected:
@@ -143,6 +113,22 @@ TEST_F(WinsockListenerTest, StopsWhenDoneAndWhenIdle)
 
     server->SetIdleLimit(0);
     EXPECT_EQ(listener.Serve(*server, [] { return false; }), ServeEnd::Idle);
+}
+
+TEST_F(WinsockListenerTest, AnEndRequestedElsewhereEndsServingForGood)
+{
+    stop = true;
+    serving.join();
+    // Asked for while Serve waits on its sockets, from another thread.
+    std::thread ender([this] {
+        ::Sleep(200);
+        listener.RequestEnd();
+    });
+    EXPECT_EQ(listener.Serve(*server, [] { return false; }), ServeEnd::Signal);
+    ender.join();
+    EXPECT_TRUE(listener.EndRequested());
+    // And every later Serve ends at once, even one that would be done.
+    EXPECT_EQ(listener.Serve(*server, [] { return true; }), ServeEnd::Signal);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ int RunBrowserMode(StubTables tables, const std::string& packagePath)
     PosixBrowserPlatform platform;
     const std::optional<std::string> token = MakeToken();
     if (!token || !platform.Listen()) {
-        std::fprintf(stderr, "The course cannot be shown: no local address for the browser could be opened.\n");
+        std::fprintf(stderr, "%s\n", std::string(kNoLocalAddress).c_str());
         return kFailedStartExitCode;
     }
     BrowserShell shell(platform, *token, platform.Port());

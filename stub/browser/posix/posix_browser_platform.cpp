@@ -1,6 +1,7 @@
 #include "stub/browser/posix/posix_browser_platform.h"
 
 #include "stub/browser/ini_profile_store.h"
+#include "common/profile_file_name.h"
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix_file_system.h"
@@ -304,9 +305,13 @@ std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const st
     return std::make_unique<PosixPackageFolder>(fd);
 }
 
-std::optional<std::string> PosixBrowserPlatform::ConfigFolder()
+std::unique_ptr<IProfileStore> PosixBrowserPlatform::OpenProfileStore(const std::string& organisation,
+                                                                      const std::string& application)
 {
-    return UserConfigFolder();
+    const std::optional<std::string> folder = UserConfigFolder();
+    if (!folder)
+        return nullptr;
+    return std::make_unique<IniProfileStore>(*folder, organisation, ProfileApplicationName(application));
 }
 
 void PosixBrowserPlatform::PrintError(const std::string& text)

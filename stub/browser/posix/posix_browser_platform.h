@@ -46,7 +46,10 @@ public:
     std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) override;
     // The same for a folder opened by path, for tests.
     std::unique_ptr<IPackageFolder> OpenPackageFolder(const std::string& path);
-    std::optional<std::string> ConfigFolder() override;
+    std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
+                                                    const std::string& application) override;
+    // None: questions are asked in the page.
+    std::unique_ptr<IMessenger> MessageBoxes(const std::string&) override { return nullptr; }
     IDesktopServices& Desktop() override { return m_desktop; }
     void PrintError(const std::string& text) override;
     std::int64_t NowMs() override;

@@ -32,6 +32,39 @@ bool MakeNonBlocking(SOCKET socket)
     return ::ioctlsocket(socket, FIONBIO, &on) == 0;
 }
 
+// Receiver and sender of datagrams on 127.0.0.1, each connected to the
+// other so the receiver takes nothing from any other socket.
+bool MakeWakePair(SOCKET& receiver, SOCKET& sender)
+{
+    receiver = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    sender = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    sockaddr_in receiverAddress {};
+    sockaddr_in senderAddress {};
+    for (sockaddr_in* address : {&receiverAddress, &senderAddress}) {
+        address->sin_family = AF_INET;
+        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    int receiverLength = sizeof receiverAddress;
+    int senderLength = sizeof senderAddress;
+    const bool made =
+        receiver != INVALID_SOCKET && sender != INVALID_SOCKET &&
+        ::bind(receiver, reinterpret_cast<const sockaddr*>(&receiverAddress), sizeof receiverAddress) == 0 &&
+        ::bind(sender, reinterpret_cast<const sockaddr*>(&senderAddress), sizeof senderAddress) == 0 &&
+        ::getsockname(receiver, reinterpret_cast<sockaddr*>(&receiverAddress), &receiverLength) == 0 &&
+        ::getsockname(sender, reinterpret_cast<sockaddr*>(&senderAddress), &senderLength) == 0 &&
+        ::connect(receiver, reinterpret_cast<const sockaddr*>(&senderAddress), sizeof senderAddress) == 0 &&
+        ::connect(sender, reinterpret_cast<const sockaddr*>(&receiverAddress), sizeof receiverAddress) == 0 &&
+        MakeNonBlocking(receiver) && MakeNonBlocking(sender);
+    if (!made) {
+        for (SOCKET* socket : {&receiver, &sender}) {
+            if (*socket != INVALID_SOCKET)
+                ::closesocket(*socket);
+            *socket = INVALID_SOCKET;
+        }
+    }
+    return made;
+}
+
 } // namespace
 
 std::optional<std::string> MakeToken()
@@ -50,7 +83,8 @@ struct WinsockListener::Connection {
     ServerConnection client;
 };
 
-WinsockListener::WinsockListener() : m_listenSocket(INVALID_SOCKET)
+WinsockListener::WinsockListener()
+    : m_listenSocket(INVALID_SOCKET), m_wakeReceiver(INVALID_SOCKET), m_wakeSender(INVALID_SOCKET)
 {
     WSADATA data {};
     m_started = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -60,8 +94,9 @@ WinsockListener::~WinsockListener()
 {
     for (Connection& connection : m_connections)
         ::closesocket(connection.socket);
-    if (m_listenSocket != INVALID_SOCKET)
-        ::closesocket(m_listenSocket);
+    for (const Socket socket : {m_listenSocket, m_wakeReceiver, m_wakeSender})
+        if (socket != INVALID_SOCKET)
+            ::closesocket(socket);
     if (m_started)
         ::WSACleanup();
 }
@@ -71,6 +106,12 @@ bool WinsockListener::Listen()
     if (!m_started || m_listenSocket != INVALID_SOCKET)
         return false;
     // Not inherited by the programs we start (the reader's browser).
+    SOCKET receiver = INVALID_SOCKET;
+    SOCKET sender = INVALID_SOCKET;
+    if (!MakeWakePair(receiver, sender))
+        return false;
+    m_wakeReceiver = receiver;
+    m_wakeSender = sender;
     const SOCKET listening = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (listening == INVALID_SOCKET)
         return false;
@@ -93,6 +134,15 @@ bool WinsockListener::Listen()
     m_listenSocket = listening;
     m_port = ntohs(address.sin_port);
     return true;
+}
+
+void WinsockListener::RequestEnd()
+{
+    m_endRequested = true;
+    // The sender exists from Listen on and is closed only with the listener;
+    // a datagram lost to a full buffer still leaves one waiting.
+    if (m_wakeSender != INVALID_SOCKET)
+        ::send(m_wakeSender, "x", 1, 0);
 }
 
 std::int64_t WinsockListener::NowMs()
@@ -163,10 +213,12 @@ bool WinsockListener::OwesAnswer() const
 ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()>& done)
 {
     if (m_listenSocket == INVALID_SOCKET)
-        return ServeEnd::Idle;
+        return m_endRequested ? ServeEnd::Signal : ServeEnd::Idle;
     bool finishing = false;
     std::int64_t finishBy = 0;
     for (;;) {
+        if (m_endRequested)
+            return ServeEnd::Signal;
         const std::int64_t now = NowMs();
         if (!finishing) {
             if (done()) {
@@ -184,6 +236,7 @@ ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()
         // Only real sockets in the set: what WSAPoll does with a placeholder
         // differs between Windows versions.
         std::vector<WSAPOLLFD> fds;
+        fds.push_back({m_wakeReceiver, POLLRDNORM, 0});
         const bool accepting = !finishing && m_connections.size() < kMaxConnections;
         if (accepting)
             fds.push_back({m_listenSocket, POLLRDNORM, 0});
@@ -191,15 +244,18 @@ ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()
             const bool reading = connection.client.GetState() != ServerConnection::State::Writing;
             fds.push_back({connection.socket, static_cast<SHORT>(reading ? POLLRDNORM : POLLWRNORM), 0});
         }
-        if (fds.empty()) {
-            ::Sleep(kPollIntervalMs);
-        } else if (::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), kPollIntervalMs) == SOCKET_ERROR) {
+        if (::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), kPollIntervalMs) == SOCKET_ERROR) {
             // A loop that cannot wait cannot serve: the run ends as if left.
             return ServeEnd::Idle;
         }
+        if ((fds[0].revents & POLLRDNORM) != 0) {
+            char wake[16];
+            while (::recv(m_wakeReceiver, wake, sizeof wake, 0) > 0) {
+            }
+        }
         const std::int64_t after = NowMs();
 
-        std::size_t index = accepting ? 1 : 0;
+        std::size_t index = accepting ? 2 : 1;
         for (auto it = m_connections.begin(); it != m_connections.end(); ++index) {
             Connection& connection = *it;
             const SHORT events = fds[index].revents;
@@ -231,7 +287,7 @@ ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()
                 ++it;
             }
         }
-        if (accepting && (fds[0].revents & POLLRDNORM) != 0)
+        if (accepting && (fds[1].revents & POLLRDNORM) != 0)
             AcceptConnections(after);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "stub/browser/browser_shell.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -30,8 +31,14 @@ public:
     std::uint16_t Port() const { return m_port; }
 
     // Answers requests with server until done() holds (then sends what is
-    // still owed) or the server is idle.
+    // still owed), the server is idle, or RequestEnd was called (Signal,
+    // from then on at once).
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done);
+
+    // Ends the serving as a signal does on Linux; wakes a waiting Serve at
+    // once. Safe from any thread (a console handler, a window's).
+    void RequestEnd();
+    bool EndRequested() const { return m_endRequested; }
 
     // A monotonic clock in milliseconds.
     static std::int64_t NowMs();
@@ -50,6 +57,11 @@ private:
 
     bool m_started = false;
     Socket m_listenSocket;
+    // A loopback datagram pair in the poll set: RequestEnd sends on one so
+    // WSAPoll, which waits on sockets only, returns.
+    Socket m_wakeReceiver;
+    Socket m_wakeSender;
+    std::atomic<bool> m_endRequested{false};
     std::uint16_t m_port = 0;
     std::list<Connection> m_connections;
 };

@@ -1,0 +1,39 @@
+// The entry point on Windows: the platform made here, the core run unchanged.
+
+#include "stub/browser/browser_mode.h"
+#include "stub/browser/win32/browser_mode_win32.h"
+
+#include "stub/browser/browser_shell.h"
+#include "stub/browser/win32/win32_browser_platform.h"
+#include "stub/runtime/win32/win32_file_system.h"
+
+#include "common/clock.h"
+
+namespace kv {
+
+int RunBrowserMode(StubTables tables, const std::string& packagePath)
+{
+    return RunWindowsBrowserMode(std::move(tables), packagePath, ShellExecuteOpen, &::MessageBoxW);
+}
+
+int RunWindowsBrowserMode(StubTables tables, const std::string& packagePath, ShellOpenFunction open,
+                          MessageBoxFunction box)
+{
+    // Made first, so gone last: its end lets a held logoff or console close
+    // end the process, which must wait until everything below has cleaned up.
+    Win32BrowserPlatform platform(std::move(open), box);
+    const std::optional<std::string> token = MakeToken();
+    if (!token || !platform.Listen()) {
+        platform.PrintError(std::string(kNoLocalAddress));
+        if (const std::unique_ptr<IMessenger> boxes = platform.MessageBoxes(kDefaultTitle))
+            boxes->ShowError(std::string(kNoLocalAddress));
+        return kFailedStartExitCode;
+    }
+    BrowserShell shell(platform, *token, platform.Port());
+    Win32FileSystem fileSystem;
+    SystemClock clock;
+    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), packagePath);
+    return RunLoftmere(app, [&shell] { return shell.RunCourse(); });
+}
+
+} // namespace kv
