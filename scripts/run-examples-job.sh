@@ -29,14 +29,23 @@ build_course() { # folder package-name options...
   packages+=("$package")
 }
 
-build_course article-course coursewright-basics.run \
-  --name "Coursewright Basics" --days 1 \
-  --site-name "Coursewright" --site-link "http://example.com/" \
-  --ad-title "Make Your Own Course" \
-  --ad-text "Put your articles in a folder and run coursewright, or coursewright-cli build FOLDER." \
-  --ad-link-text "Show Me The Details" --ad-link "http://example.com/"
+basics=(--name "Coursewright Basics" --days 1
+  --site-name "Coursewright" --site-link "http://example.com/"
+  --ad-title "Make Your Own Course"
+  --ad-text "Put your articles in a folder and run coursewright, or coursewright-cli build FOLDER."
+  --ad-link-text "Show Me The Details" --ad-link "http://example.com/")
+build_course article-course coursewright-basics.run "${basics[@]}"
 build_course single-file-course single-file-course.run \
   --name "Single File Course" --days 1 --your-name "The Coursewright Team"
+# The same course for Windows readers, when this builder carries the
+# Windows stub (a build configured with -DKV_WINDOWS_STUB=OFF does not).
+if windows="$("$cli" build "$work/courses/article-course" \
+    --platform windows -o "$work/packages/coursewright-basics.exe" --quiet "${basics[@]}" 2>"$work/windows.err")"; then
+  packages+=("$windows")
+else
+  echo "No Windows package: $(cat "$work/windows.err")"
+fi
+rm -f "$work/windows.err"
 
 echo
 echo "Course packages (each one program file; run it to read the course):"
