@@ -10,6 +10,7 @@ set(KV_WINDOWS_RUNTIME_SOURCES
   cleanup_worker.cpp
   disclaimer.cpp
   extract_folder_name.cpp
+  folder_file_system.cpp
   loftmere_app.cpp
   package_loader.cpp
   release_schedule.cpp

@@ -3,9 +3,10 @@
 // the package file. The stub the builders carry is the launcher followed by
 // the window program; the join step (kv_join_stub) writes this table, the
 // launcher reads it. The builder leaves it as it is, and since a package
-// begins with the stub, the offset holds in every package too.
-// Layout of the table image: marker (60), not-joined flag (u32), offset
-// (u32), length (u32), 88 zero bytes, marker (60), one zero byte.
+// begins with the stub, the offset holds in every package too. Its layout is
+// the placement table's (placement_table.h).
+
+#include "common/placement_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +15,10 @@
 namespace kv {
 
 namespace viewer {
-inline constexpr std::size_t kMarkerDistance = 160;
-inline constexpr std::size_t kDataOffset = 60; // in the table image
-inline constexpr std::size_t kDataSize = 100;
-inline constexpr std::size_t kImageSize = 221;
-// Data area offsets.
-inline constexpr std::size_t kNotJoinedOffset = 0;
-inline constexpr std::size_t kOffsetOffset = 4;
-inline constexpr std::size_t kLengthOffset = 8;
+inline constexpr std::size_t kMarkerDistance = placement::kMarkerDistance;
+inline constexpr std::size_t kDataOffset = placement::kDataOffset;
+inline constexpr std::size_t kDataSize = placement::kDataSize;
+inline constexpr std::size_t kImageSize = placement::kImageSize;
 } // namespace viewer
 
 struct ViewerTable {
@@ -31,10 +28,17 @@ struct ViewerTable {
 };
 
 // Reads the 100-byte data area. Always succeeds.
-ViewerTable ReadViewerTable(std::span<const unsigned char> data);
+inline ViewerTable ReadViewerTable(std::span<const unsigned char> data)
+{
+    const Placement placed = ReadPlacement(data);
+    return {placed.set, placed.offset, placed.length};
+}
 
 // Marks the data area joined with the window program at offset, length
 // bytes long; the rest of the data area is zeroed.
-void WriteViewerTable(std::span<unsigned char> data, std::uint32_t offset, std::uint32_t length);
+inline void WriteViewerTable(std::span<unsigned char> data, std::uint32_t offset, std::uint32_t length)
+{
+    WritePlacement(data, offset, length);
+}
 
 } // namespace kv

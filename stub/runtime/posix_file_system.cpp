@@ -1,7 +1,5 @@
 #include "stub/runtime/posix_file_system.h"
 
-#include "stub/runtime/extract_folder.h"
-
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -30,30 +28,6 @@ std::optional<std::string> GetTempDirectoryPath()
 std::optional<std::string> PosixFileSystem::GetTempDirectory()
 {
     return GetTempDirectoryPath();
-}
-
-void PosixFileSystem::SweepStaleFolders(const std::string& tempPath)
-{
-    kv::SweepStaleFolders(tempPath);
-}
-
-CreateFolderResult PosixFileSystem::CreatePrivateFolder(const std::string& path,
-                                                        std::unique_ptr<ExtractFolder>& folder)
-{
-    switch (ExtractFolder::Create(path, folder)) {
-    case ExtractFolder::Made::Created:
-        return CreateFolderResult::Created;
-    case ExtractFolder::Made::AlreadyExists:
-        return CreateFolderResult::AlreadyExists;
-    case ExtractFolder::Made::Failed:
-        break;
-    }
-    return CreateFolderResult::Failed;
-}
-
-void PosixFileSystem::RemoveFolder(ExtractFolder& folder)
-{
-    folder.Remove();
 }
 
 } // namespace kv

@@ -2,8 +2,6 @@
 
 #include "stub/runtime/win32/win32_file_system.h"
 
-#include "stub/runtime/extract_folder.h"
-
 #include "common/win32/wide_path.h"
 
 #include <algorithm>
@@ -54,30 +52,6 @@ std::optional<std::string> GetWindowsTempDirectory()
 std::optional<std::string> Win32FileSystem::GetTempDirectory()
 {
     return GetWindowsTempDirectory();
-}
-
-void Win32FileSystem::SweepStaleFolders(const std::string& tempPath)
-{
-    kv::SweepStaleFolders(tempPath);
-}
-
-CreateFolderResult Win32FileSystem::CreatePrivateFolder(const std::string& path,
-                                                        std::unique_ptr<ExtractFolder>& folder)
-{
-    switch (ExtractFolder::Create(path, folder)) {
-    case ExtractFolder::Made::Created:
-        return CreateFolderResult::Created;
-    case ExtractFolder::Made::AlreadyExists:
-        return CreateFolderResult::AlreadyExists;
-    case ExtractFolder::Made::Failed:
-        break;
-    }
-    return CreateFolderResult::Failed;
-}
-
-void Win32FileSystem::RemoveFolder(ExtractFolder& folder)
-{
-    folder.Remove();
 }
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #pragma once
 // The real file-system services of the viewer's start-up on Windows.
 
-#include "stub/runtime/stub_platform.h"
+#include "stub/runtime/folder_file_system.h"
 
 #include <optional>
 #include <string>
@@ -14,12 +14,9 @@ namespace kv {
 // when it cannot be had.
 std::optional<std::string> GetWindowsTempDirectory();
 
-class Win32FileSystem final : public IStubFileSystem {
+class Win32FileSystem final : public FolderFileSystem {
 public:
     std::optional<std::string> GetTempDirectory() override;
-    void SweepStaleFolders(const std::string& tempPath) override;
-    CreateFolderResult CreatePrivateFolder(const std::string& path, std::unique_ptr<ExtractFolder>& folder) override;
-    void RemoveFolder(ExtractFolder& folder) override;
 };
 
 } // namespace kv
