@@ -237,6 +237,7 @@ namespace {
 // The most one call asks the kernel for: large enough to keep the calls
 // few, small enough to stay interruptible.
 constexpr std::size_t kCopyStep = 64u << 20;
+// Larger buffers no longer stay in the cache and copy several times slower.
 constexpr std::size_t kCopyBuffer = 256u << 10;
 
 enum class KernelCopy { Done, Failed, Unsupported };
@@ -269,11 +270,29 @@ KernelCopy CopyInKernel(int inFd, std::uint64_t& offset, std::uint64_t& left, in
     return KernelCopy::Done;
 }
 
+// When the two positions lie at different places within a page, the
+// kernel's file-to-file copy is about half as slow again as a copy through
+// a buffer the processor's cache holds; a package stores its files back to
+// back, at any offset.
+bool PagesLineUp(std::uint64_t offset, int outFd)
+{
+    const off_t at = ::lseek(outFd, 0, SEEK_CUR);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    // A pipe or socket has no position; the kernel's copy serves it best.
+    if (at < 0 || page <= 0)
+        return true;
+    const auto pageSize = static_cast<std::uint64_t>(page);
+    return offset % pageSize == static_cast<std::uint64_t>(at) % pageSize;
+}
+
 } // namespace
 
 bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
 {
+    const bool kernelCopy = PagesLineUp(offset, outFd);
     for (const bool useSendfile : {false, true}) {
+        if (!kernelCopy)
+            break;
         switch (CopyInKernel(inFd, offset, length, outFd, useSendfile)) {
         case KernelCopy::Done:
             return true;
