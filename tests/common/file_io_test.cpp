@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -127,6 +129,56 @@ TEST(WriteFileAtomically, FailureLeavesTheEarlierFileAndNoTemporary)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// The copy goes inside the kernel or through a buffer depending on where the
+// two positions lie within a page; either way the bytes and the position
+// after it must be the same. Lengths pass the buffer's size unevenly.
+TEST(CopyFileBytes, CopiesTheRangeAfterWhatTheFileHolds)
+{
+    TempDir dir;
+    std::string source(3u << 20, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : source) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string sourcePath = dir.Write("package.exe", source);
+    const int in = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    const struct Case {
+        const char* name;
+        std::uint64_t offset;
+        std::size_t already; // bytes the output holds before the copy
+        std::uint64_t length;
+        bool copied;
+    } cases[] = {
+        {"lined up", 8192, 0, (1u << 20) + 17, true},
+        {"source off the page", 4097, 0, (1u << 20) + 17, true},
+        {"output off the page", 0, 100, (1u << 20) + 17, true},
+        {"both off by the same", 4096 + 100, 100, 700000, true},
+        {"to the last byte", 1, 0, source.size() - 1, true},
+        {"nothing", 5, 3, 0, true},
+        {"source ends early, lined up", source.size() - 4096, 0, 8192, false},
+        {"source ends early, off the page", source.size() - 4095, 0, 8192, false},
+    };
+    for (const auto& c : cases) {
+        const std::string outPath = dir.file("out");
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0) << c.name;
+        const std::string before(c.already, 'p');
+        ASSERT_TRUE(WriteAllBytes(out, before.data(), before.size())) << c.name;
+        EXPECT_EQ(CopyFileBytes(in, c.offset, c.length, out), c.copied) << c.name;
+        if (c.copied) {
+            // The position follows the copy: what is written next comes after it.
+            EXPECT_TRUE(WriteAllBytes(out, "end", 3)) << c.name;
+            ::close(out);
+            EXPECT_TRUE(ReadFileBytes(outPath) == before + source.substr(c.offset, c.length) + "end") << c.name;
+        } else {
+            ::close(out);
+        }
+    }
+    ::close(in);
 }
 
 TEST(FormattedError, ReplacesTheOnePlaceholder)
