@@ -48,6 +48,11 @@ bool BrowserShell::StartWorker(std::function<void()> body)
     return StartDetachedWorker(std::move(body));
 }
 
+std::unique_ptr<IBackgroundTask> BrowserShell::StartTask(std::function<void()> body)
+{
+    return StartJoinableTask(std::move(body));
+}
+
 bool BrowserShell::EnsureBrowser()
 {
     if (m_browserOpen)

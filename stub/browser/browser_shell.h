@@ -76,6 +76,7 @@ public:
                                                     const std::string& application) override;
     std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) override;
     bool StartWorker(std::function<void()> body) override;
+    std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) override;
 
     // IMessenger: stderr, and a page once the browser is open.
     void ShowError(const std::string& text) override;

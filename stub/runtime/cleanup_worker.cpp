@@ -1,10 +1,31 @@
 #include "stub/runtime/cleanup_worker.h"
 
 #include <chrono>
+#include <new>
 #include <system_error>
 #include <thread>
 
 namespace kv {
+
+namespace {
+
+class ThreadTask final : public IBackgroundTask {
+public:
+    explicit ThreadTask(std::function<void()> body) : m_thread(std::move(body)) {}
+    ~ThreadTask() override { Wait(); }
+    ThreadTask(const ThreadTask&) = delete;
+    ThreadTask& operator=(const ThreadTask&) = delete;
+    void Wait() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace
 
 void CleanupThreadProc(void* /*parameter*/)
 {
@@ -22,6 +43,17 @@ bool StartDetachedWorker(std::function<void()> body)
         return true;
     } catch (const std::system_error&) {
         return false;
+    }
+}
+
+std::unique_ptr<IBackgroundTask> StartJoinableTask(std::function<void()> body)
+{
+    try {
+        return std::make_unique<ThreadTask>(std::move(body));
+    } catch (const std::system_error&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/brand_table.h"
 #include "common/clock.h"
+#include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/package_check.h"
 #include "common/package_messages.h"
@@ -16,6 +17,8 @@
 #include "common/profile_store.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -27,6 +30,23 @@ constexpr std::string_view kNoCleanupThread = "Unexpected error - failed to crea
 
 // Package<t>, then up to three "x" for starts within the same second.
 constexpr int kFolderAttempts = 4;
+
+// Keeps what work beside the main thread has to say until the main thread
+// can say it, in the same order. That work asks no question.
+class DeferredMessenger final : public IMessenger {
+public:
+    void ShowError(const std::string& text) override { m_said.push_back({true, text}); }
+    void ShowInformation(const std::string& text) override { m_said.push_back({false, text}); }
+    bool AskYesNo(const std::string&, bool defaultYes) override { return defaultYes; }
+    void SayTo(IMessenger& messenger) const
+    {
+        for (const auto& [error, text] : m_said)
+            error ? messenger.ShowError(text) : messenger.ShowInformation(text);
+    }
+
+private:
+    std::vector<std::pair<bool, std::string>> m_said;
+};
 
 } // namespace
 
@@ -79,6 +99,25 @@ StartOutcome CLoftmereApp::InitInstance()
     // The per-user store is named after the title.
     m_profile = m_shell.OpenProfileStore(kProfileOrganisation, m_strAppTitle);
 
+    // Acceptance, asked once per package, over the window. When it was
+    // given before, the files are written while the window and its browser
+    // engine start; what that says waits for the window, and nothing of the
+    // course is shown before every file is written.
+    const std::string key = AcceptanceKey();
+    const std::int64_t accepted = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, key, 0) : 0;
+    DeferredMessenger earlyMessages;
+    bool earlyPrepared = false;
+    bool earlyOutOfMemory = false;
+    std::unique_ptr<IBackgroundTask> early; // waited for on every way out
+    if (accepted != 0)
+        early = m_shell.StartTask([this, &earlyMessages, &earlyPrepared, &earlyOutOfMemory, accepted] {
+            try {
+                earlyPrepared = PrepareFiles(earlyMessages, accepted);
+            } catch (...) {
+                earlyOutOfMemory = true; // only an allocation throws here
+            }
+        });
+
     // Main window, maximized, captioned with the title.
     m_mainWindow = m_shell.CreateMainWindow(*this);
     if (!m_mainWindow)
@@ -86,33 +125,26 @@ StartOutcome CLoftmereApp::InitInstance()
     m_mainWindow->ShowWindowMaximized();
     m_mainWindow->SetCaption(m_strAppTitle);
 
-    // Acceptance, asked once per package.
-    const std::string key = AcceptanceKey();
-    const std::int64_t accepted = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, key, 0) : 0;
-    if (accepted == 0) {
-        if (!ConfirmDisclaimer())
-            return StartOutcome::EndProcess;
-        if (m_profile)
-            m_profile->WriteProfileInt(kAcceptanceSection, key, m_clock.Now()); // failure not reported
+    bool prepared = false;
+    if (early) {
+        early->Wait();
+        earlyMessages.SayTo(Messenger());
+        if (earlyOutOfMemory)
+            Messenger().ShowError(std::string(kInsufficientMemory));
+        prepared = earlyPrepared;
+    } else {
+        if (accepted == 0) {
+            if (!ConfirmDisclaimer())
+                return StartOutcome::EndProcess;
+            if (m_profile)
+                m_profile->WriteProfileInt(kAcceptanceSection, key, m_clock.Now()); // failure not reported
+        }
+        prepared = PrepareFiles(Messenger(),
+                                m_profile ? m_profile->GetProfileInt(kAcceptanceSection, key, 0) : 0);
     }
-
-    // This run's extraction folder.
-    const std::optional<std::string> tempPath = m_fileSystem.GetTempDirectory();
-    if (!tempPath) {
-        Messenger().ShowError(std::string(kNoTempDirectory));
-        return StartOutcome::Failed;
-    }
-    // Folders of earlier runs that ended without their clean-up go first.
-    m_fileSystem.SweepStaleFolders(*tempPath);
-    if (!CreateExtractFolder(*tempPath)) {
-        Messenger().ShowError(std::string(kCannotCreateTempFolder));
-        return StartOutcome::Failed;
-    }
-
-    // Extraction; what was written before a failure goes in ExitInstance.
-    if (!LoadPackage(PackageTableData(), m_exePath)) {
+    if (!prepared) {
         // An empty folder goes now; one with files, at exit.
-        if (m_extractFolder->WrittenNames().empty())
+        if (m_extractFolder && m_extractFolder->WrittenNames().empty())
             m_fileSystem.RemoveFolder(*m_extractFolder);
         return StartOutcome::Failed;
     }
@@ -135,6 +167,24 @@ StartOutcome CLoftmereApp::InitInstance()
     // The first page.
     m_mainWindow->Navigate(m_strFrontPage);
     return StartOutcome::Started;
+}
+
+bool CLoftmereApp::PrepareFiles(IMessenger& messenger, std::int64_t acceptance)
+{
+    // This run's extraction folder.
+    const std::optional<std::string> tempPath = m_fileSystem.GetTempDirectory();
+    if (!tempPath) {
+        messenger.ShowError(std::string(kNoTempDirectory));
+        return false;
+    }
+    // Folders of earlier runs that ended without their clean-up go first.
+    m_fileSystem.SweepStaleFolders(*tempPath);
+    if (!CreateExtractFolder(*tempPath)) {
+        messenger.ShowError(std::string(kCannotCreateTempFolder));
+        return false;
+    }
+    // Extraction; what was written before a failure goes in ExitInstance.
+    return ExtractPackage(messenger, acceptance, PackageTableData(), m_exePath);
 }
 
 bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
@@ -181,12 +231,20 @@ void CLoftmereApp::DeleteExtractedFiles()
 
 bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath)
 {
+    return ExtractPackage(Messenger(),
+                          m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0,
+                          tableData, exePath);
+}
+
+bool CLoftmereApp::ExtractPackage(IMessenger& messenger, std::int64_t acceptance,
+                                  std::span<const unsigned char> tableData, const std::string& exePath)
+{
     PackageLoadSettings settings;
     settings.folder = m_extractFolder.get();
     settings.affiliateId = m_strAffiliateId;
-    settings.acceptance = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
+    settings.acceptance = acceptance;
     settings.now = m_clock.Now();
-    std::optional<PackagePages> pages = LoadPackageFiles(Messenger(), tableData, exePath, settings);
+    std::optional<PackagePages> pages = LoadPackageFiles(messenger, tableData, exePath, settings);
     if (!pages)
         return false;
     m_strFrontPage = std::move(pages->frontPage);

@@ -89,7 +89,12 @@ public:
 
 private:
     IMessenger& Messenger();
+    // The folder and the extraction, saying what fails through messenger;
+    // the main thread's or one that keeps it for the main thread.
+    bool PrepareFiles(IMessenger& messenger, std::int64_t acceptance);
     bool CreateExtractFolder(const std::string& tempPath);
+    bool ExtractPackage(IMessenger& messenger, std::int64_t acceptance, std::span<const unsigned char> tableData,
+                        const std::string& exePath);
 
     IStubShell& m_shell;
     IStubFileSystem& m_fileSystem;

@@ -44,6 +44,15 @@ public:
     virtual void Navigate(const std::string& path) = 0;
 };
 
+// Work running beside the main thread (IStubShell::StartTask).
+class IBackgroundTask {
+public:
+    // Waits for the work to end, as Wait does.
+    virtual ~IBackgroundTask() = default;
+    // Returns once the work has ended.
+    virtual void Wait() = 0;
+};
+
 // What the start-up asks of the toolkit and the session.
 //
 // The shell implements:
@@ -57,6 +66,10 @@ public:
 //   fails. The window may keep the reference to app for its commands.
 // - StartWorker(): runs body on a new thread that never keeps the process
 //   alive; false when the thread cannot be created. StartDetachedWorker does it.
+// - StartTask(): runs body on a new thread while the main thread goes on;
+//   null when the thread cannot be created (the caller then does the work
+//   itself). body touches nothing of the toolkit and shows nothing.
+//   StartJoinableTask does it.
 class IStubShell {
 public:
     virtual ~IStubShell() = default;
@@ -66,6 +79,7 @@ public:
                                                             const std::string& application) = 0;
     virtual std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) = 0;
     virtual bool StartWorker(std::function<void()> body) = 0;
+    virtual std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) = 0;
 };
 
 enum class CreateFolderResult {

@@ -49,4 +49,9 @@ bool QtStubShell::StartWorker(std::function<void()> body)
     return StartDetachedWorker(std::move(body));
 }
 
+std::unique_ptr<IBackgroundTask> QtStubShell::StartTask(std::function<void()> body)
+{
+    return StartJoinableTask(std::move(body));
+}
+
 } // namespace kv

@@ -22,6 +22,7 @@ public:
                                                     const std::string& application) override;
     std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) override;
     bool StartWorker(std::function<void()> body) override;
+    std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) override;
 
 private:
     QtMessenger m_messenger;

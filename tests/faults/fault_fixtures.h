@@ -96,6 +96,11 @@ public:
     std::string shown;
 };
 
+class DoneTask : public IBackgroundTask {
+public:
+    void Wait() override {}
+};
+
 // Accepts the disclaimer, keeps the acceptance, starts no real worker.
 class ViewerShell : public IStubShell {
 public:
@@ -111,6 +116,12 @@ public:
         return std::make_unique<QuietWindow>();
     }
     bool StartWorker(std::function<void()>) override { return true; }
+    // No thread: the work is done before the call returns.
+    std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) override
+    {
+        body();
+        return std::make_unique<DoneTask>();
+    }
     RecordingMessenger messenger;
 };
 

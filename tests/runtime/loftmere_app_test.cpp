@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#include <thread>
 
 namespace kv {
 
@@ -99,6 +102,19 @@ private:
     MemoryProfileStore& m_store;
 };
 
+class LoggedTask : public IBackgroundTask {
+public:
+    explicit LoggedTask(EventLog& log) : m_log(log) {}
+    void Wait() override { m_log.push_back("task waited"); }
+
+private:
+    EventLog& m_log;
+};
+
+// How the fake shell runs a task: at once, before StartTask returns (the
+// earliest its messages could come), or not at all (no thread to be had).
+enum class TaskMode { AtOnce, NoThread };
+
 class FakeShell : public IStubShell {
 public:
     explicit FakeShell(EventLog& log) : messenger(log), m_log(log) {}
@@ -122,11 +138,20 @@ public:
         m_log.push_back("worker");
         return !failWorker;
     }
+    std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) override
+    {
+        if (taskMode == TaskMode::NoThread)
+            return nullptr;
+        m_log.push_back("task");
+        body();
+        return std::make_unique<LoggedTask>(m_log);
+    }
 
     LoggingMessenger messenger;
     std::map<std::string, MemoryProfileStore> stores;
     bool failWindow = false;
     bool failWorker = false;
+    TaskMode taskMode = TaskMode::AtOnce;
 
 private:
     EventLog& m_log;
@@ -297,6 +322,67 @@ TEST_F(StartupTest, LaterStartAsksNothingAndFollowsTheSchedule)
                                          "time<BR><BR>");
     app->ExitInstance(0);
 }
+
+// With the terms accepted before, the files are written beside the
+// window's start, by the shell's task or, without one, after the window; the
+// reader sees the same either way: the window first, then any message.
+struct EarlyCase {
+    const char* name;
+    TaskMode mode;
+    std::function<void(FakeFileSystem&)> arrange;
+    std::vector<std::string> errors;
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+
+class EarlyFilesTest : public StartupTest, public testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(EarlyFilesTest, WindowComesBeforeAnyMessageAndThePageAfterEveryFile)
+{
+    Store().values[{"LU", Key()}] = std::int64_t{clock.now - 7 * 86400};
+    shell.taskMode = GetParam().mode;
+    GetParam().arrange(files);
+    auto app = MakeApp();
+    const StartOutcome outcome = app->InitInstance();
+    EXPECT_EQ(outcome, GetParam().errors.empty() ? StartOutcome::Started : StartOutcome::Failed);
+    EXPECT_EQ(shell.messenger.Errors(), GetParam().errors);
+    const auto at = [&](const std::string& event) { return std::find(log.begin(), log.end(), event) - log.begin(); };
+    const auto caption = at("caption Ebook");
+    ASSERT_LT(caption, static_cast<std::ptrdiff_t>(log.size()));
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].starts_with("error ")) {
+            EXPECT_GT(static_cast<std::ptrdiff_t>(i), caption) << log[i];
+        }
+    }
+    if (GetParam().mode == TaskMode::AtOnce) {
+        EXPECT_LT(at("temp"), at("window created"));
+        EXPECT_LT(caption, at("task waited"));
+    } else {
+        EXPECT_GT(at("temp"), caption);
+    }
+    if (outcome == StartOutcome::Started) {
+        EXPECT_EQ(log.back(), "navigate " + Folder() + "PackageIndex2.html");
+        EXPECT_EQ(ReadFileBytes(app->m_strContentsPage),
+                  "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+                  "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR></p></body></html>");
+        EXPECT_EQ(ReadFileBytes(Folder() + "zvzbgimage.gif"), "GIF");
+    }
+    app->ExitInstance(outcome == StartOutcome::Started ? 0 : 1);
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, EarlyFilesTest,
+    testing::Values(EarlyCase{"BesideTheWindow", TaskMode::AtOnce, [](FakeFileSystem&) {}, {}},
+                    EarlyCase{"NoThread", TaskMode::NoThread, [](FakeFileSystem&) {}, {}},
+                    EarlyCase{"NoTempDirectoryBesideTheWindow", TaskMode::AtOnce,
+                              [](FakeFileSystem& f) { f.failTemp = true; },
+                              {"Error - unable to determine Windows TEMP directory"}},
+                    EarlyCase{"FolderNotCreatedBesideTheWindow", TaskMode::AtOnce,
+                              [](FakeFileSystem& f) { f.failCreate = true; }, {"Error - unable to create TEMP folder"}},
+                    EarlyCase{"FolderNotCreatedWithoutThread", TaskMode::NoThread,
+                              [](FakeFileSystem& f) { f.failCreate = true; }, {"Error - unable to create TEMP folder"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TitleCase {
     const char* name;
@@ -529,6 +615,25 @@ INSTANTIATE_TEST_SUITE_P(Environment, TempDirectoryTest,
                                          TempDirectoryCase{"WithSlash", "/run/user/5/", "/run/user/5/"}),
                          [](const auto& info) { return std::string(info.param.name); });
 #endif
+
+TEST(JoinableTask, WaitReturnsAfterTheBodyOnAnotherThread)
+{
+    std::thread::id ranOn;
+    bool done = false;
+    auto task = StartJoinableTask([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ranOn = std::this_thread::get_id();
+        done = true;
+    });
+    ASSERT_NE(task, nullptr);
+    task->Wait();
+    EXPECT_TRUE(done);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    task->Wait(); // a second wait returns at once
+    bool second = false;
+    StartJoinableTask([&] { second = true; }).reset(); // the end of the task waits too
+    EXPECT_TRUE(second);
+}
 
 TEST(CleanupWorker, StartsDetached)
 {
