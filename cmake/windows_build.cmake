@@ -8,6 +8,7 @@
 set(KV_WINDOWS_RUNTIME_SOURCES
   affiliate_block.cpp
   cleanup_worker.cpp
+  copy_pool.cpp
   disclaimer.cpp
   extract_folder_name.cpp
   folder_file_system.cpp

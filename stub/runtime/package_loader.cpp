@@ -1,5 +1,6 @@
 #include "stub/runtime/package_loader.h"
 
+#include "stub/runtime/copy_pool.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/release_schedule.h"
 
@@ -14,13 +15,14 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <set>
 
 namespace kv {
 
 namespace {
 
 // Pages are read in pieces of this size, so a page of any size needs only
-// this much memory; pictures are copied inside the kernel.
+// this much memory; pictures are copied file to file (CopyPool).
 constexpr std::size_t kPageChunk = 256u << 10;
 
 // Closes the file through the folder on every path, so that the folder
@@ -178,11 +180,14 @@ public:
         }
     }
 
-    // Pictures go as they are, copied inside the kernel.
-    bool WritePicture(const PackageEntry& entry)
+    // Pictures go as they are, copied beside the pages by the pool. A name
+    // given twice replaces the first file, so that one must be whole first.
+    bool WritePicture(const PackageEntry& entry, CopyPool& pool)
     {
-        ExtractedFile file(*m_settings.folder, entry.name);
-        return file.valid() && CopyFileBytes(m_packageFd, entry.offset, entry.size, file.get()) && file.Close();
+        if (!m_pictureNames.insert(entry.name).second)
+            pool.Drain();
+        const int fd = m_settings.folder->CreateFile(entry.name);
+        return fd >= 0 && pool.Add(m_packageFd, entry.offset, entry.size, fd);
     }
 
 private:
@@ -200,6 +205,7 @@ private:
     std::int32_t m_days;
     bool m_listBuilt = false;
     std::string m_list;
+    std::set<std::string> m_pictureNames;
 };
 
 // The package file, open for reading while the package loads.
@@ -269,6 +275,7 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
 
     PackagePages pages;
     PackageWriter writer(messenger, settings, file.fd(), ownFile, entries, check.days);
+    CopyPool pictures([&settings](int fd) { return settings.folder->CloseFile(fd); }, CopyPool::DefaultThreads());
     for (const auto& entry : entries) {
         const std::string path = settings.folder->Path() + entry.name;
         const StoredKind kind = ClassifyStoredFile(entry.name);
@@ -283,11 +290,15 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
             if (!writer.WritePage(entry, PageKind::Ordinary, path))
                 return std::nullopt;
         } else if (kind == StoredKind::Picture || kind == StoredKind::Asset) {
-            if (!writer.WritePicture(entry))
+            if (!writer.WritePicture(entry, pictures)) {
+                pictures.Finish();
                 return refuse(kUnableToCreateTempFiles);
+            }
         }
         // Every other file stays inside the package.
     }
+    if (!pictures.Finish())
+        return refuse(kUnableToCreateTempFiles);
     if (pages.frontPage.empty())
         pages.frontPage = pages.contentsPage;
     return pages;

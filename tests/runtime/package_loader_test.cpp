@@ -147,6 +147,30 @@ TEST_F(PackageLoaderTest, PicturesAndFilesPagesUseAreWrittenAsTheyAreAndAreNoPar
               "<html><body>X<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR></p></body></html>");
 }
 
+// Pictures are copied beside the pages, several at a time; each must still
+// be whole, and a name given twice must end as its last entry.
+TEST_F(PackageLoaderTest, ManyPicturesAreWholeAndTheLastOfANameWins)
+{
+    const auto picture = [](int i) { return std::string(1000 + i * 40000, static_cast<char>('a' + i)); };
+    // The first of the twice-given name is being copied while the page
+    // between them is written.
+    std::vector<StoredFile> files{kContents,
+                                  {"movie.mp4", std::string(24u << 20, 'm')},
+                                  {"Long.html", std::string(8u << 20, 'p')},
+                                  {"movie.mp4", "short"}};
+    for (int i = 0; i < 30; ++i)
+        files.push_back({"photo" + std::to_string(i) + ".jpg", picture(i)});
+    files.push_back({"One.html", "one"});
+    ASSERT_TRUE(Load(BuildTestPackage(files)));
+    EXPECT_TRUE(messenger.shown.empty());
+    EXPECT_EQ(Extracted("movie.mp4"), "short");
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "photo" + std::to_string(i) + ".jpg";
+        EXPECT_TRUE(Extracted(name) == picture(i)) << name;
+    }
+    EXPECT_EQ(Written().size(), 34u);
+}
+
 TEST_F(PackageLoaderTest, PageEndsAtItsFirstZeroByte)
 {
     ASSERT_TRUE(Load(BuildTestPackage({kContents, {"One.html", std::string("before\0after", 12)}})));
