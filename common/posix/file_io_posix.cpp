@@ -302,11 +302,14 @@ bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int out
             break;
         }
     }
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyBuffer]);
+    // A small file gets a buffer of its own size, from the heap rather than a
+    // fresh mapping.
+    const auto bufferSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer));
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[std::max<std::size_t>(bufferSize, 1)]);
     if (!buffer)
         return false;
     while (length > 0) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer));
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize));
         if (!ReadAllBytesAt(inFd, offset, {buffer.get(), piece}) || !WriteAllBytes(outFd, buffer.get(), piece))
             return false;
         offset += piece;

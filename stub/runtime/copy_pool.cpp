@@ -13,13 +13,15 @@ namespace {
 constexpr unsigned kMaxThreads = 4;
 // Files open at once per thread: one copying, one waiting for it.
 constexpr std::size_t kQueuedPerThread = 2;
+// Below this a course is copied in a few milliseconds on one thread.
+constexpr std::uint64_t kThreadsFrom = 16u << 20;
 
 } // namespace
 
-unsigned CopyPool::DefaultThreads()
+unsigned CopyPool::ThreadsFor(std::uint64_t bytes)
 {
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors <= 1 ? 0 : std::min(kMaxThreads, processors - 1);
+    return processors <= 1 || bytes < kThreadsFrom ? 0 : std::min(kMaxThreads, processors - 1);
 }
 
 CopyPool::CopyPool(std::function<bool(int fd)> closeFile, unsigned threads) : m_closeFile(std::move(closeFile))

@@ -39,9 +39,10 @@ public:
     // when all succeeded.
     bool Finish();
 
-    // The threads a pool of this machine uses: a few, one less than the
-    // processors, none on a single one.
-    static unsigned DefaultThreads();
+    // The threads a pool of this machine uses for about this many bytes: a
+    // few, one less than the processors, none on a single one or for a
+    // small course, where starting them costs more than they save.
+    static unsigned ThreadsFor(std::uint64_t bytes);
 
 private:
     struct Job {

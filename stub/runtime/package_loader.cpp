@@ -275,7 +275,11 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
 
     PackagePages pages;
     PackageWriter writer(messenger, settings, file.fd(), ownFile, entries, check.days);
-    CopyPool pictures([&settings](int fd) { return settings.folder->CloseFile(fd); }, CopyPool::DefaultThreads());
+    std::uint64_t storedBytes = 0;
+    for (const auto& entry : entries)
+        storedBytes += entry.size;
+    CopyPool pictures([&settings](int fd) { return settings.folder->CloseFile(fd); },
+                      CopyPool::ThreadsFor(storedBytes));
     for (const auto& entry : entries) {
         const std::string path = settings.folder->Path() + entry.name;
         const StoredKind kind = ClassifyStoredFile(entry.name);
