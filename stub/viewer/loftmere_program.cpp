@@ -2,8 +2,8 @@
 
 #include "common/clock.h"
 #include "stub/runtime/loftmere_app.h"
-#include "stub/runtime/posix_file_system.h"
-#include "stub/runtime/user_folders.h"
+#include "stub/runtime/posix/posix_file_system.h"
+#include "stub/runtime/posix/user_folders.h"
 #include "stub/viewer/launcher_link.h"
 #include "stub/viewer/main_frame.h"
 #include "stub/viewer/qt_stub_shell.h"

@@ -1,6 +1,6 @@
 #include "stub/viewer/qt_desktop_services.h"
 
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 #include "stub/viewer/private_file.h"
 #include "stub/viewer/program_starter.h"
 

@@ -4,7 +4,7 @@
 // main window once it exists.
 
 #include "stub/runtime/stub_platform.h"
-#include "stub/runtime/user_folders.h"
+#include "stub/runtime/posix/user_folders.h"
 #include "stub/viewer/qt_desktop_services.h"
 #include "common/qt/qt_messenger.h"
 

@@ -4,7 +4,7 @@
 
 #include "stub/browser/browser_shell.h"
 #include "stub/browser/posix/posix_browser_platform.h"
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 
 #include "common/clock.h"
 

@@ -4,7 +4,7 @@
 #include "common/profile_file_name.h"
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 #include "stub/viewer/private_file.h"
 #include "stub/viewer/program_starter.h"
 #include "stub/viewer/redirect_page.h"

@@ -1,4 +1,4 @@
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 
 #include <climits>
 #include <cstdlib>
