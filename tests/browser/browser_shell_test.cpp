@@ -5,7 +5,7 @@
 #include "stub/browser/ini_profile_store.h"
 #include "stub/browser/posix/posix_browser_platform.h"
 #include "stub/runtime/loftmere_app.h"
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 
 #include "common/clock.h"
 #include "common/profile_file_name.h"

@@ -13,7 +13,7 @@
 #include "common/package_table.h"
 #include "stub/runtime/affiliate_block.h"
 #include "stub/runtime/loftmere_app.h"
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include "stub/runtime/win32/win32_file_system.h"
 #else
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 #endif
 
 #include "common/brand_table.h"

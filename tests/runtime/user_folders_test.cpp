@@ -1,4 +1,4 @@
-#include "stub/runtime/user_folders.h"
+#include "stub/runtime/posix/user_folders.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/profile_store.h"
 #include "stub/runtime/loftmere_app.h"
-#include "stub/runtime/posix_file_system.h"
+#include "stub/runtime/posix/posix_file_system.h"
 #include "stub/viewer/browser_hand_off.h"
 #include "stub/viewer/find_bar.h"
 #include "stub/viewer/input_filter.h"

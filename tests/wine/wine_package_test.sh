@@ -8,7 +8,8 @@
 #   keeps the contents page and closes the course;
 # - the contents page holds the scheduled rows, the acceptance is in Wine's
 #   registry, the package ends with exit code 0, and nothing of the course
-#   is left in Wine's %TEMP%.
+#   is left in Wine's %TEMP%;
+# - a second start asks nothing and opens the course at once.
 #
 #   wine_package_test.sh COURSEWRIGHT_CLI COURSE_FOLDER STAND_IN_BROWSER
 set -euo pipefail
@@ -86,4 +87,17 @@ echo "$record" | grep -q "Terms$package_id" || fail "no acceptance record: $reco
 
 echo "== nothing of the course is left in %TEMP%"
 [ -z "$(folder)" ] || fail "the extraction folder is still there: $(ls -la "$(folder)")"
+
+echo "== a second start asks nothing: the course opens at once"
+"$wine" "$work/ecourse.exe" > "$work/second.out" 2> "$work/second.err" &
+pid=$!
+wait_for '[ "$(grep -c "^closed:" "$HOME/browser.log")" -ge 2 ]' 60 ||
+  fail "the second start did not open the course: $(cat "$HOME/browser.log") $(cat "$work/second.err")"
+wait_for '! kill -0 "$pid" 2>/dev/null' 30 || fail "the second start did not end after the course was closed"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the second start ended with exit code $status: $(cat "$work/second.err")"
+grep -q 'will be available tomorrow' "$HOME/contents.html" || fail "the second start's contents page lost its schedule"
+[ -z "$(folder)" ] || fail "the second start left its extraction folder"
 echo "PASS"
