@@ -10,7 +10,6 @@
 #include "stub/viewer/redirect_page.h"
 #include "stub/viewer/termination_signals.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -194,10 +193,73 @@ void PosixDesktopServices::DeleteFile(const std::string& path)
     ::unlink(path.c_str());
 }
 
-struct PosixBrowserPlatform::Connection {
-    Connection(int socket, std::int64_t now) : fd(socket), client(now) {}
-    int fd;
-    ServerConnection client;
+class PosixBrowserPlatform::Sockets final : public IServeSockets {
+public:
+    explicit Sockets(PosixBrowserPlatform& platform) : m_platform(platform) {}
+
+    bool Poll(std::span<const Wait> waits, std::span<Ready> ready, int timeoutMs) override
+    {
+        std::vector<pollfd> fds;
+        fds.reserve(waits.size());
+        for (const Wait& wait : waits)
+            fds.push_back({static_cast<int>(wait.handle), static_cast<short>(wait.write ? POLLOUT : POLLIN), 0});
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0)
+            return errno == EINTR;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            const short events = fds[i].revents;
+            ready[i] = {events != 0, (events & POLLIN) != 0, (events & (POLLHUP | POLLERR)) != 0,
+                        (events & POLLERR) != 0};
+        }
+        return true;
+    }
+
+    std::optional<Handle> Accept(Handle listener) override
+    {
+        const int fd = ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        return fd;
+    }
+
+    std::ptrdiff_t Receive(Handle socket, std::span<char> buffer) override
+    {
+        return ::recv(static_cast<int>(socket), buffer.data(), buffer.size(), 0);
+    }
+
+    std::ptrdiff_t Send(Handle socket, std::string_view bytes) override
+    {
+        return ::send(static_cast<int>(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+
+    bool WouldBlock() override { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+    void ShutdownSend(Handle socket) override { ::shutdown(static_cast<int>(socket), SHUT_WR); }
+    void Close(Handle socket) override { ::close(static_cast<int>(socket)); }
+    std::int64_t NowMs() override { return m_platform.NowMs(); }
+
+    std::optional<ServeEnd> EndRequested(bool finishing) override
+    {
+        if (finishing)
+            return std::nullopt;
+        if (m_platform.m_signalFd >= 0 && TakeTerminationRequest(m_platform.m_signalFd)) {
+            m_platform.m_terminated = true;
+            return ServeEnd::Signal;
+        }
+        if (m_platform.m_opening == Opening::Failed)
+            return ServeEnd::NoBrowser;
+        return std::nullopt;
+    }
+
+    void RoundDone(CourseServer& server) override
+    {
+        // Once the browser has come with the address, the page that told it
+        // has done its work: nothing with the token stays on disk, even if
+        // this run is killed later.
+        if (server.TokenSeen() && !m_platform.m_strRedirectPage.empty() && m_platform.m_opening != Opening::Trying)
+            m_platform.RemoveRedirectPage();
+    }
+
+private:
+    PosixBrowserPlatform& m_platform;
 };
 
 PosixBrowserPlatform::PosixBrowserPlatform()
@@ -209,8 +271,8 @@ PosixBrowserPlatform::~PosixBrowserPlatform()
 {
     if (m_opener.joinable())
         m_opener.join();
-    for (Connection& connection : m_connections)
-        ::close(connection.fd);
+    Sockets sockets(*this);
+    m_loop.CloseAll(sockets);
     if (m_listenFd >= 0)
         ::close(m_listenFd);
     RemoveRedirectPage();
@@ -326,140 +388,12 @@ std::int64_t PosixBrowserPlatform::NowMs()
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-void PosixBrowserPlatform::AcceptConnections(std::int64_t now)
-{
-    while (m_connections.size() < kMaxConnections) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        m_connections.emplace_back(fd, now);
-    }
-}
-
-bool PosixBrowserPlatform::ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now)
-{
-    char buffer[kReadChunk];
-    const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
-    if (n == 0)
-        return false;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-        return false;
-    connection.client.Received(std::string_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), server, answer,
-                               now);
-    return true;
-}
-
-bool PosixBrowserPlatform::WriteTo(Connection& connection, std::int64_t now)
-{
-    for (;;) {
-        const std::optional<std::string_view> pending = connection.client.NextToSend(now);
-        if (!pending)
-            return false;
-        if (pending->empty()) {
-            // Half-close and read what may still come, so the answer is not
-            // cut off by a reset.
-            ::shutdown(connection.fd, SHUT_WR);
-            return true;
-        }
-        const ssize_t n = ::send(connection.fd, pending->data(), pending->size(), MSG_NOSIGNAL);
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        connection.client.Sent(static_cast<std::size_t>(n), now);
-    }
-}
-
-bool PosixBrowserPlatform::Drain(Connection& connection)
-{
-    char buffer[kReadChunk];
-    const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
-    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
-}
-
-bool PosixBrowserPlatform::OwesAnswer() const
-{
-    return std::any_of(m_connections.begin(), m_connections.end(),
-                       [](const Connection& c) { return c.client.GetState() == ServerConnection::State::Writing; });
-}
-
 ServeEnd PosixBrowserPlatform::Serve(CourseServer& server, const std::function<bool()>& done)
 {
     if (m_terminated)
         return ServeEnd::Signal;
-    bool finishing = false;
-    ServeEnd end = ServeEnd::Done;
-    std::int64_t finishBy = 0;
-    for (;;) {
-        const std::int64_t now = NowMs();
-        if (!finishing) {
-            if (m_signalFd >= 0 && TakeTerminationRequest(m_signalFd)) {
-                m_terminated = true;
-                return ServeEnd::Signal;
-            }
-            if (m_opening == Opening::Failed)
-                return ServeEnd::NoBrowser;
-            if (done()) {
-                // Requests still coming in wait for the next loop: the pages
-                // they ask for change with what the caller does next.
-                finishing = true;
-                finishBy = now + kFlushTimeoutMs;
-            } else if (server.IsIdle(now)) {
-                return ServeEnd::Idle;
-            }
-        }
-        if (finishing && (!OwesAnswer() || now >= finishBy))
-            return end;
-
-        std::vector<pollfd> fds;
-        fds.push_back({finishing || m_connections.size() >= kMaxConnections ? -1 : m_listenFd, POLLIN, 0});
-        fds.push_back({m_signalFd, POLLIN, 0});
-        for (const Connection& connection : m_connections) {
-            const bool reading = connection.client.GetState() != ServerConnection::State::Writing;
-            fds.push_back({connection.fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0});
-        }
-        // A loop that cannot wait cannot serve: the run ends as if left.
-        if (::poll(fds.data(), fds.size(), kPollIntervalMs) < 0 && errno != EINTR)
-            return ServeEnd::Idle;
-        const std::int64_t after = NowMs();
-
-        std::size_t index = 2;
-        for (auto it = m_connections.begin(); it != m_connections.end(); ++index) {
-            Connection& connection = *it;
-            const short events = fds[index].revents;
-            bool keep = true;
-            if (events != 0) {
-                switch (connection.client.GetState()) {
-                case ServerConnection::State::Reading:
-                    keep = (events & (POLLIN | POLLHUP | POLLERR)) == 0 || ReadFrom(connection, server, !finishing, after);
-                    break;
-                case ServerConnection::State::Writing:
-                    keep = (events & POLLERR) == 0 && WriteTo(connection, after);
-                    break;
-                case ServerConnection::State::Draining:
-                    keep = Drain(connection);
-                    break;
-                }
-            } else if (connection.client.GetState() == ServerConnection::State::Reading && !finishing &&
-                       connection.client.HasUnansweredBytes()) {
-                // Bytes kept from a loop that was finishing.
-                keep = ReadFrom(connection, server, true, after);
-            }
-            if (keep && after >= connection.client.Deadline())
-                keep = false;
-            if (!keep) {
-                ::close(connection.fd);
-                it = m_connections.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0)
-            AcceptConnections(after);
-        // Once the browser has come with the address, the page that told it
-        // has done its work: nothing with the token stays on disk, even if
-        // this run is killed later.
-        if (server.TokenSeen() && !m_strRedirectPage.empty() && m_opening != Opening::Trying)
-            RemoveRedirectPage();
-    }
+    Sockets sockets(*this);
+    return m_loop.Serve(sockets, m_listenFd, m_signalFd, server, done);
 }
 
 } // namespace kv

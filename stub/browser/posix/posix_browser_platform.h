@@ -4,9 +4,9 @@
 // desktop's ways of starting a browser.
 
 #include "stub/browser/browser_shell.h"
+#include "stub/browser/serve_loop.h"
 
 #include <atomic>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,14 +55,9 @@ public:
     std::int64_t NowMs() override;
 
 private:
-    struct Connection;
+    // poll and the socket calls under the shared loop.
+    class Sockets;
 
-    void AcceptConnections(std::int64_t now);
-    // False when the connection is finished with.
-    bool ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now);
-    bool WriteTo(Connection& connection, std::int64_t now);
-    bool Drain(Connection& connection);
-    bool OwesAnswer() const;
     void RemoveRedirectPage();
 
     PosixDesktopServices m_desktop;
@@ -70,7 +65,7 @@ private:
     int m_signalFd = -1;
     std::uint16_t m_port = 0;
     bool m_terminated = false;
-    std::list<Connection> m_connections;
+    ServeLoop m_loop;
     std::string m_privateFolder;
     std::string m_strRedirectPage;
     // The ways of starting a browser are tried beside the loop: each is

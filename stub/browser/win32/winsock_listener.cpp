@@ -77,10 +77,71 @@ std::optional<std::string> MakeToken()
     return token;
 }
 
-struct WinsockListener::Connection {
-    Connection(SOCKET s, std::int64_t now) : socket(s), client(now) {}
-    SOCKET socket;
-    ServerConnection client;
+class WinsockListener::Sockets final : public IServeSockets {
+public:
+    explicit Sockets(WinsockListener& listener) : m_listener(listener) {}
+
+    bool Poll(std::span<const Wait> waits, std::span<Ready> ready, int timeoutMs) override
+    {
+        std::vector<WSAPOLLFD> fds;
+        fds.reserve(waits.size());
+        for (const Wait& wait : waits)
+            fds.push_back({ToSocket(wait.handle), static_cast<SHORT>(wait.write ? POLLWRNORM : POLLRDNORM), 0});
+        if (::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), timeoutMs) == SOCKET_ERROR)
+            return false;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            const SHORT events = fds[i].revents;
+            // A hang-up already ends sending here.
+            ready[i] = {events != 0, (events & POLLRDNORM) != 0, (events & (POLLHUP | POLLERR)) != 0,
+                        (events & (POLLHUP | POLLERR)) != 0};
+        }
+        return true;
+    }
+
+    std::optional<Handle> Accept(Handle listener) override
+    {
+        for (;;) {
+            const SOCKET socket = ::accept(ToSocket(listener), nullptr, nullptr);
+            if (socket == INVALID_SOCKET)
+                return std::nullopt;
+            if (MakeNonBlocking(socket))
+                return static_cast<Handle>(socket);
+            ::closesocket(socket);
+        }
+    }
+
+    std::ptrdiff_t Receive(Handle socket, std::span<char> buffer) override
+    {
+        return ::recv(ToSocket(socket), buffer.data(), static_cast<int>(buffer.size()), 0);
+    }
+
+    std::ptrdiff_t Send(Handle socket, std::string_view bytes) override
+    {
+        const std::size_t left = std::min<std::size_t>(bytes.size(), kFileChunk);
+        return ::send(ToSocket(socket), bytes.data(), static_cast<int>(left), 0);
+    }
+
+    bool WouldBlock() override { return kv::WouldBlock(); }
+    void ShutdownSend(Handle socket) override { ::shutdown(ToSocket(socket), SD_SEND); }
+    void Close(Handle socket) override { ::closesocket(ToSocket(socket)); }
+    std::int64_t NowMs() override { return WinsockListener::NowMs(); }
+
+    std::optional<ServeEnd> EndRequested(bool) override
+    {
+        return m_listener.m_endRequested ? std::optional<ServeEnd>(ServeEnd::Signal) : std::nullopt;
+    }
+
+    void Woken() override
+    {
+        char wake[16];
+        while (::recv(m_listener.m_wakeReceiver, wake, sizeof wake, 0) > 0) {
+        }
+    }
+
+private:
+    static SOCKET ToSocket(Handle handle) { return static_cast<SOCKET>(handle); }
+
+    WinsockListener& m_listener;
 };
 
 WinsockListener::WinsockListener()
@@ -92,8 +153,8 @@ WinsockListener::WinsockListener()
 
 WinsockListener::~WinsockListener()
 {
-    for (Connection& connection : m_connections)
-        ::closesocket(connection.socket);
+    Sockets sockets(*this);
+    m_loop.CloseAll(sockets);
     for (const Socket socket : {m_listenSocket, m_wakeReceiver, m_wakeSender})
         if (socket != INVALID_SOCKET)
             ::closesocket(socket);
@@ -150,146 +211,13 @@ std::int64_t WinsockListener::NowMs()
     return static_cast<std::int64_t>(::GetTickCount64());
 }
 
-void WinsockListener::AcceptConnections(std::int64_t now)
-{
-    while (m_connections.size() < kMaxConnections) {
-        const SOCKET socket = ::accept(m_listenSocket, nullptr, nullptr);
-        if (socket == INVALID_SOCKET)
-            return;
-        if (!MakeNonBlocking(socket)) {
-            ::closesocket(socket);
-            continue;
-        }
-        m_connections.emplace_back(socket, now);
-    }
-}
-
-bool WinsockListener::ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now)
-{
-    char buffer[kReadChunk];
-    const int n = ::recv(connection.socket, buffer, sizeof buffer, 0);
-    if (n == 0)
-        return false;
-    if (n < 0 && !WouldBlock())
-        return false;
-    connection.client.Received(std::string_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), server, answer,
-                               now);
-    return true;
-}
-
-bool WinsockListener::WriteTo(Connection& connection, std::int64_t now)
-{
-    for (;;) {
-        const std::optional<std::string_view> pending = connection.client.NextToSend(now);
-        if (!pending)
-            return false;
-        if (pending->empty()) {
-            // Half-close and read what may still come, so the answer is not
-            // cut off by a reset.
-            ::shutdown(connection.socket, SD_SEND);
-            return true;
-        }
-        const std::size_t left = std::min<std::size_t>(pending->size(), kFileChunk);
-        const int n = ::send(connection.socket, pending->data(), static_cast<int>(left), 0);
-        if (n < 0)
-            return WouldBlock();
-        connection.client.Sent(static_cast<std::size_t>(n), now);
-    }
-}
-
-bool WinsockListener::Drain(Connection& connection)
-{
-    char buffer[kReadChunk];
-    const int n = ::recv(connection.socket, buffer, sizeof buffer, 0);
-    return n > 0 || (n < 0 && WouldBlock());
-}
-
-bool WinsockListener::OwesAnswer() const
-{
-    return std::any_of(m_connections.begin(), m_connections.end(),
-                       [](const Connection& c) { return c.client.GetState() == ServerConnection::State::Writing; });
-}
-
 ServeEnd WinsockListener::Serve(CourseServer& server, const std::function<bool()>& done)
 {
     if (m_listenSocket == INVALID_SOCKET)
         return m_endRequested ? ServeEnd::Signal : ServeEnd::Idle;
-    bool finishing = false;
-    std::int64_t finishBy = 0;
-    for (;;) {
-        if (m_endRequested)
-            return ServeEnd::Signal;
-        const std::int64_t now = NowMs();
-        if (!finishing) {
-            if (done()) {
-                // Requests still coming in wait for the next loop: the pages
-                // they ask for change with what the caller does next.
-                finishing = true;
-                finishBy = now + kFlushTimeoutMs;
-            } else if (server.IsIdle(now)) {
-                return ServeEnd::Idle;
-            }
-        }
-        if (finishing && (!OwesAnswer() || now >= finishBy))
-            return ServeEnd::Done;
-
-        // Only real sockets in the set: what WSAPoll does with a placeholder
-        // differs between Windows versions.
-        std::vector<WSAPOLLFD> fds;
-        fds.push_back({m_wakeReceiver, POLLRDNORM, 0});
-        const bool accepting = !finishing && m_connections.size() < kMaxConnections;
-        if (accepting)
-            fds.push_back({m_listenSocket, POLLRDNORM, 0});
-        for (const Connection& connection : m_connections) {
-            const bool reading = connection.client.GetState() != ServerConnection::State::Writing;
-            fds.push_back({connection.socket, static_cast<SHORT>(reading ? POLLRDNORM : POLLWRNORM), 0});
-        }
-        if (::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), kPollIntervalMs) == SOCKET_ERROR) {
-            // A loop that cannot wait cannot serve: the run ends as if left.
-            return ServeEnd::Idle;
-        }
-        if ((fds[0].revents & POLLRDNORM) != 0) {
-            char wake[16];
-            while (::recv(m_wakeReceiver, wake, sizeof wake, 0) > 0) {
-            }
-        }
-        const std::int64_t after = NowMs();
-
-        std::size_t index = accepting ? 2 : 1;
-        for (auto it = m_connections.begin(); it != m_connections.end(); ++index) {
-            Connection& connection = *it;
-            const SHORT events = fds[index].revents;
-            bool keep = true;
-            if (events != 0) {
-                switch (connection.client.GetState()) {
-                case ServerConnection::State::Reading:
-                    keep = (events & (POLLRDNORM | POLLHUP | POLLERR)) == 0 ||
-                           ReadFrom(connection, server, !finishing, after);
-                    break;
-                case ServerConnection::State::Writing:
-                    keep = (events & (POLLERR | POLLHUP)) == 0 && WriteTo(connection, after);
-                    break;
-                case ServerConnection::State::Draining:
-                    keep = Drain(connection);
-                    break;
-                }
-            } else if (connection.client.GetState() == ServerConnection::State::Reading && !finishing &&
-                       connection.client.HasUnansweredBytes()) {
-                // Bytes kept from a loop that was finishing.
-                keep = ReadFrom(connection, server, true, after);
-            }
-            if (keep && after >= connection.client.Deadline())
-                keep = false;
-            if (!keep) {
-                ::closesocket(connection.socket);
-                it = m_connections.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (accepting && (fds[1].revents & POLLRDNORM) != 0)
-            AcceptConnections(after);
-    }
+    Sockets sockets(*this);
+    return m_loop.Serve(sockets, static_cast<IServeSockets::Handle>(m_listenSocket),
+                        static_cast<IServeSockets::Handle>(m_wakeReceiver), server, done);
 }
 
 } // namespace kv

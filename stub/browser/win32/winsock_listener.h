@@ -6,11 +6,11 @@
 // parser bounds what a request may hold.
 
 #include "stub/browser/browser_shell.h"
+#include "stub/browser/serve_loop.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <optional>
 #include <string>
 
@@ -44,16 +44,10 @@ public:
     static std::int64_t NowMs();
 
 private:
-    struct Connection;
+    // WSAPoll and the Winsock calls under the shared loop.
+    class Sockets;
     // SOCKET without <winsock2.h> in every file that includes this one.
     using Socket = std::uintptr_t;
-
-    void AcceptConnections(std::int64_t now);
-    // False when the connection is finished with.
-    bool ReadFrom(Connection& connection, CourseServer& server, bool answer, std::int64_t now);
-    bool WriteTo(Connection& connection, std::int64_t now);
-    bool Drain(Connection& connection);
-    bool OwesAnswer() const;
 
     bool m_started = false;
     Socket m_listenSocket;
@@ -63,7 +57,7 @@ private:
     Socket m_wakeSender;
     std::atomic<bool> m_endRequested{false};
     std::uint16_t m_port = 0;
-    std::list<Connection> m_connections;
+    ServeLoop m_loop;
 };
 
 } // namespace kv
