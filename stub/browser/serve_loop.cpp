@@ -94,8 +94,8 @@ ServeEnd ServeLoop::Serve(IServeSockets& sockets, Handle listener, Handle wake, 
         if (finishing && (!OwesAnswer() || now >= finishBy))
             return ServeEnd::Done;
 
-        // Only real sockets in the set: what a poll does with a placeholder
-        // differs between systems.
+        // No placeholder for the listener while it is not accepting: what
+        // WSAPoll does with one differs between Windows versions.
         waits.clear();
         waits.push_back({wake, false});
         const bool accepting = !finishing && m_connections.size() < kMaxConnections;

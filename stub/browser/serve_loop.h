@@ -64,6 +64,8 @@ class ServeLoop {
 public:
     using Handle = IServeSockets::Handle;
 
+    // wake is the layer's descriptor that ends the wait when the run is to
+    // end (kNoSocket when there is none; poll then skips it).
     // Answers requests with server until done() holds (then sends what is
     // still owed, within a time), the server is idle, or sockets asks for an
     // end. Connections outlive one run: bytes of a request that came while
