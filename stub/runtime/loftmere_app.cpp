@@ -184,7 +184,7 @@ bool CLoftmereApp::PrepareFiles(IMessenger& messenger, std::int64_t acceptance)
         return false;
     }
     // Extraction; what was written before a failure goes in ExitInstance.
-    return ExtractPackage(messenger, acceptance, PackageTableData(), m_exePath);
+    return LoadPackage(messenger, acceptance, PackageTableData(), m_exePath);
 }
 
 bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
@@ -229,15 +229,8 @@ void CLoftmereApp::DeleteExtractedFiles()
         m_extractFolder->DeleteWritten();
 }
 
-bool CLoftmereApp::LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath)
-{
-    return ExtractPackage(Messenger(),
-                          m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0,
-                          tableData, exePath);
-}
-
-bool CLoftmereApp::ExtractPackage(IMessenger& messenger, std::int64_t acceptance,
-                                  std::span<const unsigned char> tableData, const std::string& exePath)
+bool CLoftmereApp::LoadPackage(IMessenger& messenger, std::int64_t acceptance,
+                               std::span<const unsigned char> tableData, const std::string& exePath)
 {
     PackageLoadSettings settings;
     settings.folder = m_extractFolder.get();

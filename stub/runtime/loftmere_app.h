@@ -63,8 +63,11 @@ public:
     // that is still the file it wrote; nothing else.
     void DeleteExtractedFiles();
     // Checks the PackageTable (its 20800 data bytes) and extracts the package
-    // file at exePath into the extraction folder; sets the page paths.
-    bool LoadPackage(std::span<const unsigned char> tableData, const std::string& exePath);
+    // file at exePath into the extraction folder, the contents list counted
+    // from acceptance; sets the page paths. Failures are shown through
+    // messenger (the main thread's, or one that keeps them for it).
+    bool LoadPackage(IMessenger& messenger, std::int64_t acceptance, std::span<const unsigned char> tableData,
+                     const std::string& exePath);
     // The contents list for today, from the acceptance record.
     std::string BuildProductList(std::int32_t days);
 
@@ -93,8 +96,6 @@ private:
     // the main thread's or one that keeps it for the main thread.
     bool PrepareFiles(IMessenger& messenger, std::int64_t acceptance);
     bool CreateExtractFolder(const std::string& tempPath);
-    bool ExtractPackage(IMessenger& messenger, std::int64_t acceptance, std::span<const unsigned char> tableData,
-                        const std::string& exePath);
 
     IStubShell& m_shell;
     IStubFileSystem& m_fileSystem;
