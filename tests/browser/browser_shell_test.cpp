@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "common/profile_file_name.h"
 #include "common/embedded_table.h"
+#include "tests/support/shipped_table.h"
 #include "tests/runtime/test_package.h"
 #include "tests/viewer/fake_desktop.h"
 
@@ -29,15 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t kPort = 45678;
 const std::string kToken(64, 'c');
-
-std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, const std::string& tail)
-{
-    std::string image = marker;
-    for (int i = 0; i < fields; ++i)
-        image += std::string(PlaceholderDigits()) + '\0';
-    image += marker + tail;
-    return std::vector<unsigned char>(image.begin(), image.end());
-}
 
 // One request of a visit: method and the address after the token's folder.
 struct Visit {

@@ -12,6 +12,7 @@
 #include "common/brand_table.h"
 #include "common/clock.h"
 #include "common/embedded_table.h"
+#include "tests/support/shipped_table.h"
 
 #include "fixed_clock.h"
 #include "memory_profile_store.h"
@@ -199,16 +200,6 @@ private:
     std::string m_temp;
     RealFileSystem m_real;
 };
-
-// A table as shipped: marker, placeholder fields, marker, then what follows it.
-std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, const std::string& tail)
-{
-    std::string image = marker;
-    for (int i = 0; i < fields; ++i)
-        image += std::string(PlaceholderDigits()) + '\0';
-    image += marker + tail;
-    return std::vector<unsigned char>(image.begin(), image.end());
-}
 
 std::vector<unsigned char> ShippedBrandTable()
 {

@@ -10,6 +10,7 @@
 
 #include "common/brand_table.h"
 #include "common/embedded_table.h"
+#include "tests/support/shipped_table.h"
 #include "common/win32/wide_path.h"
 #include "common/win32/windows_api.h"
 #include "tests/runtime/test_package.h"
@@ -30,15 +31,6 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<unsigned char> ShippedTable(const std::string& marker, int fields, const std::string& tail)
-{
-    std::string image = marker;
-    for (int i = 0; i < fields; ++i)
-        image += std::string(PlaceholderDigits()) + '\0';
-    image += marker + tail;
-    return std::vector<unsigned char>(image.begin(), image.end());
-}
 
 std::vector<unsigned char> BrandTableFor(const std::string& title)
 {
