@@ -10,7 +10,7 @@ set(KV_WINDOWS_RUNTIME_SOURCES
   cleanup_worker.cpp
   copy_pool.cpp
   disclaimer.cpp
-  extract_folder_name.cpp
+  extract_folder.cpp
   folder_file_system.cpp
   loftmere_app.cpp
   package_loader.cpp

@@ -19,6 +19,7 @@
 // start's sweep, a launcher after its child) deletes only those files.
 // Plain system calls, no toolkit: a launcher links it too.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,6 +115,14 @@ private:
 // Whether name is one of the names a run gives its folder: "Package", the
 // start time in decimal, up to three "x".
 bool IsExtractFolderName(std::string_view name);
+
+// The lock file's record, the same on every system: each name a run made,
+// ended by a zero byte. A lock file lists at most a few hundred names, so a
+// record is read back only up to kMaxFolderRecordSize bytes; more is not ours.
+inline constexpr std::size_t kMaxFolderRecordSize = 1 << 20;
+std::string FolderRecordEntry(const std::string& name);
+// The names in a record's bytes; an unended last name is not one.
+std::vector<std::string> ParseFolderRecord(std::string_view record);
 
 // This user's extraction folders in tempPath whose run is gone: the files
 // each one's lock file records, the lock file, then the folder when it is

@@ -16,8 +16,6 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-// A lock file lists at most a few hundred names; more is not ours.
-constexpr std::size_t kMaxRecordSize = 1 << 20;
 
 FileIdentity IdentityOfStat(const struct stat& st)
 {
@@ -74,7 +72,7 @@ std::vector<std::string> ReadRecord(int lockFd)
 {
     std::string record;
     char buffer[4096];
-    for (off_t at = 0; record.size() < kMaxRecordSize;) {
+    for (off_t at = 0; record.size() < kMaxFolderRecordSize;) {
         const ssize_t got = ::pread(lockFd, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR)
             continue;
@@ -83,13 +81,7 @@ std::vector<std::string> ReadRecord(int lockFd)
         record.append(buffer, static_cast<std::size_t>(got));
         at += got;
     }
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    for (std::size_t end = record.find('\0'); end != std::string::npos; end = record.find('\0', start)) {
-        names.push_back(record.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
+    return ParseFolderRecord(record);
 }
 
 } // namespace
@@ -169,7 +161,7 @@ int ExtractFolder::CreateFile(const std::string& name)
     } else {
         // Recorded before it exists, so a run that dies mid-write leaves
         // nothing the sweep does not know of.
-        const std::string record = name + '\0';
+        const std::string record = FolderRecordEntry(name);
         if (!WriteAllBytes(m_lockFd, record.data(), record.size()))
             return -1;
     }
@@ -198,14 +190,6 @@ bool ExtractFolder::Wrote(const std::string& name) const
             return st && S_ISREG(st->st_mode) && IdentityOfStat(*st) == identity;
         }
     return false;
-}
-
-std::vector<std::string> ExtractFolder::WrittenNames() const
-{
-    std::vector<std::string> names;
-    for (const auto& written : m_written)
-        names.push_back(written.first);
-    return names;
 }
 
 void ExtractFolder::DeleteWritten()

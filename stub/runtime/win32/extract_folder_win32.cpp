@@ -29,8 +29,6 @@ namespace kv {
 
 namespace {
 
-// A lock file lists at most a few hundred names; more is not ours.
-constexpr DWORD kMaxRecordSize = 1 << 20;
 constexpr DWORD kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Directories open only with backup semantics; a reparse point is opened
 // itself, never what it points to.
@@ -164,15 +162,9 @@ std::vector<std::string> ReadRecord(HANDLE lock)
     std::string record;
     char buffer[4096];
     DWORD got = 0;
-    while (record.size() < kMaxRecordSize && ::ReadFile(lock, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (record.size() < kMaxFolderRecordSize && ::ReadFile(lock, buffer, sizeof buffer, &got, nullptr) && got > 0)
         record.append(buffer, got);
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    for (std::size_t end = record.find('\0'); end != std::string::npos; end = record.find('\0', start)) {
-        names.push_back(record.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
+    return ParseFolderRecord(record);
 }
 
 // Windows compares names without case.
@@ -296,7 +288,7 @@ int ExtractFolder::CreateFile(const std::string& name)
         // A second entry of the same name replaces the first one's file.
         DeleteIfSame(path, earlier->second);
         m_written.erase(earlier);
-    } else if (!WriteAll(static_cast<HANDLE>(m_lock), name + '\0')) {
+    } else if (!WriteAll(static_cast<HANDLE>(m_lock), FolderRecordEntry(name))) {
         // Recorded before it exists, so a run that dies mid-write leaves
         // nothing the sweep does not know of.
         return -1;
@@ -364,14 +356,6 @@ bool ExtractFolder::Wrote(const std::string& name) const
             return info && info->IsPlainFile() && info->identity == identity;
         }
     return false;
-}
-
-std::vector<std::string> ExtractFolder::WrittenNames() const
-{
-    std::vector<std::string> names;
-    for (const auto& written : m_written)
-        names.push_back(written.first);
-    return names;
 }
 
 void ExtractFolder::DeleteWritten()

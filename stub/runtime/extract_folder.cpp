@@ -1,4 +1,5 @@
-// What every platform's extraction folder shares: the names it goes by.
+// What every system's extraction folder shares: the names it goes by and
+// the record its lock file keeps.
 #include "stub/runtime/extract_folder.h"
 
 #include "common/package_table.h"
@@ -27,6 +28,30 @@ bool IsExtractFolderName(std::string_view name)
         return false;
     const std::string_view suffix = name.substr(digits);
     return suffix.size() <= kMaxCollisionSuffix && suffix.find_first_not_of('x') == std::string_view::npos;
+}
+
+std::string FolderRecordEntry(const std::string& name)
+{
+    return name + '\0';
+}
+
+std::vector<std::string> ParseFolderRecord(std::string_view record)
+{
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t end = record.find('\0'); end != std::string_view::npos; end = record.find('\0', start)) {
+        names.emplace_back(record.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> ExtractFolder::WrittenNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& written : m_written)
+        names.push_back(written.first);
+    return names;
 }
 
 } // namespace kv
