@@ -54,6 +54,17 @@ temp="$("$wine" winepath -u "$temp_windows" 2>/dev/null | tr -d '\r')"
 [ -n "$temp" ] || fail "no %TEMP% in the Wine prefix"
 mkdir -p "$temp"
 folder() { compgen -G "$temp/Package*" | head -n 1 || true; }
+# courses_closed N WHAT ERRLOG: the stand-in has closed the course N times,
+# then the package started last ($pid) ends with exit code 0.
+courses_closed() {
+  wait_for '[ -f "$HOME/browser.log" ] && [ "$(grep -c "^closed:" "$HOME/browser.log")" -ge '"$1"' ]' 60 ||
+    fail "$2 did not open the course: $(cat "$HOME/browser.log" 2>/dev/null) $(cat "$3")"
+  wait_for '! kill -0 "$pid" 2>/dev/null' 30 || fail "$2 did not end after the course was closed"
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "$2 ended with exit code $status: $(cat "$3")"
+}
 
 echo "== the reader double-clicks ecourse.exe"
 "$wine" "$work/ecourse.exe" > "$work/package.out" 2> "$work/package.err" &
@@ -66,13 +77,7 @@ wait_for 'box="$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1)"; [ 
 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
 xdotool key --window "$box" y 2>/dev/null
 
-wait_for '[ -f "$HOME/browser.log" ] && grep -q "^closed:" "$HOME/browser.log"' 60 ||
-  fail "the stand-in browser did not get the course: $(cat "$HOME/browser.log" 2>/dev/null) $(cat "$work/package.err")"
-wait_for '! kill -0 "$pid" 2>/dev/null' 30 || fail "the package did not end after the course was closed"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the package ended with exit code $status: $(cat "$work/package.err")"
+courses_closed 1 "the first start" "$work/package.err"
 
 echo "== the contents page has the scheduled rows"
 contents="$HOME/contents.html"
@@ -91,13 +96,7 @@ echo "== nothing of the course is left in %TEMP%"
 echo "== a second start asks nothing: the course opens at once"
 "$wine" "$work/ecourse.exe" > "$work/second.out" 2> "$work/second.err" &
 pid=$!
-wait_for '[ "$(grep -c "^closed:" "$HOME/browser.log")" -ge 2 ]' 60 ||
-  fail "the second start did not open the course: $(cat "$HOME/browser.log") $(cat "$work/second.err")"
-wait_for '! kill -0 "$pid" 2>/dev/null' 30 || fail "the second start did not end after the course was closed"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the second start ended with exit code $status: $(cat "$work/second.err")"
+courses_closed 2 "the second start" "$work/second.err"
 grep -q 'will be available tomorrow' "$HOME/contents.html" || fail "the second start's contents page lost its schedule"
 [ -z "$(folder)" ] || fail "the second start left its extraction folder"
 echo "PASS"
