@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libxkbcommon-dev
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev openbox poppler-utils
   fonts-dejavu-core fontconfig libfontconfig-dev
   cmark libcmark-dev time python3 curl
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap

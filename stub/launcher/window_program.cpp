@@ -10,14 +10,19 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -113,8 +118,95 @@ bool PlaceDescriptor(int fd, int target)
     return ::dup2(fd, target) == target;
 }
 
+// Qt wants a runtime folder and, when the session gives none, makes
+// "runtime-<user>" in the temporary directory and leaves it there. This one
+// is private to the run (mkdtemp's mode 0700) and goes after the child.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder()
+    {
+        const char* given = std::getenv("XDG_RUNTIME_DIR");
+        if (given != nullptr && *given != '\0')
+            return;
+        const char* temp = std::getenv("TMPDIR");
+        std::string pattern = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
+        while (pattern.size() > 1 && pattern.back() == '/')
+            pattern.pop_back();
+        pattern += "/loftmere-runtime-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_fd.Reset(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (m_fd.Valid())
+            m_path = std::move(pattern);
+        else
+            ::rmdir(pattern.c_str());
+    }
+    ~PrivateRuntimeFolder()
+    {
+        if (!m_fd.Valid())
+            return;
+        EmptyFolder(m_fd.Get(), 0);
+        // Only while the name still names the folder that was made.
+        struct stat made {};
+        struct stat now {};
+        if (::fstat(m_fd.Get(), &made) == 0 && ::lstat(m_path.c_str(), &now) == 0 && made.st_dev == now.st_dev &&
+            made.st_ino == now.st_ino)
+            ::rmdir(m_path.c_str());
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+    // The child's environment: the launcher's, with the folder named in it.
+    std::vector<char*> Environment()
+    {
+        std::vector<char*> entries;
+        if (!m_path.empty()) {
+            m_entry = "XDG_RUNTIME_DIR=" + m_path;
+            entries.push_back(m_entry.data());
+        }
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (m_path.empty() || std::string_view(*entry).substr(0, 16) != "XDG_RUNTIME_DIR=")
+                entries.push_back(*entry);
+        entries.push_back(nullptr);
+        return entries;
+    }
+
+private:
+    // What the window program and its helpers left inside, never through a
+    // link; a few levels deep at most.
+    static void EmptyFolder(int folder, int depth)
+    {
+        const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (dir == nullptr) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        for (const std::string& name : names) {
+            if (::unlinkat(folder, name.c_str(), 0) == 0 || depth >= 8)
+                continue;
+            OwnedFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!inner.Valid())
+                continue;
+            EmptyFolder(inner.Get(), depth + 1);
+            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+
+    OwnedFd m_fd;
+    std::string m_path;
+    std::string m_entry;
+};
+
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void BecomeWindowProgram(int image, int handoverEnd, int captureEnd, pid_t launcher)
+[[noreturn]] void BecomeWindowProgram(int image, int handoverEnd, int captureEnd, pid_t launcher,
+                                      char* const* environment)
 {
     // The window program ends (and cleans up) when the launcher dies.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -131,7 +223,7 @@ bool PlaceDescriptor(int fd, int target)
         ::_exit(127);
     char name[] = "loftmere";
     char* const argv[] = {name, nullptr};
-    ::fexecve(image, argv, environ);
+    ::fexecve(image, argv, environment);
     ::_exit(127);
 }
 
@@ -169,13 +261,15 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
     SignalPipe signals;
     if (!signals.Installed())
         return NotStarted("no signal pipe");
+    PrivateRuntimeFolder runtimeFolder;
+    std::vector<char*> environment = runtimeFolder.Environment();
 
     const pid_t launcher = ::getpid();
     const pid_t child = ::fork();
     if (child < 0)
         return NotStarted("the window program could not be started");
     if (child == 0)
-        BecomeWindowProgram(image.Get(), childHandover.Get(), captureWrite.Get(), launcher);
+        BecomeWindowProgram(image.Get(), childHandover.Get(), captureWrite.Get(), launcher, environment.data());
     childHandover.Reset();
     captureWrite.Reset();
     image.Reset();
@@ -186,6 +280,7 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
     bool ready = false;
+    bool shown = false;
     bool terminationRequested = false;
     bool ended = false;
     int status = 0;
@@ -200,7 +295,9 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
         case ReportStatus::Report:
             if (report.kind == WindowReport::Ready) {
                 ready = true;
-                captureRead.Reset(); // the child writes to the reader's stderr from now on
+                captureRead.Reset(); // the child no longer writes to the pipe
+            } else if (report.kind == WindowReport::Shown) {
+                shown = true;
             } else if (!folder.Valid()) {
                 folder = std::move(report.fd);
                 folderPath = std::move(report.text);
@@ -278,10 +375,16 @@ WindowRunResult RunWindowProgram(const WindowProgram& program, const StubTables&
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.endSignal = WTERMSIG(status);
-    if (ready || terminationRequested) {
+    // Killed or aborted before its first page (Chromium's FATAL without
+    // /dev/shm, a crashing graphics driver): another way may still work.
+    const bool diedStarting = ready && !shown && !terminationRequested && WIFSIGNALED(status);
+    if ((ready || terminationRequested) && !diedStarting) {
         result.outcome = WindowRunResult::Outcome::Ran;
         return result;
     }
+    if (diedStarting)
+        captured = "the window program was ended by signal " + std::to_string(result.endSignal) +
+                   " before it showed its page";
     result.startFailure = std::move(captured);
     return result;
 }

@@ -7,6 +7,9 @@
 // reports its window can be shown (so a loader error or a failed display
 // connection never reaches the reader), passes termination signals on, and
 // deletes the extracted files after the child, however the child ended.
+// A child ended by a signal before it showed its first page counts as one
+// that could not start. When the session names no runtime folder, the child
+// gets a private one, removed after it.
 
 #include "stub/runtime/loftmere_app.h"
 
@@ -23,7 +26,8 @@ struct WindowProgram {
 
 struct WindowRunResult {
     // Ran: the window came up (or the reader ended the program while it
-    // started); exitCode is the program's. CouldNotStart: try another way.
+    // started); exitCode is the program's. CouldNotStart: try another way
+    // (also when a signal ended it before its first page was shown).
     enum class Outcome { Ran, CouldNotStart } outcome = Outcome::CouldNotStart;
     int exitCode = 1;
     int endSignal = 0;        // the signal that ended the window program, if one did

@@ -6,9 +6,11 @@
 // launcher sends one message, the handover: the three table images (the
 // window program carries no tables of its own) and, attached, the package
 // file and the reader's own stderr. The window program answers with short
-// reports: Ready once its window can be shown (it has put the reader's
-// stderr back in place by then), Folder with the extraction folder's
-// descriptor once it made that folder. When the launcher goes, the socket
+// reports: Ready once its window can be shown (from then on it writes to the
+// reader's stderr only when asked to, and the launcher reads no more of it), Folder with the extraction folder's
+// descriptor once it made that folder, Shown once the first page is on the
+// screen (a window program that dies before that is one that could not
+// start, and the launcher tries browser mode). When the launcher goes, the socket
 // closes, and the window program ends as on SIGTERM.
 
 #include "stub/runtime/loftmere_app.h"
@@ -26,6 +28,7 @@ inline constexpr int kHandoverDescriptor = 3;
 enum class WindowReport : unsigned char {
     Ready = 'R',
     Folder = 'F', // text: the folder's full path; one descriptor attached
+    Shown = 'S',
 };
 
 // The handover message without its descriptors: a 4-byte tag, the three

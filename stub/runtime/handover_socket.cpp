@@ -165,7 +165,8 @@ ReportStatus ReceiveReport(int socket, ReceivedReport& report)
         ::close(attached.fds[1]);
     const auto kind = static_cast<WindowReport>(buffer[0]);
     const bool wantsFd = kind == WindowReport::Folder;
-    if ((kind != WindowReport::Ready && kind != WindowReport::Folder) || wantsFd != fd.Valid())
+    if ((kind != WindowReport::Ready && kind != WindowReport::Folder && kind != WindowReport::Shown) ||
+        wantsFd != fd.Valid())
         return ReportStatus::Unreadable;
     report.kind = kind;
     report.text.assign(reinterpret_cast<const char*>(buffer.data()) + 1, static_cast<std::size_t>(n) - 1);

@@ -3,6 +3,7 @@
 #include "stub/runtime/extract_folder.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,10 +31,27 @@ std::string PackagePathOf(const ReceivedHandover& handover)
     return "/proc/self/fd/" + std::to_string(handover.packageFile.Get());
 }
 
+bool DebugLoggingWanted()
+{
+    const char* value = std::getenv(kDebugVariable);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
 void ReportWindowReady(const ReceivedHandover& handover)
 {
-    ::dup2(handover.readerStderr.Get(), STDERR_FILENO);
+    // Chromium writes its GPU complaints and FATAL lines straight to the
+    // descriptor, past any message handler. The launcher's pipe is never
+    // kept: nobody reads it from now on.
+    const int nowhere = DebugLoggingWanted() ? -1 : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(nowhere >= 0 ? nowhere : handover.readerStderr.Get(), STDERR_FILENO);
+    if (nowhere >= 0)
+        ::close(nowhere);
     SendReport(kHandoverDescriptor, WindowReport::Ready);
+}
+
+void ReportPageShown()
+{
+    SendReport(kHandoverDescriptor, WindowReport::Shown);
 }
 
 bool LauncherGone()

@@ -25,9 +25,19 @@ std::optional<ReceivedHandover> ReceiveLauncherHandover();
 // descriptor, so a package renamed or deleted meanwhile still reads whole.
 std::string PackagePathOf(const ReceivedHandover& handover);
 
-// The window can be shown: the reader's stderr goes back in place and the
-// launcher stops holding our messages.
+// Set to 1, the window program's own logging and the browser engine's reach
+// the reader's terminal; otherwise none of it does.
+inline constexpr const char* kDebugVariable = "LOFTMERE_DEBUG";
+bool DebugLoggingWanted();
+
+// The window can be shown: the launcher stops holding our messages, and
+// stderr becomes the reader's (with kDebugVariable) or nowhere. The engine's
+// helper processes inherit it.
 void ReportWindowReady(const ReceivedHandover& handover);
+
+// The first page is on the screen: from now on an early death is a crash,
+// not a window that could not start.
+void ReportPageShown();
 
 // True when the launcher has gone (its end of the socket closed).
 bool LauncherGone();

@@ -13,6 +13,13 @@ namespace kv {
 
 namespace {
 
+// The reader's own files are no place a course page may lead to, whatever
+// the engine itself would allow.
+bool IsFileAddress(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+}
+
 // Catches the first navigation of a window a page asked for and sends it
 // where the course window's own rule sends it.
 class CNewWindowCatcher final : public QWebEnginePage {
@@ -29,7 +36,7 @@ protected:
             return false;
         if (!m_done) {
             m_done = true;
-            if (!HandOffMarkedLink(url, m_handOff, &m_course))
+            if (!HandOffMarkedLink(url, m_handOff, &m_course) && !IsFileAddress(url))
                 m_course.setUrl(url);
             QTimer::singleShot(0, this, &QObject::deleteLater);
         }
@@ -141,7 +148,9 @@ CLoftmerePage::CLoftmerePage(QWebEngineProfile* profile, ILinkHandOff& handOff, 
 bool CLoftmerePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
 {
     // Refused, the view stays on the page it shows whatever the hand-off does.
-    return !HandOffMarkedLink(url, m_handOff, this);
+    if (HandOffMarkedLink(url, m_handOff, this))
+        return false;
+    return !IsFileAddress(url);
 }
 
 QWebEnginePage* CLoftmerePage::createWindow(WebWindowType)

@@ -4,7 +4,9 @@
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/posix/posix_file_system.h"
 #include "stub/runtime/posix/user_folders.h"
+#include "stub/viewer/course_scheme.h"
 #include "stub/viewer/launcher_link.h"
+#include "stub/viewer/loftmere_view.h"
 #include "stub/viewer/main_frame.h"
 #include "stub/viewer/qt_stub_shell.h"
 #include "stub/viewer/termination_signals.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,8 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine takes its list of schemes when it starts: before the application.
+    RegisterCourseScheme();
 
     // With HOME unset the toolkit, the browser engine and the programs the
     // hand-off starts would all take "/" for the home; the password
@@ -50,8 +55,12 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
     QApplication::setWindowIcon(LoftmereIcon());
-    // Qt has its display: from here on the reader sees what this program says.
+    // Qt has its display. What it said before that (no display, a missing
+    // plugin) went to the launcher; what it and the engine say from now on
+    // is for a developer who asks.
     ReportWindowReady(*handover);
+    if (!DebugLoggingWanted())
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     // SIGTERM, SIGINT and SIGHUP end the event loop, so the normal exit
     // deletes the extracted files; so does the launcher's going away.
@@ -83,9 +92,13 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     return RunLoftmere(app, [&] {
         if (terminationRequested)
             return 0;
-        if (started)
-            if (auto* frame = dynamic_cast<CMainFrame*>(app.MainWindow()))
+        if (auto* frame = dynamic_cast<CMainFrame*>(app.MainWindow())) {
+            // Loaded or not, the first page ends the start: the engine is up.
+            QObject::connect(frame->View(), &QWebEngineView::loadFinished, frame, [] { ReportPageShown(); },
+                             Qt::SingleShotConnection);
+            if (started)
                 started(*frame);
+        }
         return QApplication::exec();
     });
 }

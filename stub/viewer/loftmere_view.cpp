@@ -1,6 +1,7 @@
 #include "stub/viewer/loftmere_view.h"
 
 #include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/course_scheme.h"
 #include "stub/viewer/input_filter.h"
 #include "stub/viewer/loftmere_page.h"
 #include "stub/viewer/sans_serif_font.h"
@@ -55,7 +56,7 @@ std::optional<InputEvent> InputEventOf(const QEvent& event)
     }
 }
 
-QWebEngineProfile* MakeProfile(const std::string& dataFolder, QObject* parent)
+QWebEngineProfile* MakeProfile(const std::string& dataFolder, CCourseScheme::FolderSource folder, QObject* parent)
 {
     QWebEngineProfile* profile = nullptr;
     if (dataFolder.empty()) {
@@ -69,10 +70,15 @@ QWebEngineProfile* MakeProfile(const std::string& dataFolder, QObject* parent)
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     }
+    profile->installUrlSchemeHandler(kCourseSchemeName, new CCourseScheme(std::move(folder), profile));
     QWebEngineSettings* settings = profile->settings();
     // Adverts, styles, scripts and videos from the web; where a link leads
     // is still the link rule's business.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // The course comes through its own scheme; no page reads the reader's files.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // The striped page background stays on the screen, off the paper.
+    settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, false);
     if (const std::optional<std::string> family = FindSansSerifFamily()) {
         const QString name = QString::fromStdString(*family);
         settings->setFontFamily(QWebEngineSettings::StandardFont, name);
@@ -83,19 +89,10 @@ QWebEngineProfile* MakeProfile(const std::string& dataFolder, QObject* parent)
 
 } // namespace
 
-QUrl FileUrlOfPath(const std::string& path)
-{
-    // QUrl::fromLocalFile goes through QString and loses bytes that are not
-    // UTF-8; percent-encoded, every byte reaches the engine as it is.
-    QUrl url;
-    url.setScheme(QStringLiteral("file"));
-    url.setPath(QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/")), QUrl::TolerantMode);
-    return url;
-}
-
-CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder, QWidget* parent)
-    : QWebEngineView(parent), m_handOff(std::move(handOff)), m_profile(MakeProfile(dataFolder, this)),
-      m_page(new CLoftmerePage(m_profile, *m_handOff, this))
+CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, std::function<const ExtractFolder*()> folder,
+                             const std::string& dataFolder, QWidget* parent)
+    : QWebEngineView(parent), m_handOff(std::move(handOff)), m_folder(folder),
+      m_profile(MakeProfile(dataFolder, std::move(folder), this)), m_page(new CLoftmerePage(m_profile, *m_handOff, this))
 {
     setPage(m_page);
     // The browser keeps its menu for the keyboard's menu key; the filter
@@ -114,7 +111,12 @@ CLoftmereView::~CLoftmereView()
 
 void CLoftmereView::Navigate(const std::string& path)
 {
-    setUrl(FileUrlOfPath(path));
+    // Only the run's own files are shown, and only through the course scheme.
+    const ExtractFolder* folder = m_folder ? m_folder() : nullptr;
+    if (folder == nullptr)
+        return;
+    if (const std::optional<QUrl> url = CourseUrlOfPath(*folder, path))
+        setUrl(*url);
 }
 
 void CLoftmereView::Zoom(int steps)

@@ -5,6 +5,7 @@
 
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,18 +14,22 @@ class QWebEngineProfile;
 namespace kv {
 
 class CLoftmerePage;
+class ExtractFolder;
 class ILinkHandOff;
 
 class CLoftmereView final : public QWebEngineView {
     Q_OBJECT
 public:
-    // dataFolder keeps the package's cookies and local storage between runs;
-    // "" keeps nothing. No HTTP cache goes to disk either way.
-    CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder, QWidget* parent);
+    // folder gives the run's extraction folder once it exists; the pages are
+    // served from it alone. dataFolder keeps the package's cookies and local
+    // storage between runs; "" keeps nothing. No HTTP cache goes to disk
+    // either way.
+    CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, std::function<const ExtractFolder*()> folder,
+                  const std::string& dataFolder, QWidget* parent);
     ~CLoftmereView() override;
 
-    // A plain navigation to a full local file path, taken as bytes: a folder
-    // name that is not UTF-8 still names the file.
+    // A plain navigation to a full path of a file in the extraction folder,
+    // shown through the course scheme; a path outside the folder is ignored.
     void Navigate(const std::string& path);
 
     // One zoom step in (positive) or out (negative); 0 back to 100 %.
@@ -38,11 +43,9 @@ protected:
 
 private:
     std::unique_ptr<ILinkHandOff> m_handOff;
+    std::function<const ExtractFolder*()> m_folder;
     QWebEngineProfile* m_profile;
     CLoftmerePage* m_page;
 };
-
-// The file URL of a local path, built from its bytes.
-QUrl FileUrlOfPath(const std::string& path);
 
 } // namespace kv

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 // The icon lives in a static library: its resources are linked only when
 // something asks for them by name, from the global namespace.
@@ -40,7 +41,7 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_view = new CLoftmereView(std::move(handOff), dataFolder, centre);
+    m_view = new CLoftmereView(std::move(handOff), m_pages.folder, dataFolder, centre);
     m_findBar = new CFindBar(*m_view, centre);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_findBar);
@@ -87,16 +88,25 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
     addKeys("Close", {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
 
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool) { m_printer.reset(); });
+    connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool) {
+        m_printer.reset();
+    });
 }
 
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::ShowWindowMaximized()
 {
-    // Without a window manager (a bare X server) maximizing does nothing, so
-    // the window first takes the screen's whole work area itself.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    // Maximised by the window manager, which fits the frame to the screen.
+    // Without one (a bare X server) maximizing does nothing, so the window
+    // first asks for the work area's size, with its frame (none there) at
+    // the area's corner: never the geometry of the inside, which would put a
+    // title bar above the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.size());
+        move(area.topLeft());
+    }
     showMaximized();
     // The view's GPU-drawn child makes Qt create the window's native window
     // once more on the next pass of the event loop. That pass is taken here,
@@ -135,6 +145,9 @@ void CMainFrame::OnPrint()
     if (m_printer)
         return; // the last printout is still being made
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The print dialog offers "<page title>.pdf" for a PDF file; the ".pdf"
+    // is there so that a dot in the title is not taken for an extension.
+    printer->setDocName(PdfFileNameOf(m_view->title(), windowTitle()));
     QPrintDialog dialog(printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -146,7 +159,27 @@ void CMainFrame::PrintPage(std::unique_ptr<QPrinter> printer)
     if (m_printer || !printer)
         return;
     m_printer = std::move(printer);
-    m_view->print(m_printer.get());
+    // A PDF file gets the engine's own PDF: real text and working links,
+    // where a printer's page is a picture of the page.
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+        m_view->page()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout());
+    else
+        m_view->print(m_printer.get());
+}
+
+QString PdfFileNameOf(const QString& pageTitle, const QString& caption)
+{
+    QString name = pageTitle.simplified().isEmpty() ? caption.simplified() : pageTitle.simplified();
+    // A file name, not a path; and none of the characters Windows refuses,
+    // for a PDF that is passed on.
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("course");
+    return name.left(200) + QStringLiteral(".pdf");
 }
 
 void CMainFrame::OnHelp()

@@ -23,6 +23,7 @@ namespace kv {
 
 class CFindBar;
 class CLoftmereView;
+class ExtractFolder;
 class ILinkHandOff;
 
 // Where Home and Help go; read when the command fires, since the paths are
@@ -30,10 +31,16 @@ class ILinkHandOff;
 struct CoursePages {
     std::function<std::string()> contentsPage;
     std::function<std::string()> helpPage; // "" when the package has none
+    // The run's extraction folder, null until it exists: every page comes from it.
+    std::function<const ExtractFolder*()> folder;
 };
 
 // The viewer's icon, for the window and its message boxes.
 QIcon LoftmereIcon();
+
+// The file name a page prints to as PDF: its title (else the caption) made
+// safe for a file name, and ".pdf".
+QString PdfFileNameOf(const QString& pageTitle, const QString& caption);
 
 class CMainFrame final : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -56,7 +63,9 @@ public:
     void OnPrint();
     void OnHelp();
     // The page alone goes to printer: no title, address, date or page number
-    // in the margins. Ignored while the last printout is being made.
+    // in the margins, no background. A printer set to a PDF file gets the
+    // engine's PDF (text and links) instead of a printed picture. Ignored
+    // while the last printout is being made.
     void PrintPage(std::unique_ptr<QPrinter> printer);
 
 protected:

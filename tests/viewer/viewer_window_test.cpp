@@ -3,9 +3,11 @@
 
 #include "common/clock.h"
 #include "common/profile_store.h"
+#include "stub/runtime/extract_folder.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/posix/posix_file_system.h"
 #include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/course_scheme.h"
 #include "stub/viewer/find_bar.h"
 #include "stub/viewer/input_filter.h"
 #include "stub/viewer/loftmere_view.h"
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -100,13 +103,16 @@ private slots:
     void closeKeysCloseTheWindow();
     void printsThePageToAPdfFile();
     void folderNameThatIsNotUtf8StillLoads();
+    void pageReachesNothingOfTheMachine();
     void boxesAreChildrenOfTheMainWindowAndDefaultToNo();
     void engineDataFollowsTheHome();
     void screenshotAtThisScale();
 
 private:
     void WritePage(const QString& name, const QString& body, const QString& title = QString());
-    QString Path(const QString& name) const { return m_folder->filePath(name); }
+    // A file of the run, written through its extraction folder as the loader writes.
+    void WriteCourseFile(const std::string& name, const QByteArray& bytes);
+    QString Path(const QString& name) const { return QString::fromStdString(m_extract->Path()) + name; }
     void Load(const std::function<void()>& action);
     QVariant Eval(const QString& script);
     // A real left click on the link, as the reader gives it: the browser
@@ -117,7 +123,9 @@ private:
     // Shortcuts fire only in the active window.
     void Activate();
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_folder; // holds the extraction folder
+    std::unique_ptr<ExtractFolder> m_extract;
+    const ExtractFolder* m_shown = nullptr; // what the view serves from
     std::unique_ptr<CMainFrame> m_frame;
     QStringList m_handedOver;
     std::string m_strHelpPage;
@@ -125,10 +133,18 @@ private:
 
 void ViewerWindowTest::WritePage(const QString& name, const QString& body, const QString& title)
 {
-    QFile file(Path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(("<html><head><title>" + title + "</title>" + kRecorder + "</head><body>" + body + "</body></html>")
-                   .toUtf8());
+    WriteCourseFile(name.toStdString(),
+                    ("<html><head><title>" + title + "</title>" + kRecorder + "</head><body>" + body + "</body></html>")
+                        .toUtf8());
+}
+
+void ViewerWindowTest::WriteCourseFile(const std::string& name, const QByteArray& bytes)
+{
+    const int fd = m_extract->CreateFile(name);
+    QVERIFY(fd >= 0);
+    const bool written = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    QVERIFY(m_extract->CloseFile(fd));
+    QVERIFY(written);
 }
 
 void ViewerWindowTest::init()
@@ -137,6 +153,9 @@ void ViewerWindowTest::init()
     m_handedOver.clear();
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
+    QCOMPARE(ExtractFolder::Create(m_folder->filePath("Package1").toStdString(), m_extract),
+             ExtractFolder::Made::Created);
+    m_shown = m_extract.get();
     WritePage("PackageIndex2.html",
               "<h1 id='h'>Contents</h1>"
               "<a id='web' href='http://linkzxfrwpkf.example.com/news?id=7'>web</a> "
@@ -149,7 +168,7 @@ void ViewerWindowTest::init()
     m_strHelpPage = Path("help.html").toStdString();
 
     CoursePages pages{[this] { return Path("PackageIndex2.html").toStdString(); },
-                      [this] { return m_strHelpPage; }};
+                      [this] { return m_strHelpPage; }, [this] { return m_shown; }};
     m_frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<RecordingHandOff>(m_handedOver));
     m_frame->ShowWindowMaximized();
     m_frame->SetCaption("My Course");
@@ -160,6 +179,9 @@ void ViewerWindowTest::init()
 void ViewerWindowTest::cleanup()
 {
     m_frame.reset();
+    if (m_extract)
+        m_extract->Remove();
+    m_extract.reset();
     m_folder.reset();
 }
 
@@ -224,7 +246,7 @@ void ViewerWindowTest::menuBarHoldsFiveCommandsOnly()
 
 void ViewerWindowTest::contentsPageIsShown()
 {
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Contents"));
 }
 
@@ -233,7 +255,7 @@ void ViewerWindowTest::markedLinkStaysAndIsHandedOver()
     ClickLink("web");
     QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{"http://example.com/news?id=7"}, 10000);
     QTest::qWait(300);
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Contents"));
 }
 
@@ -262,7 +284,7 @@ void ViewerWindowTest::markedLinksTheEngineCannotParse()
     ClickLink("odd");
     QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{target}, 10000);
     QTest::qWait(300);
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Contents"));
 }
 
@@ -279,24 +301,24 @@ void ViewerWindowTest::markedLinkInAFrameIsHandedOver()
     QTest::qWait(300);
     QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(60, 60));
     QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{"http://172.16.0.1/frame"}, 10000);
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("framed.html")));
+    QCOMPARE(Url(), CourseUrlOfName("framed.html"));
 }
 
 void ViewerWindowTest::markedLinkForANewWindowIsHandedOver()
 {
     ClickLink("webnew");
     QTRY_COMPARE_WITH_TIMEOUT(m_handedOver, QStringList{"https://example.org/"}, 10000);
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
 }
 
 void ViewerWindowTest::unmarkedLinkAndCoursePageLoadInTheView()
 {
     Load([this] { ClickLink("plain"); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("other.html")));
+    QCOMPARE(Url(), CourseUrlOfName("other.html"));
     Load([this] { m_frame->View()->back(); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     Load([this] { ClickLink("part"); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
+    QCOMPARE(Url(), CourseUrlOfName("Part One.html"));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Part One"));
     QVERIFY(m_handedOver.isEmpty());
 }
@@ -305,17 +327,17 @@ void ViewerWindowTest::homeBackForwardAndHelp()
 {
     Load([this] { ClickLink("part"); });
     Load([this] { m_frame->OnHelp(); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("help.html")));
+    QCOMPARE(Url(), CourseUrlOfName("help.html"));
     Load([this] { m_frame->OnBack(); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
+    QCOMPARE(Url(), CourseUrlOfName("Part One.html"));
     Load([this] { m_frame->OnForward(); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("help.html")));
+    QCOMPARE(Url(), CourseUrlOfName("help.html"));
     Load([this] { m_frame->OnHome(); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     // Forward with nothing ahead: refused quietly.
     m_frame->OnForward();
     QTest::qWait(300);
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
 }
 
 void ViewerWindowTest::helpWithoutAHelpPageDoesNothing()
@@ -325,7 +347,7 @@ void ViewerWindowTest::helpWithoutAHelpPageDoesNothing()
     m_frame->OnHelp();
     QTest::qWait(300);
     QCOMPARE(started.count(), 0);
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
 }
 
 void ViewerWindowTest::rightClickAndCtrlShortcutsReachNothing()
@@ -497,15 +519,15 @@ void ViewerWindowTest::keysMoveThroughTheCourse()
     Load([this] { ClickLink("h"); m_frame->Navigate(Path("other.html").toStdString()); });
     Input()->setFocus();
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
+    QCOMPARE(Url(), CourseUrlOfName("Part One.html"));
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     Load([this] { QTest::keyClick(Input(), Qt::Key_Right, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("Part One.html")));
+    QCOMPARE(Url(), CourseUrlOfName("Part One.html"));
     Load([this] { QTest::keyClick(Input(), Qt::Key_F1); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("help.html")));
+    QCOMPARE(Url(), CourseUrlOfName("help.html"));
     Load([this] { QTest::keyClick(Input(), Qt::Key_Home, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
 }
 
 void ViewerWindowTest::keysZoomThePage()
@@ -551,12 +573,12 @@ void ViewerWindowTest::keysActWhileATextFieldHasTheFocus()
     };
     focusField();
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     Load([this] { QTest::keyClick(Input(), Qt::Key_Right, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("quiz.html")));
+    QCOMPARE(Url(), CourseUrlOfName("quiz.html"));
     focusField();
     Load([this] { QTest::keyClick(Input(), Qt::Key_Home, Qt::AltModifier); });
-    QCOMPARE(Url(), QUrl::fromLocalFile(Path("PackageIndex2.html")));
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
     focusField();
     QTest::keyClick(Input(), Qt::Key_F, Qt::ControlModifier);
@@ -627,42 +649,179 @@ void ViewerWindowTest::closeKeysCloseTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), 5000);
 }
 
+namespace {
+
+// A poppler tool's output; empty when it could not run.
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+} // namespace
+
+// A PDF file gets text and links, not a picture of the page; the striped
+// background stays off the paper.
 void ViewerWindowTest::printsThePageToAPdfFile()
 {
+    WriteCourseFile("stripes.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP//4AAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw=="));
+    WritePage("printed.html", "<h1 id='h'>Sourdough starter</h1><p>Feed it flour and water every day.</p>"
+                              "<p><a href='https://example.org/bread'>Bread</a></p>",
+              "Part 1.2: Starter");
+    // The background as the built-in pages give it.
+    Load([this] { m_frame->Navigate(Path("printed.html").toStdString()); });
+    Eval("document.body.style.background = 'url(stripes.gif)'");
+    QCOMPARE(PdfFileNameOf(m_frame->View()->title(), m_frame->windowTitle()), QStringLiteral("Part 1.2_ Starter.pdf"));
+    QCOMPARE(PdfFileNameOf(QString(), "My Course"), QStringLiteral("My Course.pdf"));
+    QCOMPARE(PdfFileNameOf("../a/b", "x"), QStringLiteral("_a_b.pdf"));
+
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    const QString pdf = Path("printed.pdf");
+    const QString pdf = m_folder->filePath("printed.pdf");
     printer->setOutputFileName(pdf);
-    QSignalSpy finished(m_frame->View(), &QWebEngineView::printFinished);
+    QSignalSpy finished(m_frame->View()->page(), &QWebEnginePage::pdfPrintingFinished);
     m_frame->PrintPage(std::move(printer));
     QVERIFY(finished.wait(30000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    QCOMPARE(finished.takeFirst().at(1).toBool(), true);
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.size() > 1000);
     QVERIFY(file.read(5) == "%PDF-");
+
+    const QString text = RunTool("pdftotext", {pdf, "-"});
+    QVERIFY2(text.contains("Sourdough starter") && text.contains("Feed it flour and water every day."),
+             qPrintable("pdftotext: " + text));
+    // No picture at all: neither the page as one nor the stripes.
+    const QStringList images = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(images.size() == 2, qPrintable(images.join('\n'))); // the two heading lines only
+    // The link is a link.
+    QVERIFY(file.seek(0));
+    QVERIFY(file.readAll().contains("https://example.org/bread"));
 }
 
 void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
 {
-    // A TMPDIR in another encoding: the extraction folder's name is bytes.
-    const std::string folder = m_folder->path().toStdString() + "/Package\xE9\xFF" + "1";
-    QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
-    const std::string page = folder + "/Part One.html";
-    QVERIFY(QFile::copy(Path("Part One.html"), QFile::decodeName(QByteArray::fromStdString(page))) ||
-            [&] {
-                FILE* out = std::fopen(page.c_str(), "wb");
-                if (!out)
-                    return false;
-                std::fputs("<html><body><h1 id='h'>Part One</h1></body></html>", out);
-                return std::fclose(out) == 0;
-            }());
-    Load([&] { m_frame->Navigate(page); });
+    // A TMPDIR in another encoding: the extraction folder's name is bytes,
+    // and so may a stored name be; neither is taken apart on the way.
+    std::unique_ptr<ExtractFolder> folder;
+    QCOMPARE(ExtractFolder::Create(m_folder->path().toStdString() + "/Package\xE9\xFF" + "1", folder),
+             ExtractFolder::Made::Created);
+    const std::string name = "Part \xE9t\xE9 #1?.html";
+    const int fd = folder->CreateFile(name);
+    QVERIFY(fd >= 0);
+    const std::string page = "<html><body><h1 id='h'>Summer</h1></body></html>";
+    QVERIFY(::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size()));
+    QVERIFY(folder->CloseFile(fd));
+    m_shown = folder.get();
+    Load([&] { m_frame->Navigate(folder->Path() + name); });
     const QString heading = Eval("document.getElementById('h').textContent").toString();
-    // QTemporaryDir cannot name this folder to remove it.
-    ::unlink(page.c_str());
-    ::rmdir(folder.c_str());
-    QCOMPARE(heading, QStringLiteral("Part One"));
+    const QUrl url = Url();
+    m_shown = m_extract.get();
+    folder->Remove();
+    QCOMPARE(heading, QStringLiteral("Summer"));
+    QCOMPARE(url, CourseUrlOfName(name));
+}
+
+namespace {
+
+// What a hostile page tries: each attempt reports "blocked" or what it got.
+const char kReachOut[] = R"JS(
+window.outcome = {};
+const note = (key, value) => { window.outcome[key] = value; };
+const targets = { passwd: 'file:///etc/passwd', beside: '@BESIDE@', up: '@UP@', planted: 'planted.html' };
+for (const [key, address] of Object.entries(targets)) {
+  fetch(address).then(r => r.text()).then(t => note('fetch ' + key, 'read ' + t.length), () => note('fetch ' + key, 'blocked'));
+  try {
+    const x = new XMLHttpRequest();
+    x.onload = () => note('xhr ' + key, x.status === 200 ? 'read ' + x.responseText.length : 'blocked');
+    x.onerror = () => note('xhr ' + key, 'blocked');
+    x.open('GET', address);
+    x.send();
+  } catch (e) { note('xhr ' + key, 'blocked'); }
+}
+const picture = (key, address) => {
+  const i = new Image();
+  i.onload = () => note('img ' + key, 'loaded');
+  i.onerror = () => note('img ' + key, 'blocked');
+  i.src = address;
+};
+picture('beside', '@BESIDE_PICTURE@');
+picture('passwd', 'file:///etc/passwd');
+picture('package', 'picture.png');
+picture('remote', '@REMOTE@');
+window.addEventListener('message', e => note('frame ' + e.data, 'loaded'));
+for (const address of ['file:///etc/passwd', '@BESIDE@']) {
+  const f = document.createElement('iframe');
+  f.src = address;
+  document.body.append(f);
+}
+)JS";
+
+} // namespace
+
+// A page of the course reaches nothing of the machine outside the files
+// this run extracted: not by script, picture, frame or navigation.
+void ViewerWindowTest::pageReachesNothingOfTheMachine()
+{
+    PictureServer server;
+    QVERIFY(server.Listen());
+    // Beside the extraction folder: a page that announces itself when loaded
+    // anywhere, and a picture. In the folder: a file this run never wrote.
+    const QString beside = m_folder->filePath("beside.html");
+    {
+        QFile file(beside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html><body><script>parent.postMessage('beside', '*'); document.title = 'beside';</script>"
+                   "secret</body></html>");
+    }
+    QImage image(9, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(m_folder->filePath("beside.png")));
+    QBuffer png;
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    QVERIFY(image.save(&png, "PNG"));
+    WriteCourseFile("picture.png", png.data());
+    {
+        QFile planted(Path("planted.html"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("<html><body>planted</body></html>");
+    }
+    const QString script = QString::fromUtf8(kReachOut)
+                               .replace("@BESIDE@", QUrl::fromLocalFile(beside).toString())
+                               .replace("@BESIDE_PICTURE@", QUrl::fromLocalFile(m_folder->filePath("beside.png")).toString())
+                               .replace("@UP@", CourseUrlOfName("../beside.html").toString())
+                               .replace("@REMOTE@", server.Address("/remote.png"));
+    WritePage("hostile.html", "<h1 id='h'>Hostile</h1><a id='away' href='" + QUrl::fromLocalFile(beside).toString() +
+                                  "'>away</a><script>" + script + "</script>");
+    Load([this] { m_frame->Navigate(Path("hostile.html").toStdString()); });
+
+    const QStringList keys = {"fetch passwd", "fetch beside", "fetch up", "fetch planted", "xhr passwd", "xhr beside",
+                              "xhr up", "xhr planted", "img beside", "img passwd", "img package", "img remote"};
+    QTRY_VERIFY_WITH_TIMEOUT(Eval("Object.keys(window.outcome).length").toInt() >= keys.size(), 15000);
+    QTest::qWait(1000); // time for the frames to announce themselves
+    const QVariantMap outcome = Eval("window.outcome").toMap();
+    for (const QString& key : keys) {
+        const QString expected = key == "img package" || key == "img remote" ? "loaded" : "blocked";
+        QVERIFY2(outcome.value(key).toString() == expected,
+                 qPrintable(key + ": " + outcome.value(key).toString() + ", not " + expected));
+    }
+    QVERIFY2(!outcome.contains("frame beside"), "a frame showed the file beside the folder");
+    QCOMPARE(Eval("document.querySelector('img') === null").toBool(), true);
+    QCOMPARE(server.requests, QStringList{"GET /remote.png HTTP/1.1"});
+
+    // Navigations: a click, and the page's own script, to either file.
+    QSignalSpy started(m_frame->View(), &QWebEngineView::loadStarted);
+    ClickLink("away");
+    Eval("location.href = 'file:///etc/passwd'");
+    QTest::qWait(1500);
+    Eval("location.href = '" + QUrl::fromLocalFile(beside).toString() + "'");
+    QTest::qWait(1500);
+    QCOMPARE(Url(), CourseUrlOfName("hostile.html"));
+    QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Hostile"));
+    QVERIFY(m_frame->View()->title() != QStringLiteral("beside"));
+    QVERIFY(m_handedOver.isEmpty());
 }
 
 void ViewerWindowTest::boxesAreChildrenOfTheMainWindowAndDefaultToNo()
@@ -757,6 +916,7 @@ int ProgramMain(int argc, char** argv)
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    RegisterCourseScheme();
     QApplication application(argc, argv);
     ViewerWindowTest test;
     return QTest::qExec(&test, argc, argv);

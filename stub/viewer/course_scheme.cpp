@@ -1,0 +1,140 @@
+#include "stub/viewer/course_scheme.h"
+
+#include "common/path_utils.h"
+#include "stub/runtime/extract_folder.h"
+
+#include <QFile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+// What the engine is told a stored file is; it sniffs nothing on a scheme of
+// our own, so a style sheet or a video needs its type named.
+QByteArray ContentTypeOf(const std::string& name)
+{
+    std::string extension = GetExtensionOfPath(name);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    static const struct {
+        const char* extension;
+        const char* type;
+    } kTypes[] = {
+        {".html", "text/html"}, {".htm", "text/html"},   {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},  {".png", "image/png"},   {".svg", "image/svg+xml"}, {".webp", "image/webp"},
+        {".css", "text/css"},   {".mp4", "video/mp4"},   {".webm", "video/webm"}, {".mp3", "audio/mpeg"},
+        {".ogg", "audio/ogg"},
+    };
+    for (const auto& known : kTypes)
+        if (extension == known.extension)
+            return known.type;
+    return "application/octet-stream";
+}
+
+} // namespace
+
+void RegisterCourseScheme()
+{
+    QWebEngineUrlScheme scheme(kCourseSchemeName);
+    // A host gives the pages a real origin (local storage, same-origin
+    // frames); there is one host and no port.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Neither local nor allowed local access: to the engine these are pages
+    // like a web site's, which may load no file: or qrc: address (a local
+    // scheme could not even load its own pictures). Not SecureScheme:
+    // adverts over plain http still load, as they do in browser mode. A
+    // page from elsewhere is kept out by the handler.
+    scheme.setFlags(QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl CourseUrlOfName(const std::string& name)
+{
+    // Every byte but the unreserved ones percent-encoded: a name that is not
+    // UTF-8, or holds "?" or "#", reaches the handler as it is.
+    const QByteArray path = "/" + QByteArray::fromStdString(name).toPercentEncoding();
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kCourseSchemeName));
+    url.setHost(QString::fromLatin1(kCourseHost));
+    url.setPath(QString::fromLatin1(path), QUrl::TolerantMode);
+    return url;
+}
+
+std::optional<QUrl> CourseUrlOfPath(const ExtractFolder& folder, const std::string& path)
+{
+    const std::string& prefix = folder.Path();
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    return CourseUrlOfName(path.substr(prefix.size()));
+}
+
+std::optional<std::string> CourseNameOfUrl(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String(kCourseSchemeName) || url.host() != QLatin1String(kCourseHost) ||
+        url.port() != -1 || !url.userInfo().isEmpty())
+        return std::nullopt;
+    const QByteArray encoded = url.path(QUrl::FullyEncoded).toLatin1();
+    if (!encoded.startsWith('/'))
+        return std::nullopt;
+    const std::string name = QByteArray::fromPercentEncoding(encoded.mid(1)).toStdString();
+    // A stored name is one plain name: no folder, no zero byte.
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    return name;
+}
+
+CCourseScheme::CCourseScheme(FolderSource folder, QObject* parent) : QWebEngineUrlSchemeHandler(parent),
+    m_folder(std::move(folder))
+{
+}
+
+void CCourseScheme::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    if (job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    // Only the course's own pages and the window itself (no initiator: Home,
+    // Help, the first page, history) ask; a web page shown in the view, or
+    // an advert's frame, gets nothing of the course.
+    const QUrl initiator = job->initiator();
+    if (!initiator.isEmpty() && (initiator.scheme() != QLatin1String(kCourseSchemeName) ||
+                                 initiator.host() != QLatin1String(kCourseHost))) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const ExtractFolder* folder = m_folder ? m_folder() : nullptr;
+    const std::optional<std::string> name = CourseNameOfUrl(job->requestUrl());
+    // Only a file this run wrote, and only while it is still that file: the
+    // same rule as browser mode's server. Nothing is ever found by a path.
+    if (folder == nullptr || !name || !folder->Wrote(*name)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const int fd = ::openat(folder->Descriptor(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    // The job owns the file: the engine reads it as it needs, and it goes
+    // with the job.
+    auto* file = new QFile(job);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    job->reply(ContentTypeOf(*name), file);
+}
+
+} // namespace kv
