@@ -112,6 +112,10 @@ void CMainFrame::ShowWindowMaximized()
     // once more on the next pass of the event loop. That pass is taken here,
     // so a box shown next (the disclaimer) is tied to the window that stays.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Qt 6.4 forgets the maximised state with the first native window, so
+    // the window manager never heard of it: asked again, it fits the frame.
+    if (!(windowState() & Qt::WindowMaximized))
+        showMaximized();
 }
 
 void CMainFrame::SetCaption(const std::string& caption)

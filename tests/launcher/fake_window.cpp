@@ -6,8 +6,15 @@
 //   silent            never reports
 //   exit-3            reports ready and ends with exit code 3
 //   extract-and-die   reports ready, extracts every directory entry into a
-//                     folder it reports, then SIGKILLs itself
+//                     folder it reports, reports its page shown, then
+//                     SIGKILLs itself
 //   extract-foreign   the same, with a file of its own beside the entries
+//   die-before-page   reports ready, extracts, then SIGKILLs itself before
+//                     any page is shown
+//   abort-before-page reports ready, then aborts
+//   check-runtime     reports ready; exit 0 when XDG_RUNTIME_DIR names a
+//                     private folder of this user that it can write in (it
+//                     leaves a file and a folder there), else 9
 //   check-handover    reports ready; exit 0 when the tables and both
 //                     descriptors arrived intact, else 9
 
@@ -21,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -81,9 +89,28 @@ int ProgramMain()
     SendReport(kHandoverDescriptor, WindowReport::Ready);
     if (mode == "exit-3")
         return 3;
-    if (mode == "extract-and-die" || mode == "extract-foreign") {
+    if (mode == "extract-and-die" || mode == "extract-foreign" || mode == "die-before-page") {
         Extract(*handover, mode == "extract-foreign");
+        if (mode != "die-before-page")
+            SendReport(kHandoverDescriptor, WindowReport::Shown);
         ::raise(SIGKILL);
+    }
+    if (mode == "abort-before-page")
+        std::abort();
+    if (mode == "check-runtime") {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat st {};
+        if (runtime == nullptr || ::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & 0777) != 0700)
+            return 9;
+        const std::string folder = std::string(runtime) + "/dconf";
+        if (::mkdir(folder.c_str(), 0700) != 0)
+            return 9;
+        const int file = ::open((folder + "/user").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (file < 0)
+            return 9;
+        ::close(file);
+        return 0;
     }
     if (mode == "check-handover") {
         char first[4] = {};

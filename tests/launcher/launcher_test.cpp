@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -326,8 +327,81 @@ INSTANTIATE_TEST_SUITE_P(
         WindowRow{"exit_code_passes_through", "exit-3", true, 3, 0, "", {}},
         WindowRow{"handover_arrives_intact", "check-handover", true, 0, 0, "", {}},
         WindowRow{"sigkill_after_extraction_leaves_nothing", "extract-and-die", true, 1, SIGKILL, "", {}},
-        WindowRow{"a_foreign_file_keeps_the_folder", "extract-foreign", true, 1, SIGKILL, "", {"Package1"}}),
+        WindowRow{"a_foreign_file_keeps_the_folder", "extract-foreign", true, 1, SIGKILL, "", {"Package1"}},
+        WindowRow{"killed_before_its_page_could_not_start", "die-before-page", false, 0, 0,
+                  "ended by signal 9 before it showed its page", {}},
+        WindowRow{"abort_before_its_page_could_not_start", "abort-before-page", false, 0, 0,
+                  "ended by signal 6 before it showed its page", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Sets an environment variable (or unsets it, for nullptr) for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+struct RuntimeRow {
+    const char* name;
+    bool sessionGivesOne; // XDG_RUNTIME_DIR set to a folder of the session
+};
+
+void PrintTo(const RuntimeRow& row, std::ostream* os) { *os << row.name; }
+
+class RuntimeFolderTest : public ::testing::TestWithParam<RuntimeRow> {};
+
+// Qt wants a runtime folder; without one of the session's, the window
+// program gets a private one, and nothing of it stays.
+TEST_P(RuntimeFolderTest, IsPrivateAndGoesAfterTheWindowProgram)
+{
+    TempDir dir;
+    const std::string temp = dir.file("tmp");
+    const std::string session = dir.file("session");
+    fs::create_directories(temp);
+    fs::create_directories(session);
+    ::chmod(session.c_str(), 0700);
+    const std::string package = dir.Write("course.run", "PACK" + ReadFileBytes(KV_FAKE_WINDOW));
+    OwnedFd packageFd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+
+    WindowRunResult run;
+    {
+        const ScopedVariable tmpdir("TMPDIR", temp.c_str());
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", GetParam().sessionGivesOne ? session.c_str() : nullptr);
+        const ScopedVariable mode("KV_FAKE_WINDOW", "check-runtime");
+        run = RunWindowProgram(WindowProgram{packageFd.Get(), 4, fs::file_size(KV_FAKE_WINDOW)},
+                               TablesNaming({"PackageIndex2.html"}), 2000);
+    }
+    EXPECT_EQ(run.outcome, WindowRunResult::Outcome::Ran);
+    EXPECT_EQ(run.exitCode, 0) << "no private runtime folder for the window program";
+    EXPECT_TRUE(NamesIn(temp).empty());
+    // The session's own folder is the session's: what was put there stays.
+    EXPECT_EQ(NamesIn(session), GetParam().sessionGivesOne ? std::set<std::string>{"dconf"} : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RuntimeFolderTest,
+                         ::testing::Values(RuntimeRow{"none_in_the_session", false},
+                                           RuntimeRow{"the_sessions_own", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
