@@ -2,12 +2,14 @@
 # A real package (launcher and window program), run as a reader would, under
 # the virtual X server and the fresh HOME and TMPDIR of run_with_display.sh:
 # whatever ends the window program, and when the launcher itself is killed,
-# nothing of the course stays in TMPDIR; where no window can open, the
-# reader gets one plain sentence and no loader message.
+# nothing of the course stays in TMPDIR; a window program killed before it
+# showed its page gives way to browser mode without a word; where no window
+# can open, the reader gets one plain sentence and no loader message.
 #
 #   package_lifetime_test.sh STUB MAKE_PACKAGE
 set -euo pipefail
 stub="$1" make_package="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
 
 title="Lifetime Course"
 work="$(mktemp -d "$HOME/lifetime.XXXXXX")"
@@ -30,6 +32,8 @@ trap finish EXIT
 folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
 temp_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 window_of() { pgrep -P "$1" | head -n 1 || true; }
+# The course's windows on the display the environment given names.
+course_windows() { env "$@" xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -c . || true; }
 
 mkdir -p "$work/pages"
 printf '<html><body><h1>%s</h1>REPLACEPRODUCTS</body></html>' "$title" > "$work/pages/PackageIndex2.html"
@@ -45,6 +49,7 @@ printf '[LU]\nTerms1700000100=1700000100\n' > "$HOME/.config/Kestravale/$title.c
 start() { # log [env assignments...]
   local log="$1"
   shift
+  start_env=("$@")
   env "$@" "$package" > "$log.out" 2> "$log.err" &
   launcher=$!
   pids+=("$launcher")
@@ -52,11 +57,13 @@ start() { # log [env assignments...]
   wait_for '[ -n "$(window_of "$launcher")" ]' 10 || fail "$log: no window program under the launcher"
   window="$(window_of "$launcher")"
   pids+=("$window")
+  # Its page shown: from now on an end is the course window's end.
+  wait_for '[ "$(course_windows "${start_env[@]}")" -ge 1 ]' 30 || fail "$log: no course window"
 }
 
 echo "== the window program is killed: the launcher deletes after it"
 start "$work/sigkill-window"
-sleep 1
+sleep 2
 kill -KILL "$window"
 wait_for '! kill -0 "$launcher" 2>/dev/null' 30 || fail "the launcher stayed after its window program died"
 rc=0; wait "$launcher" || rc=$?
@@ -85,6 +92,46 @@ kill -TERM "$xserver"
 wait_for '! kill -0 "$launcher" 2>/dev/null' 30 || fail "the package stayed after its X server went"
 wait "$launcher" 2>/dev/null || true
 temp_empty || fail "left in TMPDIR after the X server went: $(ls -A "$TMPDIR")"
+
+echo "== the window program is killed before its page: browser mode, no word of the window"
+# The reader's browser: a stand-in that reads the course and closes it.
+mkdir -p "$work/bin"
+install -m 0755 "$here/stand_in_browser.sh" "$work/bin/xdg-open"
+conf="$HOME/.config/Kestravale/$title.conf"
+cp "$conf" "$work/accepted.conf"
+# Without the acceptance record the disclaimer holds the first page back.
+rm "$conf"
+env PATH="$work/bin:$PATH" "$package" > "$work/early.out" 2> "$work/early.err" &
+launcher=$!
+pids+=("$launcher")
+wait_for '[ "$(course_windows)" -ge 2 ]' 60 || fail "no disclaimer over the course window"
+window="$(window_of "$launcher")"
+[ -z "$(folder)" ] || fail "extracted before the disclaimer was answered"
+kill -KILL "$window"
+wait_for 'grep -q "^closed:" "$HOME/browser.log" 2>/dev/null' 60 ||
+  fail "browser mode did not show the course: $(cat "$HOME/browser.log" 2>/dev/null) $(cat "$work/early.err")"
+wait_for '! kill -0 "$launcher" 2>/dev/null' 30 || fail "the package stayed after the browser closed the course"
+rc=0; wait "$launcher" || rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc after browser mode: $(cat "$work/early.err")"
+grep -q '^contents: HTTP/1.1 200' "$HOME/browser.log" || fail "no contents page in the browser: $(cat "$HOME/browser.log")"
+! grep -qiE 'course window|signal|qt\.|webengine|fatal' "$work/early.err" ||
+  fail "the window's end reached the reader: $(cat "$work/early.err")"
+temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+cp "$work/accepted.conf" "$conf"
+
+echo "== no usable /dev/shm (a chroot, a container): the engine dies, browser mode shows the course"
+if unshare -m true 2> /dev/null; then
+  rm -f "$HOME/browser.log"
+  rc=0
+  unshare -m bash -c 'mount -t tmpfs -o ro,size=4k none /dev/shm && exec env PATH="$1:$PATH" "$2"' \
+    - "$work/bin" "$package" > "$work/shm.out" 2> "$work/shm.err" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc without /dev/shm: $(cat "$work/shm.err")"
+  grep -q '^contents: HTTP/1.1 200' "$HOME/browser.log" || fail "no course in the browser: $(cat "$work/shm.err")"
+  [ ! -s "$work/shm.err" ] || fail "the reader got: $(head -c 1000 "$work/shm.err")"
+  temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+else
+  echo "(skipped: no mount namespace for this user)"
+fi
 
 # One plain sentence: one line saying what the course needs.
 plain_sentence() { # file
