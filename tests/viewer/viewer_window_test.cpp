@@ -46,6 +46,7 @@
 #include <QToolBar>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,7 +162,8 @@ void ViewerWindowTest::init()
               "<a id='web' href='http://linkzxfrwpkf.example.com/news?id=7'>web</a> "
               "<a id='webnew' target='_blank' href='https://linkzxfrwpkf.example.org/'>new</a> "
               "<a id='part' href='Part%20One.html'>Part One</a> "
-              "<a id='plain' href='other.html'>other</a>");
+              "<a id='plain' href='other.html'>other</a>",
+              "Contents");
     WritePage("Part One.html", "<h1 id='h'>Part One</h1>");
     WritePage("other.html", "<h1 id='h'>Other</h1>");
     WritePage("help.html", "<h1 id='h'>Help</h1>");
@@ -416,7 +418,8 @@ void ViewerWindowTest::windowCarriesTheViewersIcon()
 namespace {
 
 // A web server of the test's own on the loopback: answers every request with
-// one small picture and records the request lines.
+// one small picture (or, for a path ending in ".html", the page set in
+// html) and records the request lines.
 class PictureServer final : public QObject {
 public:
     PictureServer()
@@ -432,10 +435,14 @@ public:
                     m_request += socket->readAll();
                     if (!m_request.contains("\r\n\r\n"))
                         return;
-                    requests << QString::fromLatin1(m_request.left(m_request.indexOf("\r\n")));
+                    const QString line = QString::fromLatin1(m_request.left(m_request.indexOf("\r\n")));
+                    requests << line;
                     m_request.clear();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
+                    const bool page = line.section(' ', 1, 1).endsWith(".html");
+                    const QByteArray body = page ? html : m_png;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(page ? "text/html" : "image/png") +
+                                  "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                  "\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -449,6 +456,7 @@ public:
     }
 
     QStringList requests;
+    QByteArray html;
 
 private:
     QTcpServer m_server;
@@ -623,13 +631,19 @@ void ViewerWindowTest::printKeyAsksForAPrinter()
 {
     Activate();
     bool asked = false;
+    QStringList offered;
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr, 10000);
         asked = true;
+        // For a PDF file the dialog offers one named after the page.
+        for (const QLineEdit* field : QApplication::activeModalWidget()->findChildren<QLineEdit*>())
+            offered << field->text();
         QApplication::activeModalWidget()->close();
     });
     QTest::keyClick(Input(), Qt::Key_P, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
+    QVERIFY2(std::any_of(offered.begin(), offered.end(), [](const QString& text) { return text.endsWith("/Contents.pdf"); }),
+             qPrintable(offered.join(", ")));
 }
 
 void ViewerWindowTest::closeKeysCloseTheWindow_data()
@@ -822,6 +836,20 @@ void ViewerWindowTest::pageReachesNothingOfTheMachine()
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Hostile"));
     QVERIFY(m_frame->View()->title() != QStringLiteral("beside"));
     QVERIFY(m_handedOver.isEmpty());
+
+    // A web page in the view (an unmarked link leads there) gets nothing of
+    // the course either: no picture, no page in a frame.
+    server.html = "<html><body><script>const i = new Image(); i.onload = () => document.title = 'read';"
+                  "i.onerror = () => document.title = 'refused'; i.src = '" +
+                  CourseUrlOfName("picture.png").toEncoded() +
+                  "';</script><iframe src='" + CourseUrlOfName("hostile.html").toEncoded() + "'></iframe></body></html>";
+    Load([&] { Eval("location.href = '" + server.Address("/site.html") + "'"); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->View()->title() == "refused" || m_frame->View()->title() == "read", 10000);
+    QCOMPARE(m_frame->View()->title(), QStringLiteral("refused"));
+    QTest::qWait(500);
+    QCOMPARE(Eval("(() => { try { return frames[0].document.body.innerText; } catch (e) { return 'unreadable'; } })()")
+                 .toString(),
+             QStringLiteral("unreadable"));
 }
 
 void ViewerWindowTest::boxesAreChildrenOfTheMainWindowAndDefaultToNo()
