@@ -713,6 +713,11 @@ void ViewerWindowTest::printsThePageToAPdfFile()
     // The link is a link.
     QVERIFY(file.seek(0));
     QVERIFY(file.readAll().contains("https://example.org/bread"));
+    // Kept for a look when there is somewhere to keep it.
+    if (const QString folder = qEnvironmentVariable("KV_ARTEFACTS"); !folder.isEmpty() && QDir().mkpath(folder)) {
+        QFile::remove(folder + "/viewer_printed.pdf");
+        QFile::copy(pdf, folder + "/viewer_printed.pdf");
+    }
 }
 
 void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
