@@ -1,6 +1,7 @@
 #include "stub/launcher/window_program.h"
 
 #include "stub/launcher/extracted_folder.h"
+#include "stub/launcher/private_runtime_folder.h"
 #include "stub/runtime/handover_socket.h"
 #include "stub/runtime/package_loader.h"
 
@@ -10,21 +11,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <string_view>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kv {
 
@@ -117,92 +112,6 @@ bool PlaceDescriptor(int fd, int target)
         return ::fcntl(fd, F_SETFD, 0) == 0;
     return ::dup2(fd, target) == target;
 }
-
-// Qt wants a runtime folder and, when the session gives none, makes
-// "runtime-<user>" in the temporary directory and leaves it there. This one
-// is private to the run (mkdtemp's mode 0700) and goes after the child.
-class PrivateRuntimeFolder {
-public:
-    PrivateRuntimeFolder()
-    {
-        const char* given = std::getenv("XDG_RUNTIME_DIR");
-        if (given != nullptr && *given != '\0')
-            return;
-        const char* temp = std::getenv("TMPDIR");
-        std::string pattern = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
-        while (pattern.size() > 1 && pattern.back() == '/')
-            pattern.pop_back();
-        pattern += "/loftmere-runtime-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return;
-        m_fd.Reset(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (m_fd.Valid())
-            m_path = std::move(pattern);
-        else
-            ::rmdir(pattern.c_str());
-    }
-    ~PrivateRuntimeFolder()
-    {
-        if (!m_fd.Valid())
-            return;
-        EmptyFolder(m_fd.Get(), 0);
-        // Only while the name still names the folder that was made.
-        struct stat made {};
-        struct stat now {};
-        if (::fstat(m_fd.Get(), &made) == 0 && ::lstat(m_path.c_str(), &now) == 0 && made.st_dev == now.st_dev &&
-            made.st_ino == now.st_ino)
-            ::rmdir(m_path.c_str());
-    }
-    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
-    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
-
-    // The child's environment: the launcher's, with the folder named in it.
-    std::vector<char*> Environment()
-    {
-        std::vector<char*> entries;
-        if (!m_path.empty()) {
-            m_entry = "XDG_RUNTIME_DIR=" + m_path;
-            entries.push_back(m_entry.data());
-        }
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            if (m_path.empty() || std::string_view(*entry).substr(0, 16) != "XDG_RUNTIME_DIR=")
-                entries.push_back(*entry);
-        entries.push_back(nullptr);
-        return entries;
-    }
-
-private:
-    // What the window program and its helpers left inside, never through a
-    // link; a few levels deep at most.
-    static void EmptyFolder(int folder, int depth)
-    {
-        const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (dir == nullptr) {
-            if (listing >= 0)
-                ::close(listing);
-            return;
-        }
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir))
-            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
-                names.emplace_back(entry->d_name);
-        ::closedir(dir);
-        for (const std::string& name : names) {
-            if (::unlinkat(folder, name.c_str(), 0) == 0 || depth >= 8)
-                continue;
-            OwnedFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!inner.Valid())
-                continue;
-            EmptyFolder(inner.Get(), depth + 1);
-            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        }
-    }
-
-    OwnedFd m_fd;
-    std::string m_path;
-    std::string m_entry;
-};
 
 // In the child, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void BecomeWindowProgram(int image, int handoverEnd, int captureEnd, pid_t launcher,
