@@ -5,6 +5,7 @@
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 
 #include "common/own_executable.h"
+#include "stub/runtime/handover.h"
 #include "stub/runtime/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
 #include "stub/launcher/stub_tables.h"
@@ -131,11 +132,11 @@ int ProgramMain()
         std::string failure;
         if (const std::optional<int> exitCode = RunInWindow(viewerTable, tables, failure))
             return *exitCode;
-        if (!plan.browserOnFailure) {
-            const std::string reason = FirstLine(failure);
+        const std::string reason = FirstLine(failure);
+        if (!plan.browserOnFailure || DebugLoggingWanted())
             Say(kWindowCannotOpen, reason.empty() ? std::string_view("it ended at once") : std::string_view(reason));
+        if (!plan.browserOnFailure)
             return 1;
-        }
     }
     const std::string packagePath = OwnExecutablePath();
     if (packagePath.empty()) {

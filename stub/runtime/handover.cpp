@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace kv {
@@ -50,6 +51,12 @@ std::optional<StubTables> DecodeHandover(std::span<const unsigned char> message)
     at += static_cast<std::ptrdiff_t>(sizes[1]);
     tables.affiliateBlock.assign(at, at + static_cast<std::ptrdiff_t>(sizes[2]));
     return tables;
+}
+
+bool DebugLoggingWanted()
+{
+    const char* value = std::getenv(kDebugVariable);
+    return value != nullptr && std::string_view(value) == "1";
 }
 
 } // namespace kv

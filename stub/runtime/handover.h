@@ -41,4 +41,10 @@ std::optional<StubTables> DecodeHandover(std::span<const unsigned char> message)
 // A message larger than this is no handover.
 inline constexpr std::size_t kMaxHandoverSize = 64 * 1024;
 
+// Set to 1, the window program's logging and the browser engine's reach the
+// reader's terminal, and the launcher says why a window could not start
+// before it turns to browser mode; otherwise none of that is shown.
+inline constexpr const char* kDebugVariable = "LOFTMERE_DEBUG";
+bool DebugLoggingWanted();
+
 } // namespace kv

@@ -1,9 +1,9 @@
 #include "stub/viewer/launcher_link.h"
 
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/handover.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,12 +29,6 @@ std::optional<ReceivedHandover> ReceiveLauncherHandover()
 std::string PackagePathOf(const ReceivedHandover& handover)
 {
     return "/proc/self/fd/" + std::to_string(handover.packageFile.Get());
-}
-
-bool DebugLoggingWanted()
-{
-    const char* value = std::getenv(kDebugVariable);
-    return value != nullptr && std::string_view(value) == "1";
 }
 
 void ReportWindowReady(const ReceivedHandover& handover)

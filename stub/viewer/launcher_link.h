@@ -25,11 +25,6 @@ std::optional<ReceivedHandover> ReceiveLauncherHandover();
 // descriptor, so a package renamed or deleted meanwhile still reads whole.
 std::string PackagePathOf(const ReceivedHandover& handover);
 
-// Set to 1, the window program's own logging and the browser engine's reach
-// the reader's terminal; otherwise none of it does.
-inline constexpr const char* kDebugVariable = "LOFTMERE_DEBUG";
-bool DebugLoggingWanted();
-
 // The window can be shown: the launcher stops holding our messages, and
 // stderr becomes the reader's (with kDebugVariable) or nowhere. The engine's
 // helper processes inherit it.

@@ -105,6 +105,8 @@ private slots:
     void printsThePageToAPdfFile();
     void folderNameThatIsNotUtf8StillLoads();
     void pageReachesNothingOfTheMachine();
+    void courseAddressNamesOneStoredFile_data();
+    void courseAddressNamesOneStoredFile();
     void boxesAreChildrenOfTheMainWindowAndDefaultToNo();
     void engineDataFollowsTheHome();
     void screenshotAtThisScale();
@@ -779,6 +781,41 @@ for (const address of ['file:///etc/passwd', '@BESIDE@']) {
 )JS";
 
 } // namespace
+
+void ViewerWindowTest::courseAddressNamesOneStoredFile_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("name"); // empty for none
+    QTest::newRow("a page") << "loftmere://course/PackageIndex2.html" << QByteArray("PackageIndex2.html");
+    QTest::newRow("a space, a query") << "loftmere://course/Part%20One.html?x=1#top" << QByteArray("Part One.html");
+    QTest::newRow("a byte that is not UTF-8") << "loftmere://course/caf%E9.html" << QByteArray("caf\xE9.html");
+    QTest::newRow("the host in capitals") << "loftmere://COURSE/a.html" << QByteArray("a.html");
+    QTest::newRow("a folder") << "loftmere://course/sub/a.html" << QByteArray();
+    QTest::newRow("an encoded slash") << "loftmere://course/..%2F..%2Fetc%2Fpasswd" << QByteArray();
+    QTest::newRow("dots, resolved to a folder") << "loftmere://course/../../etc/passwd" << QByteArray();
+    QTest::newRow("a zero byte") << "loftmere://course/a%00.html" << QByteArray();
+    QTest::newRow("no name") << "loftmere://course/" << QByteArray();
+    QTest::newRow("another host") << "loftmere://elsewhere/a.html" << QByteArray();
+    QTest::newRow("a port") << "loftmere://course:80/a.html" << QByteArray();
+    QTest::newRow("a user") << "loftmere://me@course/a.html" << QByteArray();
+    QTest::newRow("another scheme") << "file:///tmp/a.html" << QByteArray();
+}
+
+// What the handler takes from an address: one plain name or nothing.
+void ViewerWindowTest::courseAddressNamesOneStoredFile()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, name);
+    const std::optional<std::string> taken = CourseNameOfUrl(QUrl(address));
+    if (name.isEmpty()) {
+        QVERIFY2(!taken, taken ? taken->c_str() : "");
+        return;
+    }
+    QVERIFY(taken);
+    QCOMPARE(QByteArray::fromStdString(*taken), name);
+    // And back: the address of the name names it again.
+    QCOMPARE(CourseNameOfUrl(CourseUrlOfName(*taken)), taken);
+}
 
 // A page of the course reaches nothing of the machine outside the files
 // this run extracted: not by script, picture, frame or navigation.
