@@ -686,11 +686,11 @@ void ViewerWindowTest::printsThePageToAPdfFile()
     WriteCourseFile("stripes.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP//4AAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw=="));
     WritePage("printed.html", "<h1 id='h'>Sourdough starter</h1><p>Feed it flour and water every day.</p>"
                               "<p><a href='https://example.org/bread'>Bread</a></p>",
-              "Part 1.2: Starter");
+              "Lesson 1.2: Starter");
     // The background as the built-in pages give it.
     Load([this] { m_frame->Navigate(Path("printed.html").toStdString()); });
     Eval("document.body.style.background = 'url(stripes.gif)'");
-    QCOMPARE(PdfFileNameOf(m_frame->View()->title(), m_frame->windowTitle()), QStringLiteral("Part 1.2_ Starter.pdf"));
+    QCOMPARE(PdfFileNameOf(m_frame->View()->title(), m_frame->windowTitle()), QStringLiteral("Lesson 1.2_ Starter.pdf"));
     QCOMPARE(PdfFileNameOf(QString(), "My Course"), QStringLiteral("My Course.pdf"));
     QCOMPARE(PdfFileNameOf("../a/b", "x"), QStringLiteral("_a_b.pdf"));
 
