@@ -58,6 +58,7 @@ add_library(kv_browser_core STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/browser_pages.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/http_request.cpp
+  ${PROJECT_SOURCE_DIR}/stub/browser/page_charset.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/serve_loop.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/server_connection.cpp
   ${PROJECT_SOURCE_DIR}/stub/viewer/browser_hand_off.cpp
@@ -120,6 +121,7 @@ set(KV_WINDOWS_TEST_PROGRAMS kv_common_tests kv_runtime_tests kv_convert_tests k
 set(kv_common_tests_SOURCES
   common/brand_table_test.cpp
   common/descriptor_io_test.cpp
+  common/file_kind_test.cpp
   common/package_table_test.cpp
   common/path_utils_test.cpp
   common/text_test.cpp

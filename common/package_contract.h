@@ -4,26 +4,11 @@
 // the reader's own browser. The builder writes them, the viewer looks for
 // them; this header is their one home.
 
-#include <array>
+#include "common/file_kind.h"
+
 #include <string_view>
 
 namespace kv {
-
-// How the viewer treats a stored file, by the extension of its name (from
-// the last dot, lower-cased): pages are written as text with the tags filled
-// in, pictures and the files pages use as they are; anything else stays
-// inside the package. Only pages and kept files are course parts.
-enum class StoredKind {
-    Page,    // kPageExtensions
-    Picture, // kPictureExtensions
-    Asset,   // kAssetExtensions: video, sound and style sheets for pages to use
-    Kept,    // not written out
-};
-StoredKind ClassifyStoredFile(std::string_view name);
-
-inline constexpr std::array<std::string_view, 2> kPageExtensions{".html", ".htm"};
-inline constexpr std::array<std::string_view, 6> kPictureExtensions{".jpg", ".jpeg", ".gif", ".png", ".svg", ".webp"};
-inline constexpr std::array<std::string_view, 5> kAssetExtensions{".mp4", ".webm", ".mp3", ".ogg", ".css"};
 
 // Entries with a meaning, compared exactly (case-sensitive).
 inline constexpr std::string_view kFrontPageName = "PackageIndex1.html";    // shown first; never written by the builder

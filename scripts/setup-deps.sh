@@ -17,6 +17,7 @@ PACKAGES=(
   binutils procps util-linux
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   chromium chromium-driver python3-selenium
+  firefox-esr lynx poppler-utils
 )
 
 missing=()

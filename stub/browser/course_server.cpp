@@ -2,10 +2,11 @@
 #include "common/text_ops.h"
 
 #include "stub/browser/browser_pages.h"
+#include "stub/browser/page_charset.h"
 #include "stub/viewer/navigation_rule.h"
 
+#include "common/file_kind.h"
 #include "common/package_contract.h"
-#include "common/path_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,7 @@ std::string_view ReasonPhrase(int status)
     switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 303: return "See Other";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
@@ -33,6 +35,7 @@ std::string_view ReasonPhrase(int status)
     case 405: return "Method Not Allowed";
     case 413: return "Content Too Large";
     case 414: return "URI Too Long";
+    case 416: return "Range Not Satisfiable";
     case 431: return "Request Header Fields Too Large";
     case 501: return "Not Implemented";
     case 505: return "HTTP Version Not Supported";
@@ -117,16 +120,12 @@ bool IsPageName(const std::string& name)
     return ClassifyStoredFile(name) == StoredKind::Page;
 }
 
-std::string_view ContentTypeOf(const std::string& name)
+// What a stored file is sent as; only kinds of the table are ever written
+// out, the fall-back is for a name that is not.
+std::string ContentTypeOf(const std::string& name)
 {
-    const std::string extension = GetExtensionOfPath(name);
-    if (extension == ".jpg")
-        return "image/jpeg";
-    if (extension == ".gif")
-        return "image/gif";
-    if (extension == ".html" || extension == ".htm")
-        return "text/html";
-    return "application/octet-stream";
+    const FileKind* kind = FindFileKind(name);
+    return kind == nullptr ? std::string("application/octet-stream") : std::string(kind->mimeType);
 }
 
 std::optional<std::string> ReadAll(IOpenedFile& file)
@@ -295,7 +294,7 @@ Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
         return Refusal(405);
     if (rest.empty())
         return HandleRoot(head);
-    return HandleFile(rest, head);
+    return HandleFile(rest, request, head);
 }
 
 Response CourseServer::HandleRoot(bool head)
@@ -370,7 +369,7 @@ Response CourseServer::HandleCommand(std::string_view command, const http::Reque
     return Refusal(404);
 }
 
-Response CourseServer::HandleFile(std::string_view segment, bool head)
+Response CourseServer::HandleFile(std::string_view segment, const http::Request& request, bool head)
 {
     const std::optional<std::string> name = PercentDecode(segment);
     if (!name || name->find('\0') != std::string::npos)
@@ -387,14 +386,44 @@ Response CourseServer::HandleFile(std::string_view segment, bool head)
         const std::optional<std::string> page = ReadAll(*file);
         if (!page)
             return Refusal(404);
-        return Content(200, "text/html", InjectCourseBar(*page, {m_contentsPage, m_helpPage}), head);
+        const std::string charset = PageCharset(*page);
+        return Content(200, charset.empty() ? "text/html" : "text/html; charset=" + charset,
+                       InjectCourseBar(*page, {m_contentsPage, m_helpPage}), head);
+    }
+    // Any other file may be asked for in parts: a video is sought that way,
+    // and a browser takes the length of a sound from its end.
+    const std::uint64_t size = file->Size();
+    const std::string* rangeHeader = request.Header("range");
+    http::RangeResult range;
+    if (rangeHeader != nullptr && request.Header("if-range") == nullptr)
+        range = http::ParseRange(*rangeHeader, size);
+    const std::string type = "Content-Type: " + ContentTypeOf(*name) + "\r\n";
+    if (range.status == http::RangeStatus::Unsatisfiable) {
+        Response response;
+        response.status = 416;
+        response.head = StatusLine(416) + type + "Content-Range: bytes */" + std::to_string(size) +
+                        "\r\nContent-Length: 0\r\n" + std::string(kCommonHeaders) + "\r\n";
+        return response;
     }
     Response response;
-    response.head = StatusLine(200) + "Content-Type: " + std::string(ContentTypeOf(*name)) +
-                    "\r\nContent-Length: " + std::to_string(file->Size()) + "\r\n" + std::string(kCommonHeaders) +
-                    "\r\n";
-    if (!head)
+    std::uint64_t first = 0;
+    std::uint64_t count = size;
+    std::string extra;
+    if (range.status == http::RangeStatus::Part) {
+        first = range.range.first;
+        count = range.range.last - range.range.first + 1;
+        if (!file->Seek(first))
+            return Refusal(404);
+        response.status = 206;
+        extra = "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(range.range.last) + "/" +
+                std::to_string(size) + "\r\n";
+    }
+    response.head = StatusLine(response.status) + type + "Content-Length: " + std::to_string(count) + "\r\n" +
+                    extra + "Accept-Ranges: bytes\r\n" + std::string(kCommonHeaders) + "\r\n";
+    if (!head) {
         response.file = std::move(file);
+        response.fileBytes = count;
+    }
     return response;
 }
 

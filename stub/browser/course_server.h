@@ -24,6 +24,8 @@ public:
     virtual std::uint64_t Size() const = 0;
     // Bytes read into buffer, 0 at the end; nullopt on an error.
     virtual std::optional<std::size_t> Read(std::span<char> buffer) = 0;
+    // The next Read starts offset bytes into the file; false on an error.
+    virtual bool Seek(std::uint64_t offset) = 0;
 };
 
 // The extraction folder as the platform holds it open.
@@ -36,12 +38,14 @@ public:
 };
 
 // One answer: the head and the bytes that follow it. A file body is
-// streamed after body by the connection.
+// streamed after body by the connection: fileBytes of it from where it
+// stands.
 struct Response {
     int status = 200;
     std::string head; // status line and headers, ending in an empty line
     std::string body;
     std::unique_ptr<IOpenedFile> file;
+    std::uint64_t fileBytes = 0;
 };
 
 // The prefix of every address the mode serves: http://127.0.0.1:PORT/TOKEN/.
@@ -103,7 +107,7 @@ private:
     bool IsOwnOrigin(const std::string& value) const;
     Response HandleRoot(bool head);
     Response HandleCommand(std::string_view command, const http::Request& request);
-    Response HandleFile(std::string_view segment, bool head);
+    Response HandleFile(std::string_view segment, const http::Request& request, bool head);
 
     std::string m_token;
     std::uint16_t m_port;

@@ -197,4 +197,61 @@ ParseResult ParseRequest(std::string_view bytes)
     return result;
 }
 
+namespace {
+
+// Decimal digits only, as many as fit 64 bits; nullopt otherwise.
+std::optional<std::uint64_t> ParseDecimal(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 19)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+RangeResult ParseRange(std::string_view value, std::uint64_t size)
+{
+    constexpr std::string_view kUnit = "bytes=";
+    value = TrimWhiteSpace(value);
+    if (value.size() < kUnit.size() || ToLower(value.substr(0, kUnit.size())) != kUnit)
+        return {};
+    const std::string_view spec = TrimWhiteSpace(value.substr(kUnit.size()));
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+        return {};
+    const std::string_view from = TrimWhiteSpace(spec.substr(0, dash));
+    const std::string_view to = TrimWhiteSpace(spec.substr(dash + 1));
+    RangeResult result;
+    if (from.empty()) {
+        // The last n bytes.
+        const std::optional<std::uint64_t> count = ParseDecimal(to);
+        if (!count)
+            return {};
+        if (*count == 0 || size == 0) {
+            result.status = RangeStatus::Unsatisfiable;
+            return result;
+        }
+        result.status = RangeStatus::Part;
+        result.range = {size - std::min(*count, size), size - 1};
+        return result;
+    }
+    const std::optional<std::uint64_t> first = ParseDecimal(from);
+    const std::optional<std::uint64_t> last = to.empty() ? std::optional<std::uint64_t>(UINT64_MAX) : ParseDecimal(to);
+    if (!first || !last || *last < *first)
+        return {};
+    if (*first >= size) {
+        result.status = RangeStatus::Unsatisfiable;
+        return result;
+    }
+    result.status = RangeStatus::Part;
+    result.range = {*first, std::min(*last, size - 1)};
+    return result;
+}
+
 } // namespace kv::http

@@ -5,6 +5,8 @@
 // refused rather than guessed at.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,5 +52,27 @@ struct ParseResult {
 // Transfer-Encoding, a target that is not in origin form, a version other
 // than HTTP/1.0 and HTTP/1.1, and anything over the limits above.
 ParseResult ParseRequest(std::string_view bytes);
+
+// One range of a file: first and last byte, both included.
+struct ByteRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+enum class RangeStatus {
+    Whole,         // no range asked, or one this server answers with the whole file
+    Part,          // range holds the bytes to send
+    Unsatisfiable, // no byte of the file is in it
+};
+
+struct RangeResult {
+    RangeStatus status = RangeStatus::Whole;
+    ByteRange range;
+};
+
+// The value of a Range header for a file of size bytes. One range of bytes
+// ("a-b", "a-", "-n") is answered; several ranges, other units and anything
+// malformed get the whole file, as a server may always choose.
+RangeResult ParseRange(std::string_view value, std::uint64_t size);
 
 } // namespace kv::http

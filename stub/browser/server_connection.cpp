@@ -2,6 +2,7 @@
 
 #include "stub/browser/http_request.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kv {
@@ -30,6 +31,7 @@ void ServerConnection::Received(std::string_view bytes, CourseServer& server, bo
                                                                      : CourseServer::Refusal(parsed.errorStatus);
     m_out = std::move(response.head) + response.body;
     m_file = std::move(response.file);
+    m_fileLeft = response.fileBytes;
     m_in.clear();
     m_state = State::Writing;
     m_deadline = now + serving::kStalledWriteTimeoutMs;
@@ -41,11 +43,13 @@ std::optional<std::string_view> ServerConnection::NextToSend(std::int64_t now)
         m_out.clear();
         m_written = 0;
         if (m_file) {
-            m_out.resize(serving::kFileChunk);
-            const std::optional<std::size_t> n = m_file->Read(m_out);
+            // No more than the head promised, even of a file that grew.
+            m_out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(serving::kFileChunk, m_fileLeft)));
+            const std::optional<std::size_t> n = m_out.empty() ? std::optional<std::size_t>(0) : m_file->Read(m_out);
             if (!n)
                 return std::nullopt;
             m_out.resize(*n);
+            m_fileLeft -= *n;
             if (*n == 0)
                 m_file.reset();
         }

@@ -68,6 +68,7 @@ private:
     std::string m_out;
     std::size_t m_written = 0;
     std::unique_ptr<IOpenedFile> m_file;
+    std::uint64_t m_fileLeft = 0;
     std::int64_t m_deadline;
 };
 

@@ -5,10 +5,13 @@
 #include "stub/browser/browser_pages.h"
 #include "stub/browser/course_server.h"
 #include "stub/browser/http_request.h"
+#include "stub/browser/page_charset.h"
 #include "stub/runtime/disclaimer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 namespace kv {
@@ -51,10 +54,12 @@ protected:
         std::string all = response.head + response.body;
         if (response.file) {
             char buffer[256];
-            while (const auto n = response.file->Read(buffer)) {
+            std::uint64_t left = response.fileBytes;
+            while (const auto n = response.file->Read(std::span<char>(buffer, std::min<std::uint64_t>(256, left)))) {
                 if (*n == 0)
                     break;
                 all.append(buffer, *n);
+                left -= *n;
             }
         }
         return all;
@@ -270,6 +275,147 @@ TEST_F(CourseServerTest, OnlyRequestsWithTheTokenKeepTheRunAlive)
         http::ParseRequest("POST /-/ping HTTP/1.1\r\nHost: " + kHost + "\r\nContent-Length: 0\r\n\r\n");
     server.Handle(stranger.request, 100'000);
     EXPECT_TRUE(server.IsIdle(110'000));
+}
+
+std::string HeaderOf(const std::string& answer, const std::string& name)
+{
+    const std::size_t end = answer.find("\r\n\r\n");
+    const std::size_t at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos || at > end)
+        return "(none)";
+    const std::size_t from = at + 4 + name.size();
+    return answer.substr(from, answer.find("\r\n", from) - from);
+}
+
+std::string BodyOf(const std::string& answer)
+{
+    return answer.substr(answer.find("\r\n\r\n") + 4);
+}
+
+// One row per kind of the table: what the browser is told each file is.
+struct ServedKindRow {
+    const char* name;
+    const char* file;
+    const char* bytes;
+    const char* contentType;
+};
+
+const ServedKindRow kServedKinds[] = {
+    {"html_utf8_declared", "a.html", "<html><head><meta charset=\"utf-8\"></head><body>x</body></html>",
+     "text/html; charset=utf-8"},
+    {"htm_windows_1252_declared", "b.htm",
+     "<HTML><HEAD><META http-equiv=Content-Type content=\"text/html; charset=windows-1252\"></HEAD><BODY>\xE9</BODY>",
+     "text/html; charset=windows-1252"},
+    {"jpg", "c.jpg", "\xFF\xD8\xFF", "image/jpeg"},
+    {"jpeg", "d.jpeg", "\xFF\xD8\xFF", "image/jpeg"},
+    {"gif", "e.gif", "GIF89a", "image/gif"},
+    {"png", "f.png", "\x89PNG", "image/png"},
+    {"svg", "g.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "image/svg+xml"},
+    {"webp", "h.webp", "RIFF....WEBP", "image/webp"},
+    {"mp4", "i.mp4", "....ftypisom", "video/mp4"},
+    {"webm", "j.webm", "\x1A\x45\xDF\xA3", "video/webm"},
+    {"mp3", "k.mp3", "ID3", "audio/mpeg"},
+    {"ogg", "l.ogg", "OggS", "audio/ogg"},
+    {"css", "m.css", "body { color: #123456 }", "text/css"},
+};
+
+TEST_F(CourseServerTest, ServesEveryStoredKindWithItsType)
+{
+    std::set<std::string> names;
+    for (const ServedKindRow& row : kServedKinds) {
+        folder.files[row.file] = row.bytes;
+        names.insert(row.file);
+    }
+    server.ShowCourse("My Course", folder, names, "a.html", "a.html", "");
+    for (const ServedKindRow& row : kServedKinds) {
+        SCOPED_TRACE(row.name);
+        const std::string answer = Get("/" + kToken + "/" + row.file);
+        EXPECT_EQ(StatusOf(answer), "HTTP/1.1 200 OK");
+        EXPECT_EQ(HeaderOf(answer, "Content-Type"), row.contentType);
+        EXPECT_EQ(HeaderOf(answer, "X-Content-Type-Options"), "nosniff");
+        const bool page = std::string(row.contentType).starts_with("text/html");
+        EXPECT_EQ(HeaderOf(answer, "Accept-Ranges"), page ? "(none)" : "bytes");
+        if (!page) {
+            EXPECT_EQ(BodyOf(answer), row.bytes);
+        }
+    }
+}
+
+struct CharsetRow {
+    const char* name;
+    std::string page;
+    const char* charset;
+};
+
+const CharsetRow kCharsets[] = {
+    {"utf8_undeclared", "<html><body>Gr\xC3\xBC\xC3\x9F""e \xE2\x80\x94 caf\xC3\xA9</body></html>", "utf-8"},
+    {"ascii_undeclared", "<html><body>plain</body></html>", ""},
+    {"windows_1252_undeclared", "<html><body>Gr\xFC\xDF""e \x97 caf\xE9</body></html>", ""},
+    {"utf8_bom", "\xEF\xBB\xBF<html><body>caf\xC3\xA9</body></html>", ""},
+    {"meta_charset", "<html><head><META CHARSET='ISO-8859-1'></head><body>caf\xC3\xA9</body></html>", "iso-8859-1"},
+    {"http_equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html;charset = utf-8\"><p>\xE9", "utf-8"},
+    {"meta_in_body_is_no_declaration", "<body><meta charset=koi8-r>caf\xC3\xA9</body>", "utf-8"},
+    {"label_stops_at_odd_bytes", "<meta charset=\"utf-8\r\nSet-Cookie: a\"><body>x</body>", "utf-8"},
+    {"empty_label", "<meta charset=\"\"><body>caf\xC3\xA9</body>", "utf-8"},
+};
+
+TEST(PageCharsetTest, DecodedAsWindowModeDecodesTheFile)
+{
+    for (const CharsetRow& row : kCharsets) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PageCharset(row.page), row.charset);
+    }
+}
+
+TEST_F(CourseServerTest, AnswersOneRangeOfAFile)
+{
+    std::string video;
+    for (int i = 0; i < 1000; ++i)
+        video += static_cast<char>('a' + i % 26);
+    folder.files["lesson.mp4"] = video;
+    server.ShowCourse("My Course", folder, {"PackageIndex2.html", "lesson.mp4"}, "PackageIndex2.html",
+                      "PackageIndex2.html", "");
+    auto withRange = [this](const std::string& range, const std::string& extra = "") {
+        return Answer("GET /" + kToken + "/lesson.mp4 HTTP/1.1\r\nHost: " + kHost + "\r\nRange: " + range + "\r\n" +
+                      extra + "\r\n");
+    };
+    struct RangeRow {
+        const char* name;
+        std::string range;
+        const char* status;
+        const char* contentRange;
+        std::size_t first;
+        std::size_t count;
+    };
+    const RangeRow rows[] = {
+        {"first_and_last", "bytes=100-199", "HTTP/1.1 206 Partial Content", "bytes 100-199/1000", 100, 100},
+        {"open_end", "bytes=990-", "HTTP/1.1 206 Partial Content", "bytes 990-999/1000", 990, 10},
+        {"suffix", "bytes=-5", "HTTP/1.1 206 Partial Content", "bytes 995-999/1000", 995, 5},
+        {"suffix_longer_than_file", "bytes=-5000", "HTTP/1.1 206 Partial Content", "bytes 0-999/1000", 0, 1000},
+        {"last_beyond_end", "bytes=500-5000", "HTTP/1.1 206 Partial Content", "bytes 500-999/1000", 500, 500},
+        {"single_byte", "bytes=0-0", "HTTP/1.1 206 Partial Content", "bytes 0-0/1000", 0, 1},
+        {"start_beyond_end", "bytes=1000-", "HTTP/1.1 416 Range Not Satisfiable", "bytes */1000", 0, 0},
+        {"empty_suffix", "bytes=-0", "HTTP/1.1 416 Range Not Satisfiable", "bytes */1000", 0, 0},
+        {"two_ranges_get_the_whole", "bytes=0-1,5-6", "HTTP/1.1 200 OK", "(none)", 0, 1000},
+        {"other_unit_gets_the_whole", "items=0-1", "HTTP/1.1 200 OK", "(none)", 0, 1000},
+        {"reversed_gets_the_whole", "bytes=9-1", "HTTP/1.1 200 OK", "(none)", 0, 1000},
+        {"garbage_gets_the_whole", "bytes=x-y", "HTTP/1.1 200 OK", "(none)", 0, 1000},
+        {"huge_number_gets_the_whole", "bytes=99999999999999999999-", "HTTP/1.1 200 OK", "(none)", 0, 1000},
+    };
+    for (const RangeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string answer = withRange(row.range);
+        EXPECT_EQ(StatusOf(answer), row.status);
+        EXPECT_EQ(HeaderOf(answer, "Content-Range"), row.contentRange);
+        EXPECT_EQ(HeaderOf(answer, "Content-Length"), std::to_string(row.count));
+        EXPECT_EQ(BodyOf(answer), video.substr(row.first, row.count));
+    }
+    // A range of a version the browser may hold is answered whole.
+    EXPECT_EQ(StatusOf(withRange("bytes=1-2", "If-Range: \"abc\"\r\n")), "HTTP/1.1 200 OK");
+    // A page is made anew each time: no ranges of it.
+    const std::string page = Answer("GET /" + kToken + "/PackageIndex2.html HTTP/1.1\r\nHost: " + kHost +
+                                    "\r\nRange: bytes=0-3\r\n\r\n");
+    EXPECT_EQ(StatusOf(page), "HTTP/1.1 200 OK");
 }
 
 TEST(HttpRequestTest, IncompleteUntilHeaderAndBodyAreIn)

@@ -21,6 +21,13 @@ public:
         m_at += n;
         return n;
     }
+    bool Seek(std::uint64_t offset) override
+    {
+        if (offset > m_bytes.size())
+            return false;
+        m_at = static_cast<std::size_t>(offset);
+        return true;
+    }
 
 private:
     std::string m_bytes;

@@ -27,6 +27,11 @@ public:
         std::memcpy(buffer.data(), bytes.data(), n);
         return n;
     }
+    bool Seek(std::uint64_t offset) override
+    {
+        m_done = offset > 0;
+        return offset <= 13;
+    }
 
 private:
     bool m_done = false;

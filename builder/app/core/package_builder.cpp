@@ -187,8 +187,7 @@ private:
             m_messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
             return false;
         }
-        const std::string extension = GetExtensionOfPath(name);
-        if ((extension == ".html" || extension == ".htm") && !m_pageNames.emplace(name).second) {
+        if (ClassifyStoredFile(name) == StoredKind::Page && !m_pageNames.emplace(name).second) {
             ShowFormattedError(m_messenger, kDuplicatePage, name);
             return false;
         }

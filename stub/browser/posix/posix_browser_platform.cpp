@@ -57,6 +57,11 @@ public:
                 return std::nullopt;
         }
     }
+    bool Seek(std::uint64_t offset) override
+    {
+        return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+               ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    }
 
 private:
     int m_fd;

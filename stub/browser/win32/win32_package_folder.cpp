@@ -26,6 +26,12 @@ public:
             return std::nullopt;
         return static_cast<std::size_t>(got);
     }
+    bool Seek(std::uint64_t offset) override
+    {
+        LARGE_INTEGER to {};
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        return offset <= static_cast<std::uint64_t>(INT64_MAX) && ::SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN);
+    }
 
 private:
     HANDLE m_handle;
