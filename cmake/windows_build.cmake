@@ -149,6 +149,7 @@ set(kv_convert_tests_SOURCES
 # tests use the POSIX layer.
 set(kv_browser_tests_SOURCES
   browser/course_server_test.cpp
+  browser/serve_loop_test.cpp
 )
 # Only the Windows build has these: they test the Windows layer itself.
 set(kv_win32_tests_SOURCES

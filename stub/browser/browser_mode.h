@@ -16,7 +16,7 @@ inline constexpr std::string_view kNoLocalAddress =
 
 // Runs the whole life of the package in browser mode: the same start-up as
 // the window (brand check, disclaimer, extraction, contents list), the pages
-// served until the reader closes the course, leaves it for about a minute,
+// served until the reader closes the course, leaves it (IdleLimits),
 // or a termination signal arrives; then the extracted files are deleted.
 // packagePath: the package file (its stored files are read from it).
 // Returns the process exit code.

@@ -127,6 +127,20 @@ std::string_view CourseScript()
     return fetch(command, { method: 'POST', body: body || '', cache: 'no-store' });
   }
   setInterval(function () { post('-/ping').catch(function () {}); }, 20000);
+  // The server counts the pages that are open: a page that is closed says
+  // so as it goes, so the course can end soon after the last one; a page
+  // that is only hidden or frozen says nothing and keeps it.
+  var name = '';
+  var bytes = new Uint8Array(12);
+  (window.crypto || window.msCrypto).getRandomValues(bytes);
+  for (var b = 0; b < bytes.length; b++) name += ('0' + bytes[b].toString(16)).slice(-2);
+  function say(command) {
+    if (!(navigator.sendBeacon && navigator.sendBeacon(command, name)))
+      fetch(command, { method: 'POST', body: name, keepalive: true, cache: 'no-store' }).catch(function () {});
+  }
+  say('-/here');
+  window.addEventListener('pageshow', function (event) { if (event.persisted) say('-/here'); });
+  window.addEventListener('pagehide', function () { say('-/gone'); });
   function markedAddress(event) {
     var node = event.target;
     var link = node && node.closest ? node.closest('a[href]') : null;

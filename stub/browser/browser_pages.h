@@ -25,8 +25,9 @@ inline constexpr std::string_view kCourseClosedText = "The course is closed. You
 inline constexpr std::string_view kTermsDeclinedText =
     "The terms were not accepted, so the course is closed. You can close this tab.";
 
-// The script every served page loads as "-/kv.js": it pings while the page
-// is open and sends marked links to "-/open" instead of following them.
+// The script every served page loads as "-/kv.js": it says "-/here" when
+// the page is shown and "-/gone" when it is closed, pings while it is open,
+// and sends marked links to "-/open" instead of following them.
 std::string_view CourseScript();
 
 // The targets of the bar's Home and Help links (package names, not

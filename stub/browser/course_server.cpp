@@ -267,9 +267,7 @@ Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
     const std::string* host = request.Header("host");
     if (host == nullptr || !IsOwnHost(*host))
         return Refusal(403);
-    const bool head = request.method == "HEAD";
-    const bool post = request.method == "POST";
-    if (!head && !post && request.method != "GET")
+    if (request.method != "HEAD" && request.method != "POST" && request.method != "GET")
         return Refusal(405);
 
     const std::string_view target = request.target;
@@ -280,15 +278,27 @@ Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
     // Only a request that knows the token keeps the run alive.
     m_lastActivityMs = nowMs;
     m_tokenSeen = true;
+    if (path.substr(tokenEnd + 1) != "-/gone") {
+        m_lastRequestMs = nowMs;
+        m_allClosedMs.reset();
+    }
 
-    const std::string_view rest = path.substr(tokenEnd + 1);
+    Response response = HandleTokened(path.substr(tokenEnd + 1), request, nowMs);
+    response.tokened = true;
+    return response;
+}
+
+Response CourseServer::HandleTokened(std::string_view rest, const http::Request& request, std::int64_t nowMs)
+{
+    const bool head = request.method == "HEAD";
+    const bool post = request.method == "POST";
     if (rest.substr(0, kCommandPrefix.size()) == kCommandPrefix) {
         if (post) {
             const std::string* origin = request.Header("origin");
             if (origin != nullptr && !IsOwnOrigin(*origin))
                 return Refusal(403);
         }
-        return HandleCommand(rest.substr(kCommandPrefix.size()), request);
+        return HandleCommand(rest.substr(kCommandPrefix.size()), request, nowMs);
     }
     if (post)
         return Refusal(405);
@@ -314,7 +324,37 @@ Response CourseServer::HandleRoot(bool head)
     return Html(MakeClosedPage(m_title, kCourseClosedText), head);
 }
 
-Response CourseServer::HandleCommand(std::string_view command, const http::Request& request)
+bool CourseServer::IsIdle(std::int64_t nowMs) const
+{
+    const std::int64_t quiet = nowMs - m_lastActivityMs;
+    if (!m_tokenSeen)
+        return quiet >= m_limits.firstVisitMs;
+    if (m_allClosedMs && nowMs - *m_allClosedMs >= m_limits.closedMs)
+        return true;
+    return quiet >= m_limits.silenceMs;
+}
+
+void CourseServer::NotePage(bool open, const std::string& body, std::int64_t nowMs)
+{
+    // A page names itself with a few random letters; nothing else is kept.
+    const bool plain = !body.empty() && body.size() <= 64 && std::all_of(body.begin(), body.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!plain)
+        return;
+    if (open) {
+        if (m_openPages.size() < kMaxOpenPages)
+            m_openPages.insert(body);
+        else
+            m_tooManyPages = true;
+        return;
+    }
+    m_openPages.erase(body);
+    if (m_openPages.empty() && !m_tooManyPages && nowMs - m_lastRequestMs > kNavigationMs)
+        m_allClosedMs = nowMs;
+}
+
+Response CourseServer::HandleCommand(std::string_view command, const http::Request& request, std::int64_t nowMs)
 {
     const bool post = request.method == "POST";
     const bool head = request.method == "HEAD";
@@ -324,12 +364,16 @@ Response CourseServer::HandleCommand(std::string_view command, const http::Reque
         return Content(200, "text/javascript; charset=utf-8", std::string(CourseScript()), head);
     }
     if (!post)
-        return Refusal(command == "ping" || command == "accept" || command == "refuse" || command == "close" ||
-                               command == "ok" || command == "open"
+        return Refusal(command == "ping" || command == "here" || command == "gone" || command == "accept" ||
+                               command == "refuse" || command == "close" || command == "ok" || command == "open"
                            ? 405
                            : 404);
     if (command == "ping")
         return NoContent();
+    if (command == "here" || command == "gone") {
+        NotePage(command == "here", request.body, nowMs);
+        return NoContent();
+    }
     if (command == "accept" || command == "refuse") {
         if (m_phase != Phase::Question)
             return SeeOther("/" + m_token + "/");

@@ -46,6 +46,8 @@ struct Response {
     std::string body;
     std::unique_ptr<IOpenedFile> file;
     std::uint64_t fileBytes = 0;
+    // The request carried the token: it came from the reader's browser.
+    bool tokened = false;
 };
 
 // The prefix of every address the mode serves: http://127.0.0.1:PORT/TOKEN/.
@@ -64,8 +66,22 @@ public:
     // showed (empty when it went well).
     using LinkOpener = std::function<std::string(const std::string& target)>;
 
-    // A page that no longer pings is taken as closed after this long.
-    static constexpr std::int64_t kIdleLimitMs = 70'000;
+    // When a run is left: the browser never came with the address; every
+    // page that said it was open said it was closed, and nothing else came
+    // (a page in a hidden or frozen tab says nothing of the sort); or
+    // nothing of the course was asked for at all, as with a reader without
+    // JavaScript between two pages.
+    struct IdleLimits {
+        std::int64_t firstVisitMs = 70'000;
+        std::int64_t closedMs = 10'000;
+        std::int64_t silenceMs = 30 * 60'000;
+    };
+    // A page's request this close before another page said it was closed is
+    // a move from one to the other (the old page hides once the new one
+    // comes), not a reader who left.
+    static constexpr std::int64_t kNavigationMs = 3'000;
+    // Open pages are counted up to this many; beyond it, only silence ends.
+    static constexpr std::size_t kMaxOpenPages = 256;
 
     CourseServer(std::string token, std::uint16_t port, LinkOpener openLink);
 
@@ -89,10 +105,14 @@ public:
     // The plain answer to a request the parser refused.
     static Response Refusal(int status);
 
-    // True when no request of this run has come for kIdleLimitMs.
-    bool IsIdle(std::int64_t nowMs) const { return nowMs - m_lastActivityMs >= m_idleLimitMs; }
+    // True when the run is left (IdleLimits).
+    bool IsIdle(std::int64_t nowMs) const;
     void StartIdleClock(std::int64_t nowMs) { m_lastActivityMs = nowMs; }
-    void SetIdleLimit(std::int64_t ms) { m_idleLimitMs = ms; }
+    void SetIdleLimits(const IdleLimits& limits) { m_limits = limits; }
+    // Every limit ms, for a run that is to end soon.
+    void SetIdleLimit(std::int64_t ms) { m_limits = {ms, ms, ms}; }
+    // Pages open in the browser as they last said.
+    std::size_t OpenPages() const { return m_openPages.size(); }
 
     // A request with the token came: the browser has the address.
     bool TokenSeen() const { return m_tokenSeen; }
@@ -105,8 +125,12 @@ private:
 
     bool IsOwnHost(const std::string& value) const;
     bool IsOwnOrigin(const std::string& value) const;
+    Response HandleTokened(std::string_view rest, const http::Request& request, std::int64_t nowMs);
     Response HandleRoot(bool head);
-    Response HandleCommand(std::string_view command, const http::Request& request);
+    Response HandleCommand(std::string_view command, const http::Request& request, std::int64_t nowMs);
+    // A page said it is shown ("-/here") or closed ("-/gone"); body is its
+    // own name for itself.
+    void NotePage(bool open, const std::string& body, std::int64_t nowMs);
     Response HandleFile(std::string_view segment, const http::Request& request, bool head);
 
     std::string m_token;
@@ -129,8 +153,14 @@ private:
     std::string m_helpPage;
 
     bool m_tokenSeen = false;
+    IdleLimits m_limits;
+    // Any request with the token; any but a page's word that it is closed.
     std::int64_t m_lastActivityMs = 0;
-    std::int64_t m_idleLimitMs = kIdleLimitMs;
+    std::int64_t m_lastRequestMs = 0;
+    std::set<std::string> m_openPages;
+    bool m_tooManyPages = false;
+    // When the last open page said it was closed, after no other request.
+    std::optional<std::int64_t> m_allClosedMs;
 };
 
 } // namespace kv

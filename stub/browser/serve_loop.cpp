@@ -16,12 +16,36 @@ void ServeLoop::CloseAll(IServeSockets& sockets)
 
 void ServeLoop::AcceptConnections(IServeSockets& sockets, Handle listener, std::int64_t now)
 {
-    while (m_connections.size() < kMaxConnections) {
+    ++m_round;
+    // The oldest strangers make room; one accepted in this round is read at
+    // least once before it can be dropped, so no more than a room full is
+    // taken a round.
+    auto oldest = m_connections.begin();
+    for (std::size_t taken = 0; taken < kMaxConnections; ++taken) {
         const std::optional<Handle> socket = sockets.Accept(listener);
         if (!socket)
             return;
-        m_connections.emplace_back(*socket, now);
+        m_connections.emplace_back(*socket, now, m_round);
+        if (m_connections.size() <= kMaxConnections)
+            continue;
+        while (oldest != m_connections.end() && (oldest->client.Tokened() || oldest->round == m_round))
+            ++oldest;
+        if (oldest == m_connections.end()) {
+            // Every place holds the reader's own: the newcomer waits no more.
+            sockets.Close(m_connections.back().socket);
+            m_connections.pop_back();
+            return;
+        }
+        sockets.Close(oldest->socket);
+        oldest = m_connections.erase(oldest);
     }
+}
+
+bool ServeLoop::HasRoom() const
+{
+    return m_connections.size() < kMaxConnections ||
+           std::any_of(m_connections.begin(), m_connections.end(),
+                       [](const Connection& c) { return !c.client.Tokened(); });
 }
 
 bool ServeLoop::ReadFrom(IServeSockets& sockets, Connection& connection, CourseServer& server, bool answer,
@@ -98,7 +122,7 @@ ServeEnd ServeLoop::Serve(IServeSockets& sockets, Handle listener, Handle wake, 
         // WSAPoll does with one differs between Windows versions.
         waits.clear();
         waits.push_back({wake, false});
-        const bool accepting = !finishing && m_connections.size() < kMaxConnections;
+        const bool accepting = !finishing && HasRoom();
         if (accepting)
             waits.push_back({listener, false});
         for (const Connection& connection : m_connections)

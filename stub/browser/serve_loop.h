@@ -77,9 +77,10 @@ public:
 
 private:
     struct Connection {
-        Connection(Handle s, std::int64_t now) : socket(s), client(now) {}
+        Connection(Handle s, std::int64_t now, std::uint64_t r) : socket(s), client(now), round(r) {}
         Handle socket;
         ServerConnection client;
+        std::uint64_t round; // of AcceptConnections that took it
     };
 
     void AcceptConnections(IServeSockets& sockets, Handle listener, std::int64_t now);
@@ -89,8 +90,11 @@ private:
     bool WriteTo(IServeSockets& sockets, Connection& connection, std::int64_t now);
     bool Drain(IServeSockets& sockets, Connection& connection);
     bool OwesAnswer() const;
+    // A connection can be taken: a free place, or a stranger's to drop.
+    bool HasRoom() const;
 
     std::list<Connection> m_connections;
+    std::uint64_t m_round = 0;
 };
 
 } // namespace kv

@@ -32,6 +32,7 @@ void ServerConnection::Received(std::string_view bytes, CourseServer& server, bo
     m_out = std::move(response.head) + response.body;
     m_file = std::move(response.file);
     m_fileLeft = response.fileBytes;
+    m_tokened = response.tokened;
     m_in.clear();
     m_state = State::Writing;
     m_deadline = now + serving::kStalledWriteTimeoutMs;

@@ -20,11 +20,14 @@ namespace kv {
 namespace serving {
 // 256 bits: far beyond guessing, and the same length every run.
 inline constexpr std::size_t kTokenBytes = 32;
-inline constexpr std::size_t kMaxConnections = 64;
+// Connections of strangers are dropped, oldest first, to make room: only
+// the reader's browser has the token, and its connections are never taken.
+inline constexpr std::size_t kMaxConnections = 512;
 inline constexpr std::size_t kReadChunk = 16 * 1024;
 inline constexpr std::size_t kFileChunk = 64 * 1024;
-// A connection that sends no whole request in this time is dropped.
-inline constexpr std::int64_t kRequestTimeoutMs = 10'000;
+// A connection that sends no whole request in this time is dropped: a
+// browser sends its request at once.
+inline constexpr std::int64_t kRequestTimeoutMs = 2'000;
 // A reader that takes nothing of an answer for this long is gone.
 inline constexpr std::int64_t kStalledWriteTimeoutMs = 30'000;
 // What is owed when the loop is told to stop gets this long to go out.
@@ -50,6 +53,8 @@ public:
     std::int64_t Deadline() const { return m_deadline; }
     // Bytes of a request that was not answered yet (kept while the loop finished).
     bool HasUnansweredBytes() const { return !m_in.empty(); }
+    // Its request carried the token: the reader's browser.
+    bool Tokened() const { return m_tokened; }
 
     // Takes bytes that arrived (possibly none). When answer is set and a
     // whole request is in, server's answer becomes what is to be sent.
@@ -70,6 +75,7 @@ private:
     std::unique_ptr<IOpenedFile> m_file;
     std::uint64_t m_fileLeft = 0;
     std::int64_t m_deadline;
+    bool m_tokened = false;
 };
 
 } // namespace kv

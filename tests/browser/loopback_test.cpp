@@ -2,6 +2,7 @@
 // extraction folder.
 #include "stub/browser/course_server.h"
 #include "stub/browser/posix/posix_browser_platform.h"
+#include "stub/browser/server_connection.h"
 
 #include "temp_dir.h"
 
@@ -13,7 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -32,6 +37,9 @@ std::string Exchange(const char* address, std::uint16_t port, const std::string&
     to.sin_port = htons(port);
     ::inet_pton(AF_INET, address, &to.sin_addr);
     std::string answer;
+    // A server that never answers fails the test, not hangs it.
+    const timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[65536];
@@ -59,7 +67,10 @@ protected:
         server->ShowCourse("Course", *folder, {"Part One.html", "big.jpg", "linked.html"}, "Part One.html",
                            "Part One.html", "");
         server->StartIdleClock(platform.NowMs());
-        serving = std::thread([this] { platform.Serve(*server, [this] { return stop.load(); }); });
+        serving = std::thread([this] {
+            platform.Serve(*server, [this] { return stop.load(); });
+            ended = true;
+        });
     }
     void TearDown() override
     {
@@ -79,8 +90,21 @@ protected:
     std::unique_ptr<IPackageFolder> folder;
     std::unique_ptr<CourseServer> server;
     std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
     std::thread serving;
 };
+
+// A connection to the server that is made and then says nothing.
+int OpenIdle(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    return fd;
+}
 
 TEST_F(LoopbackTest, ServesTheCourseToTheTokenOnly)
 {
@@ -118,6 +142,60 @@ TEST_F(LoopbackTest, AClientThatSendsNothingDoesNotHoldUpOthers)
     ::send(idle, "GET /", 5, MSG_NOSIGNAL);
     EXPECT_EQ(Get("/" + token + "/Part%20One.html").substr(0, 15), "HTTP/1.1 200 OK");
     ::close(idle);
+}
+
+TEST_F(LoopbackTest, TwoThousandIdleConnectionsDoNotKeepTheReaderOut)
+{
+    constexpr std::size_t kIdle = 2000;
+    // Room for the flood, the server's own places and the reader.
+    rlimit files {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlim_t wanted = kIdle + serving::kMaxConnections + 256;
+    if (files.rlim_cur < wanted) {
+        if (files.rlim_max < wanted)
+            GTEST_SKIP() << "no room for " << wanted << " descriptors";
+        rlimit raised = files;
+        raised.rlim_cur = wanted;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    }
+    // Another local user holds 2,000 connections that never send a byte,
+    // and opens a new one for each the server drops.
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < kIdle; ++i)
+        idle.push_back(OpenIdle(platform.Port()));
+    std::atomic<bool> flooding{true};
+    std::atomic<int> reopened{0};
+    std::thread flood([&] {
+        std::vector<pollfd> fds(idle.size());
+        while (flooding) {
+            for (std::size_t i = 0; i < idle.size(); ++i)
+                fds[i] = {idle[i], POLLIN, 0};
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (std::size_t i = 0; i < idle.size(); ++i) {
+                char byte;
+                if (fds[i].revents != 0 && ::recv(idle[i], &byte, 1, 0) <= 0 && errno != EAGAIN) {
+                    ::close(idle[i]);
+                    idle[i] = OpenIdle(platform.Port());
+                    ++reopened;
+                }
+            }
+        }
+    });
+    // Meanwhile the reader reads on, each page within a bounded time.
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Get("/" + token + "/Part%20One.html").substr(0, 15), "HTTP/1.1 200 OK");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    EXPECT_FALSE(ended.load());
+    flooding = false;
+    flood.join();
+    EXPECT_GT(reopened.load(), 0); // the server did drop strangers
+    for (const int fd : idle)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
 TEST_F(LoopbackTest, ServeEndsWhenIdle)
