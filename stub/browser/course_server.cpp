@@ -278,10 +278,10 @@ Response CourseServer::Handle(const http::Request& request, std::int64_t nowMs)
     // Only a request that knows the token keeps the run alive.
     m_lastActivityMs = nowMs;
     m_tokenSeen = true;
-    if (path.substr(tokenEnd + 1) != "-/gone") {
-        m_lastRequestMs = nowMs;
+    if (path.substr(tokenEnd + 1) != "-/gone")
         m_allClosedMs.reset();
-    }
+    if (const std::string* mode = request.Header("sec-fetch-mode"); mode != nullptr && *mode == "navigate")
+        m_lastNavigationMs = nowMs;
 
     Response response = HandleTokened(path.substr(tokenEnd + 1), request, nowMs);
     response.tokened = true;
@@ -350,7 +350,7 @@ void CourseServer::NotePage(bool open, const std::string& body, std::int64_t now
         return;
     }
     m_openPages.erase(body);
-    if (m_openPages.empty() && !m_tooManyPages && nowMs - m_lastRequestMs > kNavigationMs)
+    if (m_openPages.empty() && !m_tooManyPages && nowMs - m_lastNavigationMs > kNavigationMs)
         m_allClosedMs = nowMs;
 }
 

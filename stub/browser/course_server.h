@@ -76,9 +76,9 @@ public:
         std::int64_t closedMs = 10'000;
         std::int64_t silenceMs = 30 * 60'000;
     };
-    // A page's request this close before another page said it was closed is
-    // a move from one to the other (the old page hides once the new one
-    // comes), not a reader who left.
+    // A tab that goes to another address this close before its page says it
+    // is closed moved on (to a picture of the course, say: the old page
+    // hides once the new one comes) and was not closed.
     static constexpr std::int64_t kNavigationMs = 3'000;
     // Open pages are counted up to this many; beyond it, only silence ends.
     static constexpr std::size_t kMaxOpenPages = 256;
@@ -154,9 +154,9 @@ private:
 
     bool m_tokenSeen = false;
     IdleLimits m_limits;
-    // Any request with the token; any but a page's word that it is closed.
+    // Any request with the token; the last that opened an address in a tab.
     std::int64_t m_lastActivityMs = 0;
-    std::int64_t m_lastRequestMs = 0;
+    std::int64_t m_lastNavigationMs = INT64_MIN / 2;
     std::set<std::string> m_openPages;
     bool m_tooManyPages = false;
     // When the last open page said it was closed, after no other request.

@@ -106,10 +106,14 @@ private:
     bool m_wouldBlock = false;
 };
 
-std::string Get(const std::string& name)
+// extra: header lines, each ending in CR LF.
+std::string Get(const std::string& name, const std::string& extra = "")
 {
-    return "GET /" + kToken + "/" + name + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(kPort) + "\r\n\r\n";
+    return "GET /" + kToken + "/" + name + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(kPort) + "\r\n" + extra +
+           "\r\n";
 }
+
+const std::string kNavigation = "Sec-Fetch-Mode: navigate\r\n";
 
 std::string Post(const std::string& command, const std::string& body)
 {
@@ -185,18 +189,20 @@ TEST_F(ServeLoopClockTest, APageHiddenForFiveMinutesKeepsItsCourse)
 
 TEST_F(ServeLoopClockTest, ClosingTheLastPageEndsTheRunSoon)
 {
-    sockets.At(0, Get("One.html"));
+    sockets.At(0, Get("One.html", kNavigation));
     sockets.At(100, Post("here", "tab1"));
-    sockets.At(200, Get("Two.html"));
+    sockets.At(200, Get("Two.html", kNavigation));
     sockets.At(300, Post("here", "tab2"));
     // One of two tabs closed: the other still reads.
     sockets.At(kMinute, Post("gone", "tab1"));
+    // The last one goes while its picture still loads.
+    sockets.At(2 * kMinute - 50, Get("pic.png", "Sec-Fetch-Mode: no-cors\r\n"));
     sockets.At(2 * kMinute, Post("gone", "tab2"));
     const auto [idle, when] = ServeUntil(120 * kMinute);
     EXPECT_EQ(idle, ServeEnd::Idle);
     EXPECT_GE(when, 2 * kMinute + CourseServer::IdleLimits{}.closedMs);
     EXPECT_LT(when, 2 * kMinute + CourseServer::IdleLimits{}.closedMs + 1000);
-    ExpectAllAnswered(6);
+    ExpectAllAnswered(7);
 }
 
 TEST_F(ServeLoopClockTest, APageLeftForAPictureOfTheCourseIsNoEnd)
@@ -205,7 +211,7 @@ TEST_F(ServeLoopClockTest, APageLeftForAPictureOfTheCourseIsNoEnd)
     sockets.At(100, Post("here", "tab1"));
     // The reader follows a link to the picture itself: its request comes,
     // then the page that linked to it says it is closed.
-    sockets.At(kMinute, Get("pic.png"));
+    sockets.At(kMinute, Get("pic.png", kNavigation));
     sockets.At(kMinute + 50, Post("gone", "tab1"));
     const auto [end, at] = ServeUntil(10 * kMinute);
     EXPECT_EQ(end, ServeEnd::Done);
