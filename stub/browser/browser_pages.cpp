@@ -13,10 +13,17 @@ namespace {
 constexpr std::string_view kPageStyle =
     "font:15px/1.45 sans-serif;max-width:46em;margin:2em auto;padding:0 1em;color:#222";
 
+// The address of every page holds the run's secret: with no page margin
+// the browser has no room to print its header and footer (the address, the
+// title, the date), and the margin comes back as padding of each page.
+constexpr std::string_view kPrintStyle =
+    "<style>@page{margin:0}@media print{html{padding:14mm 16mm;box-decoration-break:clone;"
+    "-webkit-box-decoration-break:clone}#kv-course-bar{display:none}}</style>";
+
 std::string PageStart(std::string_view title)
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(title) +
-           "</title></head>\n<body style=\"" + std::string(kPageStyle) + "\">\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(title) + "</title>" +
+           std::string(kPrintStyle) + "</head>\n<body style=\"" + std::string(kPageStyle) + "\">\n";
 }
 
 // Line breaks of a message box become line breaks of the page.
@@ -34,11 +41,20 @@ std::string MessageParagraphs(std::string_view text)
     return html;
 }
 
+// A form with a field of its own: a browser such as Lynx sends a form
+// without one as GET, which changes nothing here.
+std::string PostForm(std::string_view command, std::string_view style, std::string_view button)
+{
+    return "<form method=\"post\" action=\"-/" + std::string(command) + "\" style=\"" + std::string(style) +
+           "\"><input type=\"hidden\" name=\"command\" value=\"" + std::string(command) + "\">" +
+           std::string(button) + "</form>";
+}
+
 std::string PostButton(std::string_view command, std::string_view label, std::string_view id, bool focus)
 {
-    return "<form method=\"post\" action=\"-/" + std::string(command) +
-           "\" style=\"display:inline;margin:0 .5em 0 0\"><button type=\"submit\" id=\"" + std::string(id) + "\"" +
-           (focus ? " autofocus" : "") + " style=\"min-width:6em\">" + std::string(label) + "</button></form>";
+    return PostForm(command, "display:inline;margin:0 .5em 0 0",
+                    "<button type=\"submit\" id=\"" + std::string(id) + "\"" + (focus ? " autofocus" : "") +
+                        " style=\"min-width:6em\">" + std::string(label) + "</button>");
 }
 
 constexpr std::string_view kScriptTag = "<script src=\"-/kv.js\"></script>";
@@ -111,8 +127,8 @@ std::string MakeClosedPage(std::string_view title, std::string_view text)
 std::string MakeWaitingPage(std::string_view title)
 {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"1\"><title>" +
-           EscapeHtml(title) + "</title></head>\n<body style=\"" + std::string(kPageStyle) +
-           "\">\n<p>Opening the course...</p>\n</body></html>\n";
+           EscapeHtml(title) + "</title>" + std::string(kPrintStyle) + "</head>\n<body style=\"" +
+           std::string(kPageStyle) + "\">\n<p>Opening the course... (<a href=\"\">again</a>)</p>\n</body></html>\n";
 }
 
 std::string_view CourseScript()
@@ -169,19 +185,22 @@ std::string_view CourseScript()
 
 std::string InjectCourseBar(std::string_view page, const CourseBar& bar)
 {
+    // The spaces between the commands are what a browser without styles
+    // (Lynx, w3m) shows between them.
     constexpr std::string_view kLinkStyle = " style=\"margin-right:1.2em;color:#0645ad\"";
     std::string html = "<div id=\"kv-course-bar\" style=\"font:14px sans-serif;background:#f0f0f0;"
-                       "border-bottom:1px solid #ccc;padding:4px 8px;margin:0 0 8px 0;text-align:left\">"
-                       "<style>@media print{#kv-course-bar{display:none}}</style>";
+                       "border-bottom:1px solid #ccc;padding:4px 8px;margin:0 0 8px 0;text-align:left\">";
+    html += kPrintStyle;
     html += "<a id=\"kv-home\" href=\"" + EscapeHtml(PercentEncode(bar.contentsPage)) + "\"" +
-            std::string(kLinkStyle) + ">Home</a>";
+            std::string(kLinkStyle) + ">Home</a> ";
     if (!bar.helpPage.empty())
         html += "<a id=\"kv-help\" href=\"" + EscapeHtml(PercentEncode(bar.helpPage)) + "\"" +
-                std::string(kLinkStyle) + ">Help</a>";
+                std::string(kLinkStyle) + ">Help</a> ";
     html += "<button type=\"button\" id=\"kv-print\" onclick=\"window.print()\" style=\"margin-right:1.2em\">"
-            "Print</button>";
-    html += "<form method=\"post\" action=\"-/close\" style=\"display:inline;margin:0\">"
-            "<button type=\"submit\" id=\"kv-close\">Close course</button></form></div>";
+            "Print</button> ";
+    html += PostForm("close", "display:inline;margin:0",
+                     "<button type=\"submit\" id=\"kv-close\">Close course</button>");
+    html += "</div>";
     html += kScriptTag;
 
     std::string result;

@@ -418,6 +418,36 @@ TEST_F(CourseServerTest, AnswersOneRangeOfAFile)
     EXPECT_EQ(StatusOf(page), "HTTP/1.1 200 OK");
 }
 
+TEST(BrowserPagesTest, FormsWorkWithoutScriptAndPagesPrintWithoutTheAddress)
+{
+    // Every form that changes something posts a field of its own: a form
+    // without one is sent as GET by Lynx.
+    const std::string question = MakeQuestionPage("My Course", "Accept?", false);
+    const std::string bar = InjectCourseBar("<body>x</body>", {"PackageIndex2.html", "help.html"});
+    for (const auto& [page, command] : {std::pair{question, "accept"}, std::pair{question, "refuse"},
+                                        std::pair{MakeErrorPage("My Course", "Broken"), "ok"}, std::pair{bar, "close"}}) {
+        SCOPED_TRACE(command);
+        const std::string form = "<form method=\"post\" action=\"-/" + std::string(command) + "\"";
+        const std::size_t at = page.find(form);
+        ASSERT_NE(at, std::string::npos);
+        const std::string inside = page.substr(at, page.find("</form>", at) - at);
+        EXPECT_NE(inside.find("<input type=\"hidden\" name=\"command\" value=\"" + std::string(command) + "\">"),
+                  std::string::npos);
+    }
+    // Words of their own where no style sheet spaces them.
+    for (const char* between : {"Home</a> <a", "Help</a> <button", "Print</button> <form"})
+        EXPECT_NE(bar.find(between), std::string::npos) << between;
+    // No page margin leaves the browser no room for its header and footer;
+    // the bar is not printed.
+    for (const std::string& page : {question, bar, MakeClosedPage("My Course", "Closed"), MakeWaitingPage("My Course")}) {
+        EXPECT_NE(page.find("@page{margin:0}"), std::string::npos);
+        EXPECT_NE(page.find("@media print{"), std::string::npos);
+    }
+    EXPECT_NE(bar.find("#kv-course-bar{display:none}"), std::string::npos);
+    // A browser that follows no refresh can go on by hand.
+    EXPECT_NE(MakeWaitingPage("My Course").find("<a href=\"\">"), std::string::npos);
+}
+
 TEST(HttpRequestTest, IncompleteUntilHeaderAndBodyAreIn)
 {
     const std::string request = "POST /t/-/open HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello";
