@@ -58,7 +58,6 @@ add_library(kv_browser_core STATIC
   ${PROJECT_SOURCE_DIR}/stub/browser/browser_pages.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/course_server.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/http_request.cpp
-  ${PROJECT_SOURCE_DIR}/stub/browser/page_charset.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/serve_loop.cpp
   ${PROJECT_SOURCE_DIR}/stub/browser/server_connection.cpp
   ${PROJECT_SOURCE_DIR}/stub/viewer/browser_hand_off.cpp

@@ -2,7 +2,7 @@
 #include "common/text_ops.h"
 
 #include "stub/browser/browser_pages.h"
-#include "stub/browser/page_charset.h"
+#include "common/page_charset.h"
 #include "stub/viewer/navigation_rule.h"
 
 #include "common/file_kind.h"

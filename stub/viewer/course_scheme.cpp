@@ -1,8 +1,10 @@
 #include "stub/viewer/course_scheme.h"
 
-#include "common/path_utils.h"
+#include "common/file_kind.h"
+#include "common/page_charset.h"
 #include "stub/runtime/extract_folder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -15,27 +17,25 @@ namespace kv {
 
 namespace {
 
+// Pages are read whole to find their charset only up to this size; a larger
+// one goes as it is, as the server sends it.
+constexpr qint64 kMaxDecodedPageBytes = 64 << 20;
+
 // What the engine is told a stored file is; it sniffs nothing on a scheme of
-// our own, so a style sheet or a video needs its type named.
-QByteArray ContentTypeOf(const std::string& name)
+// our own, so a style sheet or a video needs its type named, and a page the
+// charset the engine would have read it in as a file.
+QByteArray ContentTypeOf(const std::string& name, const QByteArray* page)
 {
-    std::string extension = GetExtensionOfPath(name);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    static const struct {
-        const char* extension;
-        const char* type;
-    } kTypes[] = {
-        {".html", "text/html"}, {".htm", "text/html"},   {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},  {".png", "image/png"},   {".svg", "image/svg+xml"}, {".webp", "image/webp"},
-        {".css", "text/css"},   {".mp4", "video/mp4"},   {".webm", "video/webm"}, {".mp3", "audio/mpeg"},
-        {".ogg", "audio/ogg"},
-    };
-    for (const auto& known : kTypes)
-        if (extension == known.extension)
-            return known.type;
-    return "application/octet-stream";
+    const FileKind* kind = FindFileKind(name);
+    if (kind == nullptr)
+        return "application/octet-stream";
+    QByteArray type(kind->mimeType.data(), static_cast<qsizetype>(kind->mimeType.size()));
+    if (page != nullptr) {
+        const std::string charset = PageCharset(std::string_view(page->constData(), static_cast<std::size_t>(page->size())));
+        if (!charset.empty())
+            type += "; charset=" + QByteArray::fromStdString(charset);
+    }
+    return type;
 }
 
 } // namespace
@@ -134,7 +134,19 @@ void CCourseScheme::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
-    job->reply(ContentTypeOf(*name), file);
+    if (ClassifyStoredFile(*name) == StoredKind::Page && file->size() <= kMaxDecodedPageBytes) {
+        auto* page = new QBuffer(job);
+        page->setData(file->readAll());
+        const bool read = file->error() == QFileDevice::NoError && page->size() == file->size();
+        delete file;
+        if (!read || !page->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        job->reply(ContentTypeOf(*name, &page->data()), page);
+        return;
+    }
+    job->reply(ContentTypeOf(*name, nullptr), file);
 }
 
 } // namespace kv

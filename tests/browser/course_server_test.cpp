@@ -5,7 +5,7 @@
 #include "stub/browser/browser_pages.h"
 #include "stub/browser/course_server.h"
 #include "stub/browser/http_request.h"
-#include "stub/browser/page_charset.h"
+#include "common/page_charset.h"
 #include "stub/runtime/disclaimer.h"
 
 #include <gtest/gtest.h>

@@ -104,6 +104,8 @@ private slots:
     void closeKeysCloseTheWindow();
     void printsThePageToAPdfFile();
     void folderNameThatIsNotUtf8StillLoads();
+    void pagesAreDecodedAsTheyWereWritten_data();
+    void pagesAreDecodedAsTheyWereWritten();
     void pageReachesNothingOfTheMachine();
     void courseAddressNamesOneStoredFile_data();
     void courseAddressNamesOneStoredFile();
@@ -743,6 +745,26 @@ void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
     folder->Remove();
     QCOMPARE(heading, QStringLiteral("Summer"));
     QCOMPARE(url, CourseUrlOfName(name));
+}
+
+void ViewerWindowTest::pagesAreDecodedAsTheyWereWritten_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    // An author's page that says nothing of its encoding is read as UTF-8
+    // when it is valid UTF-8, as the engine reads such a file; one that
+    // names its charset is read in it.
+    QTest::newRow("utf-8 without a meta charset") << QByteArray("<html><body><h1 id='h'>Caf\xC3\xA9</h1></body></html>");
+    QTest::newRow("windows-1252 declared")
+        << QByteArray("<html><head><meta charset=windows-1252></head><body><h1 id='h'>Caf\xE9</h1></body></html>");
+    QTest::newRow("utf-8 with a byte order mark") << QByteArray("\xEF\xBB\xBF<html><body><h1 id='h'>Caf\xC3\xA9</h1></body></html>");
+}
+
+void ViewerWindowTest::pagesAreDecodedAsTheyWereWritten()
+{
+    QFETCH(QByteArray, page);
+    WriteCourseFile("encoded.html", page);
+    Load([this] { m_frame->Navigate(Path("encoded.html").toStdString()); });
+    QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QString::fromUtf8("Caf\xC3\xA9"));
 }
 
 namespace {

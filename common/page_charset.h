@@ -1,9 +1,9 @@
 #pragma once
-// The charset a served page is sent with, so that the reader's browser
-// decodes an author's page as window mode does. Window mode opens pages as
-// files, and for a file its engine reads a page that declares nothing as
-// UTF-8 when it is valid UTF-8; for an address of a server it never does,
-// and such a page would come out garbled.
+// The charset a course page is sent with, in the window's own scheme and by
+// browser mode's server alike. Course pages were always read as files, and
+// for a file the engines read a page that declares nothing as UTF-8 when it
+// is valid UTF-8; for a page that comes from an address they never do, and
+// such a page would come out garbled.
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "stub/browser/page_charset.h"
+#include "common/page_charset.h"
 
 #include "common/text_encoding.h"
 #include "common/text_ops.h"
