@@ -5,6 +5,7 @@
 #include "common/embedded_table.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/windows_name.h"
 
 #include <cstring>
 #include <ctime>
@@ -92,6 +93,34 @@ void ReadPackageTable(std::span<const unsigned char> file, PackageReport& report
         report.problems.emplace_back(check.message);
 }
 
+std::string EntryLabel(std::size_t index, std::string_view name);
+
+// What the Windows viewer would meet writing the directory's names: a name
+// it refuses, and a name Windows takes for an earlier one's file.
+std::vector<std::string> WindowsNameProblems(const std::vector<PackageEntry>& entries)
+{
+    std::vector<std::string> problems;
+    std::map<std::string, std::size_t> firstOfKey;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        if (const std::string why = WhyNotWindowsName(name); !why.empty()) {
+            problems.push_back(EntryLabel(i, name) + " cannot be written on Windows: " + why);
+            continue;
+        }
+        const auto [first, fresh] = firstOfKey.try_emplace(WindowsNameKey(name), i);
+        if (!fresh && entries[first->second].name != name)
+            problems.push_back(EntryLabel(first->second, entries[first->second].name) + " and " +
+                               EntryLabel(i, name) +
+                               " are one file on Windows: their names differ only in letter case");
+    }
+    return problems;
+}
+
+std::string EntryLabel(std::size_t index, std::string_view name)
+{
+    return "Entry " + std::to_string(index + 1) + " (" + PrintableName(name) + ")";
+}
+
 std::string FormatMessage(std::string_view format, std::string_view text)
 {
     std::string message(format);
@@ -109,6 +138,11 @@ PackageReport InspectPackage(std::span<const unsigned char> file)
     report.platform = PlatformOfProgram(file);
     ReadBrand(file, report);
     ReadPackageTable(file, report);
+    if (report.Sound()) {
+        report.windowsNames = WindowsNameProblems(report.entries);
+        if (report.platform == PackagePlatform::Windows)
+            report.problems.insert(report.problems.end(), report.windowsNames.begin(), report.windowsNames.end());
+    }
     return report;
 }
 
@@ -183,6 +217,17 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
                         (last != i ? " (stored again as entry " + std::to_string(last + 1) + ")" : "") + '\n';
             }
         }
+    }
+    if (report.merged && !report.entries.empty()) {
+        if (report.windowsNames.empty())
+            line("Names on Windows:   ", "every name can be written");
+        else
+            line("Names on Windows:   ", std::to_string(report.windowsNames.size()) +
+                                             (report.platform == PackagePlatform::Windows
+                                                  ? " cannot be written, so the package cannot open there:"
+                                                  : " cannot be written (pages copied to a Windows disk lose them):"));
+        for (const std::string& why : report.windowsNames)
+            text += "  " + why + '\n';
     }
     line("Result:             ", report.Sound() ? "sound package" : "NOT a sound package");
     return text;
