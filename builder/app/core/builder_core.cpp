@@ -47,7 +47,7 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional
     if (only != PackagePlatform::Linux && m_hasWindowsStub)
         stubs.push_back({PackagePlatform::Windows, &m_windowsStub});
     auto path = BuildPackage(m_state, stubs, m_entryCount, m_services);
-    if (!path)
+    if (!path || (m_finish && !m_finish(*path)))
         return std::nullopt;
     if (when == SettingsSave::AfterPackage)
         SaveSettings(m_state, m_services.profile);
