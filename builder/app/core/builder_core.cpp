@@ -1,6 +1,7 @@
 #include "builder/app/core/builder_core.h"
 
 #include "builder/app/core/input_validation.h"
+#include "builder/app/core/stub_version.h"
 #include "common/messenger.h"
 
 #include <vector>
@@ -26,6 +27,9 @@ bool CBuilderCore::TakeWindowsStubImage(const CompilerTable& table, const std::s
         return false;
     m_windowsStub = std::move(*stub);
     m_hasWindowsStub = true;
+    // Its properties (title, author, version) are filled per package; a
+    // stub without a version resource makes packages without one.
+    TakeVersionBlock(m_windowsStub);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/stub_image.h"
+#include "builder/app/core/stub_version.h"
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/index_pages.h"
@@ -539,6 +540,8 @@ std::optional<std::string> BuildPackage(BuilderState& state, std::span<const Pac
     for (const PackageStub& target : stubs) {
         FillPackageHeader(*target.stub, entryCount, state, *days, packageId);
         FillBrandTable(target.stub->BrandData(), target.stub->BrandFallback(), state.ProductName);
+        if (target.platform == PackagePlatform::Windows)
+            FillStubVersion(*target.stub, state, packageId);
         offered.push_back(target.platform);
     }
 
