@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A signed Windows package: coursewright-cli signs it through osslsigncode
 # with a certificate made here by openssl (password from the environment,
-# then from a file); osslsigncode verify passes; under wine64 the signed
+# then from a file, then the key on a SoftHSM token); osslsigncode verify
+# passes; under wine64 the signed
 # package opens its course exactly like the unsigned one (the same parts,
 # each answering 200); a signed package changed in one stored byte fails
 # verify; a wrong password writes nothing.
@@ -16,7 +17,7 @@ source "$(dirname "$0")/../support/program_run.sh"
 wine="${KV_WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 wineserver="$(command -v wineserver64 || command -v wineserver || true)"
 [ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver64
-for tool in osslsigncode openssl; do
+for tool in osslsigncode openssl softhsm2-util; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup-deps.sh installs it)"
 done
 
@@ -48,10 +49,24 @@ COURSEWRIGHT_SIGN_PASSWORD='pass phrase' "$cli" build "$work/course" --fresh --p
 "$cli" build "$work/course" --fresh --platform windows --name "Signed Course" --quiet \
   --sign-pkcs12 "$work/author.p12" --sign-password-file "$work/author.pass" -o "$work/out/from-file.exe" \
   > /dev/null 2> "$work/err" || fail "signing with a password file failed: $(cat "$work/err")"
-[ "$(ls "$work/out" | sort | tr '\n' ' ')" = "from-file.exe plain.exe signed.exe " ] ||
+# A key on a token: SoftHSM's, with its own store here, the PIN from the
+# environment; osslsigncode reaches it through OpenSSL's PKCS#11 engine.
+module="$(ls /usr/lib/softhsm/libsofthsm2.so /usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so 2>/dev/null | head -n 1)"
+[ -n "$module" ] || fail "SoftHSM is missing (scripts/setup-deps.sh installs softhsm2)"
+mkdir -p "$work/tokens"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$work/tokens" > "$work/softhsm2.conf"
+export SOFTHSM2_CONF="$work/softhsm2.conf"
+softhsm2-util --init-token --free --label course --pin 4711 --so-pin 0815 > /dev/null || fail "no token"
+openssl pkcs8 -topk8 -nocrypt -in "$work/author.key" -out "$work/author.p8"
+softhsm2-util --import "$work/author.p8" --token course --label author --id 01 --pin 4711 > /dev/null ||
+  fail "the key did not go onto the token"
+COURSEWRIGHT_SIGN_PASSWORD=4711 "$cli" build "$work/course" --fresh --platform windows --name "Signed Course" --quiet \
+  --sign-pkcs11 "$module" --sign-cert "$work/author.crt" --sign-key 'pkcs11:token=course;object=author;type=private' \
+  -o "$work/out/token.exe" > /dev/null 2> "$work/err" || fail "signing with a token failed: $(cat "$work/err")"
+[ "$(ls "$work/out" | sort | tr '\n' ' ')" = "from-file.exe plain.exe signed.exe token.exe " ] ||
   fail "the output folder holds: $(ls -a "$work/out")"
 [ "$(stat -c %a "$work/out/signed.exe")" = 755 ] || fail "the signed package has mode $(stat -c %a "$work/out/signed.exe")"
-for package in signed from-file; do
+for package in signed from-file token; do
   osslsigncode verify -CAfile "$work/author.crt" -in "$work/out/$package.exe" > "$work/verify" 2>&1 ||
     fail "osslsigncode verify refuses $package.exe: $(cat "$work/verify")"
   grep -q 'Signature verification: ok' "$work/verify" || fail "no verified signature: $(cat "$work/verify")"
