@@ -298,6 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "only in letter case"}),
     [](const testing::TestParamInfo<WindowsNameCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PackageInspection, ALinuxPackageThatNamesTheViewersLockFileIsNotSound)
+{
+    std::string file = package;
+    const auto data = TableData(file);
+    const PackageEntry e = ReadPackageEntry(data, 4);
+    WritePackageEntry(data, 4, e.offset, e.size, ".loftmere-lock-new");
+    Reseal(file);
+    std::string out, err;
+    EXPECT_EQ(Inspect(file, out, err), 1);
+    EXPECT_EQ(err, "coursewright-cli: Entry 5 (.loftmere-lock-new) cannot be written: the viewer keeps that name for "
+                   "its lock file\n");
+    EXPECT_NE(out.find("Result:             NOT a sound package\n"), std::string::npos) << out;
+}
+
 TEST_F(PackageInspection, ASoundPackageSaysEveryNameCanBeWrittenOnWindows)
 {
     std::string out, err;

@@ -6,6 +6,7 @@
 #include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/windows_name.h"
+#include "stub/runtime/extract_folder.h"
 
 #include <cstring>
 #include <ctime>
@@ -142,6 +143,12 @@ PackageReport InspectPackage(std::span<const unsigned char> file)
         report.windowsNames = WindowsNameProblems(report.entries);
         if (report.platform == PackagePlatform::Windows)
             report.problems.insert(report.problems.end(), report.windowsNames.begin(), report.windowsNames.end());
+        // The Linux viewer keeps its lock file's names for itself.
+        if (report.platform == PackagePlatform::Linux)
+            for (std::size_t i = 0; i < report.entries.size(); ++i)
+                if (report.entries[i].name == kFolderLockName || report.entries[i].name == kFolderLockNewName)
+                    report.problems.push_back(EntryLabel(i, report.entries[i].name) +
+                                              " cannot be written: the viewer keeps that name for its lock file");
     }
     return report;
 }
