@@ -83,6 +83,8 @@ expect_line named "$version" "ProductVersion=$file_version"
 expect_line named "$version" "fixed file version=$file_version"
 expect_line named "$version" "fixed product version=$file_version"
 "$cli" inspect "$work/named.exe" > "$work/inspect" 2>&1 || fail "inspect refuses the package: $(cat "$work/inspect")"
+expect_line inspect "$(cat "$work/inspect")" \
+  "Properties:         \"Caf$(printf '\xc3\xa9') Course\", company \"Ann Author\", version $file_version"
 
 # Without an author the company stays empty; the slots hold nothing else.
 "$cli" build "$work/course" --fresh --platform windows --name "Plain" --your-name "" --quiet -o "$work/plain.exe" \

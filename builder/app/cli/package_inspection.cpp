@@ -5,6 +5,7 @@
 #include "common/embedded_table.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/version_resource.h"
 #include "common/windows_name.h"
 #include "stub/runtime/extract_folder.h"
 
@@ -139,6 +140,10 @@ PackageReport InspectPackage(std::span<const unsigned char> file)
     report.platform = PlatformOfProgram(file);
     ReadBrand(file, report);
     ReadPackageTable(file, report);
+    if (report.platform == PackagePlatform::Windows)
+        if (const auto place = FindVersionBlock(file))
+            if (const auto reading = ReadVersionBlock(file.subspan(place->offset, place->size)))
+                report.properties = reading->strings;
     if (report.Sound()) {
         report.windowsNames = WindowsNameProblems(report.entries);
         if (report.platform == PackagePlatform::Windows)
@@ -197,6 +202,31 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
         line("Brand check:        ", "passed");
     if (report.hasBrandTable && report.brandStatus == BrandStatus::Filled)
         line("Title:              ", PrintableName(report.title));
+    if (report.properties) {
+        // What Explorer's properties show: product, company, version.
+        std::string shown;
+        std::string company;
+        std::string version;
+        for (std::size_t at = 0; at < report.properties->size();) {
+            const std::size_t end = report.properties->find('\n', at);
+            const std::string entry = report.properties->substr(at, end - at);
+            const std::size_t tab = entry.find('\t');
+            if (tab != std::string::npos) {
+                const std::string key = entry.substr(0, tab);
+                const std::string value = PrintableName(entry.substr(tab + 1));
+                if (key == "ProductName")
+                    shown = value;
+                else if (key == "CompanyName")
+                    company = value;
+                else if (key == "FileVersion")
+                    version = value;
+            }
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        line("Properties:         ", "\"" + shown + "\", company \"" + company + "\", version " + version);
+    }
     if (!report.hasPackageTable) {
         line("Package table:      ", "none");
     } else if (!report.merged) {

@@ -48,6 +48,9 @@ struct PackageReport {
     // Of a sound directory, each name (or pair of names) Windows could not
     // write, in words; problems of a Windows package, a note of a Linux one.
     std::vector<std::string> windowsNames;
+    // A Windows package's properties as Explorer shows them, when it has a
+    // version resource: "key\tvalue\n" lines of its strings.
+    std::optional<std::string> properties;
 
     bool Sound() const { return problems.empty(); }
 };
