@@ -90,10 +90,16 @@ kv_strict_warnings(kv_browser_win32)
 # carry: the package's embedded tables (each marker exactly twice in it)
 # and browser mode. Of the GUI subsystem, so no console window opens
 # beside the course; static like every program here.
+# Its icon and version resource come from launcher.rc.
+enable_language(RC)
 add_executable(loftmere-launcher
   ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher_main.cpp
   ${PROJECT_SOURCE_DIR}/stub/launcher/stub_tables.cpp
+  ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher.rc
 )
+target_include_directories(loftmere-launcher PRIVATE ${PROJECT_SOURCE_DIR})
+set_source_files_properties(${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher.rc PROPERTIES
+                            OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/stub/resources/loftmere.ico;${PROJECT_SOURCE_DIR}/common/version_slots.h")
 target_link_libraries(loftmere-launcher PRIVATE kv_browser_win32)
 # No link time in the PE header: the builders that carry it build the same
 # bytes from the same sources.

@@ -3,13 +3,13 @@
 # The subcommands, their operands and the options of build are read from the
 # program's own --help, so a new option completes without a change here.
 # What a value or an operand completes to follows its name in the help:
-# FILE, PATH and PACKAGE complete files, FOLDER and DIR folders, PLATFORM
+# FILE, PATH, MODULE and PACKAGE complete files, FOLDER and DIR folders, PLATFORM
 # the two platforms, anything else (TEXT, URL, N) nothing.
 
 _coursewright_cli_complete_kind()
 {
     case $1 in
-        FILE | PATH | PACKAGE) _filedir ;;
+        FILE | PATH | MODULE | PACKAGE) _filedir ;;
         FOLDER | DIR) _filedir -d ;;
         PLATFORM) COMPREPLY=($(compgen -W 'linux windows' -- "$cur")) ;;
         *) COMPREPLY=() ;;
@@ -34,7 +34,7 @@ _coursewright_cli()
             command=${BASH_REMATCH[2]}
             commands+=" $command"
             operands[$command]=${BASH_REMATCH[4]//\[options\]/}
-        elif [[ $line =~ ^\ \ (-[A-Za-z],\ )?(--[A-Za-z][A-Za-z-]*)(\ ([A-Z][A-Z_]*))?(\ |$) ]]; then
+        elif [[ $line =~ ^\ \ (-[A-Za-z],\ )?(--[A-Za-z][A-Za-z0-9-]*)(\ ([A-Z][A-Z_]*))?(\ |$) ]]; then
             local short=${BASH_REMATCH[1]%, } long=${BASH_REMATCH[2]} value=${BASH_REMATCH[4]}
             options+=" $long"
             values[$long]=$value

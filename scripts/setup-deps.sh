@@ -16,6 +16,7 @@ PACKAGES=(
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
   binutils procps util-linux
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
+  osslsigncode openssl icoutils softhsm2 libengine-pkcs11-openssl
   chromium chromium-driver python3-selenium
   firefox-esr lynx poppler-utils
 )

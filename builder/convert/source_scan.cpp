@@ -33,6 +33,23 @@ bool IsSkippedName(std::string_view name)
     return lower == "ziuwguywvrgsad.dat" || lower == "thumbs.db";
 }
 
+// What a course folder's entry is when it is no plain file (info: what a
+// link leads to; leads: false when it leads nowhere).
+std::string WhatIsNotPlain(bool leads, const struct stat& info)
+{
+    if (!leads)
+        return "a link that leads nowhere";
+    if (S_ISDIR(info.st_mode))
+        return "a link to a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device";
+    return "not a plain file";
+}
+
 // Closes the listing on every path out of the scan.
 struct DirCloser {
     DIR* dir;
@@ -97,19 +114,28 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
         const std::string_view name = entry->d_name;
         struct stat link {};
         if (::fstatat(dirFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since the listing
+        // Sub-folders are never read, and hidden files and backups are left
+        // out whatever they are.
+        if (S_ISDIR(link.st_mode) || IsSkippedName(name))
             continue;
-        // Only plain files (or links to them) are course files; folders,
-        // devices and pipes are not read by the build.
-        struct stat info = link;
-        if (S_ISLNK(link.st_mode) && ::fstatat(dirFd, entry->d_name, &info, 0) != 0)
-            continue;
-        if (!S_ISREG(info.st_mode))
-            continue;
-        if (IsSkippedName(name))
-            continue;
-        if (ClassifySourceFile(name) == SourceKind::NotContent) {
+        const SourceKind kind = ClassifySourceFile(name);
+        if (kind == SourceKind::NotContent) {
             table.skipped.emplace_back(name);
             continue;
+        }
+        // Plain files and links to them are course files. Anything else the
+        // build would not read, so it is refused by name rather than left
+        // out without a word; a link to a folder is a sub-folder, unless
+        // its name says it is course content.
+        struct stat info = link;
+        const bool leads = !S_ISLNK(link.st_mode) || ::fstatat(dirFd, entry->d_name, &info, 0) == 0;
+        if (leads && S_ISDIR(info.st_mode) && (kind == SourceKind::Unsupported || !Contains(name, ".")))
+            continue;
+        if (!leads || !S_ISREG(info.st_mode)) {
+            messenger.ShowError("File \"" + std::string(name) + "\" is " + WhatIsNotPlain(leads, info) +
+                                std::string(kNotPlainFileTail));
+            return false;
         }
         if (S_ISLNK(link.st_mode) && !LiesInsideFolder(table.held->resolved() + std::string(name),
                                                        table.held->resolved())) {

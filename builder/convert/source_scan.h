@@ -51,7 +51,8 @@ struct SourceFileTable {
 // and "Ziuwguywvrgsad.dat"/"Thumbs.db" (any case) are skipped; files that are
 // not content (SourceKind::NotContent) go to skipped. Skipped names do not
 // count towards the limit. False after "Unable to scan folder \n\n%s",
-// "There are too many files in your package" or the link message below.
+// "There are too many files in your package", the link message or the
+// not-a-plain-file message below.
 bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table);
 
 // A course folder is outside input: a link in it may point anywhere on the
@@ -59,6 +60,14 @@ bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFile
 inline constexpr std::string_view kLinkOutsideFolder =
     "File \"%s\" is a link to a file outside the course folder\n\nPlease put a copy of the file itself into "
     "the folder";
+
+// Anything in the folder that is neither a plain file (or a link to one) nor
+// a sub-folder is refused by name: a pipe, a device, a socket, a link that
+// leads nowhere, a link to a folder named like course content. The message
+// is "File \"NAME\" is WHAT" followed by this.
+inline constexpr std::string_view kNotPlainFileTail =
+    ", not a file the package can hold\n\nPlease remove it from the course folder, or put the file itself in "
+    "its place";
 
 // Reads the file name of the scanned folder (the folder's own file, or a
 // link to a file inside the folder). nullopt after "Unable to read file: %s"

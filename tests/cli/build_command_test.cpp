@@ -231,6 +231,36 @@ TEST_F(BuildCommand, ABuilderWithoutAWindowsStubRefusesWindowsInOneSentence)
     EXPECT_FALSE(fs::exists(course + "/BrackenloomSettings.dat"));
 }
 
+TEST_F(BuildCommand, SigningWithoutOsslsigncodeBuildsNothing)
+{
+    const std::string course = CopyExample(work, "article-course");
+    const std::string windowsStubFile = work.Write("loftmere.exe", FakeWindowsStub());
+    BuildOptions options;
+    options.folder = course;
+    options.platform = "windows";
+    options.output = out.file("signed.exe");
+    options.signPkcs12 = work.Write("author.p12", "not read");
+    std::ostringstream stdOut;
+    std::ostringstream stdErr;
+    StreamMessenger messenger(stdErr);
+    FixedClock clock;
+    BuildEnvironment environment{messenger, clock, stdOut, nullptr, work.path().string()};
+    environment.signTool = work.file("no-such-osslsigncode");
+    const int exitCode = RunBuildCommand(options, environment, [&](CBuilderCore& core) {
+        return core.TakeStubImage(CompilerTable{true, 0, static_cast<std::uint32_t>(fs::file_size(stubFile))},
+                                  stubFile) &&
+               core.TakeWindowsStubImage(
+                   CompilerTable{true, 0, static_cast<std::uint32_t>(fs::file_size(windowsStubFile))},
+                   windowsStubFile);
+    });
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(stdErr.str(), "coursewright-cli: Signing needs osslsigncode, which is not installed (Debian package "
+                            "osslsigncode) - No package was written\n");
+    EXPECT_EQ(stdOut.str(), "");
+    EXPECT_TRUE(fs::is_empty(out.path()));
+    EXPECT_FALSE(fs::exists(course + "/BrackenloomSettings.dat"));
+}
+
 TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
 {
     const std::string course = CopyExample(work, "single-file-course");

@@ -217,6 +217,108 @@ INSTANTIATE_TEST_SUITE_P(
                    "Package data is corrupted - file data outside the package"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// Names a Windows package's viewer cannot write: inspect checks them as the
+// viewer of the package's own system does, says why, and prints no raw
+// control byte. A Linux package with the same names is sound, with a note.
+struct WindowsNameCase {
+    const char* name;
+    std::string entry4;      // the name given to entry 5 (the first course page)
+    std::string entry5 = {}; // and to entry 6, when given
+    std::string problem;
+};
+
+void PrintTo(const WindowsNameCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowsNames : public PackageInspection, public testing::WithParamInterface<WindowsNameCase> {
+protected:
+    std::string Renamed(std::string file)
+    {
+        const auto data = TableData(file);
+        const PackageEntry e4 = ReadPackageEntry(data, 4);
+        WritePackageEntry(data, 4, e4.offset, e4.size, GetParam().entry4);
+        if (!GetParam().entry5.empty()) {
+            const PackageEntry e5 = ReadPackageEntry(data, 5);
+            WritePackageEntry(data, 5, e5.offset, e5.size, GetParam().entry5);
+        }
+        Reseal(file);
+        return file;
+    }
+};
+
+TEST_P(WindowsNames, MakeAWindowsPackageUnsoundAndALinuxOneNoted)
+{
+    BuildOptions options;
+    options.folder = course;
+    options.output = work.file("basics-windows.exe");
+    options.name = "Coursewright Basics";
+    options.platform = "windows";
+    const BuildRun run =
+        RunBuild(options, stubFile, work.path().string(), 1780000000, work.Write("loftmere.exe", FakeWindowsStub()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string windows = Renamed(ReadFileBytes(work.file("basics-windows.exe")));
+
+    std::string out, err;
+    EXPECT_EQ(Inspect(windows, out, err), 1);
+    EXPECT_EQ(err, "coursewright-cli: " + GetParam().problem + "\n");
+    EXPECT_NE(out.find("Names on Windows:   1 cannot be written, so the package cannot open there:\n  " +
+                       GetParam().problem + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Result:             NOT a sound package\n"), std::string::npos) << out;
+    for (const std::string* text : {&out, &err})
+        for (const char c : *text)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "a raw control byte in: " << *text;
+    EXPECT_EQ(Extract(windows, work.file("out"), err), 1);
+    EXPECT_FALSE(fs::exists(work.file("out")));
+
+    EXPECT_EQ(Inspect(Renamed(package), out, err), 0);
+    EXPECT_NE(out.find("Names on Windows:   1 cannot be written (pages copied to a Windows disk lose them):\n  " +
+                       GetParam().problem + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Result:             sound package\n"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsNames,
+    testing::Values(
+        WindowsNameCase{"backslashes_leave_the_folder", "..\\..\\escape.html", {},
+                        "Entry 5 (..\\x5C..\\x5Cescape.html) cannot be written on Windows: it holds \"\\\""},
+        WindowsNameCase{"control_byte", "a\x01" "b.html", {},
+                        "Entry 5 (a\\x01b.html) cannot be written on Windows: it holds a control character"},
+        WindowsNameCase{"device", "aux.html", {},
+                        "Entry 5 (aux.html) cannot be written on Windows: \"AUX\" is the name of a device on "
+                        "Windows, with any extension"},
+        WindowsNameCase{"stream", "page.html:secret", {},
+                        "Entry 5 (page.html:secret) cannot be written on Windows: it holds \":\""},
+        WindowsNameCase{"not_utf8", "caf\xE9.html", {},
+                        "Entry 5 (caf\xE9.html) cannot be written on Windows: it is not UTF-8 text"},
+        WindowsNameCase{"letter_case_only", "Intro.html", "INTRO.html",
+                        "Entry 5 (Intro.html) and Entry 6 (INTRO.html) are one file on Windows: their names differ "
+                        "only in letter case"}),
+    [](const testing::TestParamInfo<WindowsNameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackageInspection, ALinuxPackageThatNamesTheViewersLockFileIsNotSound)
+{
+    std::string file = package;
+    const auto data = TableData(file);
+    const PackageEntry e = ReadPackageEntry(data, 4);
+    WritePackageEntry(data, 4, e.offset, e.size, ".loftmere-lock-new");
+    Reseal(file);
+    std::string out, err;
+    EXPECT_EQ(Inspect(file, out, err), 1);
+    EXPECT_EQ(err, "coursewright-cli: Entry 5 (.loftmere-lock-new) cannot be written: the viewer keeps that name for "
+                   "its lock file\n");
+    EXPECT_NE(out.find("Result:             NOT a sound package\n"), std::string::npos) << out;
+}
+
+TEST_F(PackageInspection, ASoundPackageSaysEveryNameCanBeWrittenOnWindows)
+{
+    std::string out, err;
+    EXPECT_EQ(Inspect(package, out, err), 0);
+    EXPECT_NE(out.find("Names on Windows:   every name can be written\n"), std::string::npos) << out;
+}
+
 TEST_F(PackageInspection, ExtractWritesEveryStoredFileUnchanged)
 {
     std::string err;

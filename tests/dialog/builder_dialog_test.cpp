@@ -16,6 +16,7 @@
 #include "common/brand_table.h"
 #include "common/package_check.h"
 #include "common/package_table.h"
+#include "common/version_resource.h"
 #include "fake_builder.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
@@ -38,6 +39,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include "common/version_resource.h"
+
 #include <QtTest>
 
 #include <cstdlib>
@@ -501,8 +504,24 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
     auto inWord = [&](std::size_t at, std::size_t word) {
         return at >= data + 4 * word && at < data + 4 * word + 4;
     };
+    // A Windows package's version is its build time too; its names are
+    // the same.
+    const auto version = FindVersionBlock(image);
+    auto inVersion = [&](std::size_t at) {
+        return version && at >= version->offset && at < version->offset + version->size;
+    };
+    if (version) {
+        const std::span<const unsigned char> other(reinterpret_cast<const unsigned char*>(b.data()), b.size());
+        const auto readA = ReadVersionBlock(image.subspan(version->offset, version->size));
+        const auto readB = ReadVersionBlock(other.subspan(version->offset, version->size));
+        QVERIFY(readA && readB);
+        for (const char* key : {"ProductName", "CompanyName", "FileDescription"})
+            QCOMPARE(readA->String(key), readB->String(key));
+        QCOMPARE(readA->String("ProductName"), std::optional<std::string>("Parity Course"));
+        QCOMPARE(readA->String("CompanyName"), std::optional<std::string>("Ann Author"));
+    }
     for (std::size_t at = 0; at < a.size(); ++at) {
-        if (a[at] != b[at] && !inWord(at, pkg::kPackageIdWord) && !inWord(at, pkg::kChecksumWord))
+        if (a[at] != b[at] && !inWord(at, pkg::kPackageIdWord) && !inWord(at, pkg::kChecksumWord) && !inVersion(at))
             QFAIL(qPrintable(QStringLiteral("the packages differ at byte %1").arg(at)));
     }
 }

@@ -235,19 +235,33 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const HostileFolder&) { return std::vector<std::string>{kTwoFrontPages}; }},
         HostileCase{"FileNameWithMarkup",
                     [](HostileFolder& f) { f.Course("<img src=x onerror=alert(1)> & more.txt", "Text."); },
+                    [](const HostileFolder&) {
+                        return std::vector<std::string>{
+                            "File \"<img src=x onerror=alert(1)> & more.txt\" becomes the page \"<img Src=x "
+                            "Onerror=alert(1)> & More.html\", a name that cannot be used on Windows: it holds \"<\""
+                            "\n\nPlease rename the file: the names in a package must work on Windows too"};
+                    }},
+        HostileCase{"FileNameWithQuoteAndAmpersand",
+                    [](HostileFolder& f) { f.Course("x' onclick='alert(1) & more.txt", "Text."); },
                     Built,
                     [](const HostileFolder&, const StoredFiles& files) {
-                        const std::string& page = files.at("<img Src=x Onerror=alert(1)> & More.html");
-                        EXPECT_NE(page.find("&lt;img Src=x Onerror=alert(1)&gt; &amp; More"), std::string::npos);
-                        EXPECT_EQ(page.find("<img"), std::string::npos);
+                        const std::string& page = files.at("X' Onclick='alert(1) & More.html");
+                        EXPECT_NE(page.find("X' Onclick='alert(1) &amp; More"), std::string::npos);
                     }},
         HostileCase{"MarkdownFileNameWithMarkup",
                     [](HostileFolder& f) { f.Course("<img src=x onerror=alert(1)> & more.md", "Text."); },
+                    [](const HostileFolder&) {
+                        return std::vector<std::string>{
+                            "File \"<img src=x onerror=alert(1)> & more.md\" becomes the page \"<img Src=x "
+                            "Onerror=alert(1)> & More.html\", a name that cannot be used on Windows: it holds \"<\""
+                            "\n\nPlease rename the file: the names in a package must work on Windows too"};
+                    }},
+        HostileCase{"MarkdownFileNameWithQuoteAndAmpersand",
+                    [](HostileFolder& f) { f.Course("x' onclick='alert(1) & more.md", "Text."); },
                     Built,
                     [](const HostileFolder&, const StoredFiles& files) {
-                        const std::string& page = files.at("<img Src=x Onerror=alert(1)> & More.html");
-                        EXPECT_NE(page.find("&lt;img Src=x Onerror=alert(1)&gt; &amp; More"), std::string::npos);
-                        EXPECT_EQ(page.find("<img"), std::string::npos);
+                        const std::string& page = files.at("X' Onclick='alert(1) & More.html");
+                        EXPECT_NE(page.find("X' Onclick='alert(1) &amp; More"), std::string::npos);
                     }},
         HostileCase{"AdvertImageNameWithAQuote",
                     [](HostileFolder& f) {

@@ -204,6 +204,30 @@ INSTANTIATE_TEST_SUITE_P(
                       EndRow{"SessionWindow", EndTheSession, true}),
     [](const ::testing::TestParamInfo<EndRow>& info) { return std::string(info.param.name); });
 
+// While a logoff may be held up, Windows's list of the programs that hold
+// it says why; a logoff called off takes the reason back. Wine keeps no
+// reasons (it neither takes nor tells them), so there the watcher's word is
+// taken.
+TEST(SessionEndReason, IsGivenWhileTheSessionMayEndAndTakenBackWhenItGoesOn)
+{
+    const bool underWine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    SessionEndWatcher watcher([] {});
+    const HWND window = watcher.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(SessionEndWatcher::ReasonGiven());
+    ASSERT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_TRUE(SessionEndWatcher::ReasonGiven());
+    if (!underWine) {
+        wchar_t reason[128] = {};
+        DWORD length = 128;
+        ASSERT_TRUE(::ShutdownBlockReasonQuery(window, reason, &length));
+        EXPECT_EQ(std::wstring(reason), std::wstring(kShutdownBlockReason));
+    }
+    ::SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(SessionEndWatcher::ReasonGiven());
+    EXPECT_FALSE(SessionEndWatcher::Ended());
+}
+
 TEST_F(Win32BrowserPlatformTest, AnEndDuringStartUpEndsTheFirstServe)
 {
     MakePlatform();

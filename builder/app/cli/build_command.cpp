@@ -2,6 +2,7 @@
 
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/cli_platform.h"
+#include "builder/app/cli/package_signing.h"
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/silent_messenger.h"
@@ -176,7 +177,23 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     advice.imageRemedy = kImageOptionRemedy;
     advice.hiddenImageRemedy = {};
     advice.refused = [&](std::string_view key) { NoteStoredValue(messenger, taken, settingsFile, key); };
-    CBuilderCore core(BuilderServices{messenger, profile, saveDialog, busy, close, environment.clock, advice});
+    // A package to be signed is signed before it counts as made; without
+    // the tool to sign it, nothing is built.
+    const std::optional<SigningRequest> signing = SigningRequestOf(options);
+    std::optional<std::string> signTool;
+    if (signing && !(signTool = FindProgram(environment.signTool))) {
+        messenger.ShowError(std::string(kNoSigningTool));
+        return 1;
+    }
+    BuilderServices services{messenger, profile, saveDialog, busy, close, environment.clock, advice};
+    CBuilderCore core(services);
+    if (signing)
+        core.SetFinishPackage([&](const std::string& path) {
+            SigningRequest request = *signing;
+            request.description = core.State().ProductName;
+            request.link = core.State().WebLink;
+            return SignPackage(request, path, *signTool, messenger);
+        });
 
     // The dialog's start-up: the stub first, then the (default) values.
     if (!loadStub(core))

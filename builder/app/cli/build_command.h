@@ -22,6 +22,7 @@ struct BuildEnvironment {
     std::ostream& out;          // the written package's path, one line
     std::ostream* progress;     // a terminal to tell about the gathering; may be null
     std::string currentFolder;  // relative paths and the default package go here
+    std::string signTool = "osslsigncode"; // what signs a Windows package, looked up in PATH
 };
 
 // Puts the stub into the core, as the dialog's start-up does; false after

@@ -30,6 +30,12 @@ const BuildOption kBuildOptions[] = {
     {"", "--ad-link", &BuildOptions::adLink, nullptr, "URL", "target of the advert's image and link", "AdvertLink2"},
     {"", "--days", &BuildOptions::days, nullptr, "N", "days between parts, 0 to 999", "DaysApart"},
     {"", "--your-name", &BuildOptions::yourName, nullptr, "TEXT", "your name, put into a single-file course", "YourName"},
+    {"", "--sign-pkcs12", &BuildOptions::signPkcs12, nullptr, "FILE", "sign a Windows package with the certificate and key in FILE (osslsigncode)"},
+    {"", "--sign-pkcs11", &BuildOptions::signPkcs11, nullptr, "MODULE", "sign a Windows package with a key on a token, through its PKCS#11 MODULE"},
+    {"", "--sign-cert", &BuildOptions::signCertificate, nullptr, "FILE", "with --sign-pkcs11: the certificate (PEM), with its chain"},
+    {"", "--sign-key", &BuildOptions::signKey, nullptr, "URI", "with --sign-pkcs11: the key's PKCS#11 URI (pkcs11:...)"},
+    {"", "--sign-password-file", &BuildOptions::signPasswordFile, nullptr, "FILE", "the key's password or PIN (else $COURSEWRIGHT_SIGN_PASSWORD)"},
+    {"", "--sign-timestamp", &BuildOptions::signTimestamp, nullptr, "URL", "a time-stamping server, so the signature outlives the certificate"},
     {"", "--fresh", nullptr, &BuildOptions::fresh, "", "ignore the folder's settings file"},
     {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress and no success message"},
 };
@@ -107,6 +113,19 @@ ParseResult ParseBuild(std::span<const std::string> args)
     }
     if (!haveFolder || line.build.folder.empty())
         return Refuse("build needs the course folder");
+    const BuildOptions& build = line.build;
+    const bool signs = build.signPkcs12 || build.signPkcs11;
+    if (!signs && (build.signCertificate || build.signKey || build.signPasswordFile || build.signTimestamp))
+        return Refuse("--sign-cert, --sign-key, --sign-password-file and --sign-timestamp go with --sign-pkcs12 or "
+                      "--sign-pkcs11");
+    if (signs && PlatformOf(build) != PackagePlatform::Windows)
+        return Refuse("--sign-pkcs12 and --sign-pkcs11 sign Windows packages: add --platform windows");
+    if (build.signPkcs12 && build.signPkcs11)
+        return Refuse("--sign-pkcs12 and --sign-pkcs11 are two ways to sign: give one");
+    if (build.signPkcs12 && (build.signCertificate || build.signKey))
+        return Refuse("--sign-cert and --sign-key go with --sign-pkcs11: a PKCS#12 file holds both");
+    if (build.signPkcs11 && (!build.signCertificate || !build.signKey))
+        return Refuse("--sign-pkcs11 needs --sign-cert FILE and --sign-key URI");
     return ParseResult{std::move(line), {}};
 }
 

@@ -36,6 +36,14 @@ struct BuildOptions {
     std::optional<std::string> adLink;        // AdvertLink2
     std::optional<std::string> days;          // DaysApart, digits only
     std::optional<std::string> yourName;      // YourName
+    // Authenticode signing of a Windows package, through osslsigncode; the
+    // password comes from a file or the environment, never from here.
+    std::optional<std::string> signPkcs12;       // --sign-pkcs12: certificate and key in one file
+    std::optional<std::string> signPkcs11;       // --sign-pkcs11: the token's PKCS#11 module
+    std::optional<std::string> signCertificate;  // --sign-cert: with a token, the certificate file
+    std::optional<std::string> signKey;          // --sign-key: with a token, the key's PKCS#11 URI
+    std::optional<std::string> signPasswordFile; // --sign-password-file
+    std::optional<std::string> signTimestamp;    // --sign-timestamp: a time-stamping server
     bool fresh = false;                       // the folder's settings file is not read
     bool quiet = false;                       // no progress and no success message
 };

@@ -5,6 +5,9 @@
 #include "common/embedded_table.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/version_resource.h"
+#include "common/windows_name.h"
+#include "stub/runtime/extract_folder.h"
 
 #include <cstring>
 #include <ctime>
@@ -92,6 +95,34 @@ void ReadPackageTable(std::span<const unsigned char> file, PackageReport& report
         report.problems.emplace_back(check.message);
 }
 
+std::string EntryLabel(std::size_t index, std::string_view name);
+
+// What the Windows viewer would meet writing the directory's names: a name
+// it refuses, and a name Windows takes for an earlier one's file.
+std::vector<std::string> WindowsNameProblems(const std::vector<PackageEntry>& entries)
+{
+    std::vector<std::string> problems;
+    std::map<std::string, std::size_t> firstOfKey;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        if (const std::string why = WhyNotWindowsName(name); !why.empty()) {
+            problems.push_back(EntryLabel(i, name) + " cannot be written on Windows: " + why);
+            continue;
+        }
+        const auto [first, fresh] = firstOfKey.try_emplace(WindowsNameKey(name), i);
+        if (!fresh && entries[first->second].name != name)
+            problems.push_back(EntryLabel(first->second, entries[first->second].name) + " and " +
+                               EntryLabel(i, name) +
+                               " are one file on Windows: their names differ only in letter case");
+    }
+    return problems;
+}
+
+std::string EntryLabel(std::size_t index, std::string_view name)
+{
+    return "Entry " + std::to_string(index + 1) + " (" + PrintableName(name) + ")";
+}
+
 std::string FormatMessage(std::string_view format, std::string_view text)
 {
     std::string message(format);
@@ -109,6 +140,21 @@ PackageReport InspectPackage(std::span<const unsigned char> file)
     report.platform = PlatformOfProgram(file);
     ReadBrand(file, report);
     ReadPackageTable(file, report);
+    if (report.platform == PackagePlatform::Windows)
+        if (const auto place = FindVersionBlock(file))
+            if (const auto reading = ReadVersionBlock(file.subspan(place->offset, place->size)))
+                report.properties = reading->strings;
+    if (report.Sound()) {
+        report.windowsNames = WindowsNameProblems(report.entries);
+        if (report.platform == PackagePlatform::Windows)
+            report.problems.insert(report.problems.end(), report.windowsNames.begin(), report.windowsNames.end());
+        // The Linux viewer keeps its lock file's names for itself.
+        if (report.platform == PackagePlatform::Linux)
+            for (std::size_t i = 0; i < report.entries.size(); ++i)
+                if (report.entries[i].name == kFolderLockName || report.entries[i].name == kFolderLockNewName)
+                    report.problems.push_back(EntryLabel(i, report.entries[i].name) +
+                                              " cannot be written: the viewer keeps that name for its lock file");
+    }
     return report;
 }
 
@@ -156,6 +202,31 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
         line("Brand check:        ", "passed");
     if (report.hasBrandTable && report.brandStatus == BrandStatus::Filled)
         line("Title:              ", PrintableName(report.title));
+    if (report.properties) {
+        // What Explorer's properties show: product, company, version.
+        std::string shown;
+        std::string company;
+        std::string version;
+        for (std::size_t at = 0; at < report.properties->size();) {
+            const std::size_t end = report.properties->find('\n', at);
+            const std::string entry = report.properties->substr(at, end - at);
+            const std::size_t tab = entry.find('\t');
+            if (tab != std::string::npos) {
+                const std::string key = entry.substr(0, tab);
+                const std::string value = PrintableName(entry.substr(tab + 1));
+                if (key == "ProductName")
+                    shown = value;
+                else if (key == "CompanyName")
+                    company = value;
+                else if (key == "FileVersion")
+                    version = value;
+            }
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        line("Properties:         ", "\"" + shown + "\", company \"" + company + "\", version " + version);
+    }
     if (!report.hasPackageTable) {
         line("Package table:      ", "none");
     } else if (!report.merged) {
@@ -183,6 +254,17 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
                         (last != i ? " (stored again as entry " + std::to_string(last + 1) + ")" : "") + '\n';
             }
         }
+    }
+    if (report.merged && !report.entries.empty()) {
+        if (report.windowsNames.empty())
+            line("Names on Windows:   ", "every name can be written");
+        else
+            line("Names on Windows:   ", std::to_string(report.windowsNames.size()) +
+                                             (report.platform == PackagePlatform::Windows
+                                                  ? " cannot be written, so the package cannot open there:"
+                                                  : " cannot be written (pages copied to a Windows disk lose them):"));
+        for (const std::string& why : report.windowsNames)
+            text += "  " + why + '\n';
     }
     line("Result:             ", report.Sound() ? "sound package" : "NOT a sound package");
     return text;

@@ -43,7 +43,14 @@ struct PackageReport {
     std::vector<PackageEntry> entries; // at most 207, whatever EntryCount says
     // The failed checks in the order the viewer makes them; the package table
     // contributes only its first failure (later checks would read bad data).
+    // A Windows package's names are then checked as its viewer writes them.
     std::vector<std::string> problems;
+    // Of a sound directory, each name (or pair of names) Windows could not
+    // write, in words; problems of a Windows package, a note of a Linux one.
+    std::vector<std::string> windowsNames;
+    // A Windows package's properties as Explorer shows them, when it has a
+    // version resource: "key\tvalue\n" lines of its strings.
+    std::optional<std::string> properties;
 
     bool Sound() const { return problems.empty(); }
 };

@@ -1,6 +1,7 @@
 #include "builder/app/core/builder_core.h"
 
 #include "builder/app/core/input_validation.h"
+#include "builder/app/core/stub_version.h"
 #include "common/messenger.h"
 
 #include <vector>
@@ -26,6 +27,9 @@ bool CBuilderCore::TakeWindowsStubImage(const CompilerTable& table, const std::s
         return false;
     m_windowsStub = std::move(*stub);
     m_hasWindowsStub = true;
+    // Its properties (title, author, version) are filled per package; a
+    // stub without a version resource makes packages without one.
+    TakeVersionBlock(m_windowsStub);
     return true;
 }
 
@@ -47,7 +51,7 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional
     if (only != PackagePlatform::Linux && m_hasWindowsStub)
         stubs.push_back({PackagePlatform::Windows, &m_windowsStub});
     auto path = BuildPackage(m_state, stubs, m_entryCount, m_services);
-    if (!path)
+    if (!path || (m_finish && !m_finish(*path)))
         return std::nullopt;
     if (when == SettingsSave::AfterPackage)
         SaveSettings(m_state, m_services.profile);

@@ -9,6 +9,7 @@
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/builder_state.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,13 @@ public:
     std::optional<std::string> Create(SettingsSave when = SettingsSave::BeforeBuild,
                                       std::optional<PackagePlatform> only = std::nullopt);
 
+    // Runs on the written package before it counts as made (the command
+    // line signs it there); false: it has said why and removed the package.
+    void SetFinishPackage(std::function<bool(const std::string& path)> finish) { m_finish = std::move(finish); }
+
 private:
     BuilderServices m_services;
+    std::function<bool(const std::string& path)> m_finish;
     BuilderState m_state;
     StubImage m_stub;
     bool m_hasStub = false;

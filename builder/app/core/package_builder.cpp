@@ -4,6 +4,7 @@
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/stub_image.h"
+#include "builder/app/core/stub_version.h"
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/index_pages.h"
@@ -20,6 +21,7 @@
 #include "common/path_utils.h"
 #include "common/profile_store.h"
 #include "common/text_ops.h"
+#include "common/windows_name.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -59,6 +62,11 @@ constexpr std::string_view kPartNameFormat = "Part %d.txt";
 // opened, and one article would be lost from the contents list.
 constexpr std::string_view kDuplicatePage =
     "The package would hold two pages called \"%s\"\n\nPlease rename the file that becomes this page";
+
+// A package's names must hold on every system: a Linux package's pages may
+// be copied to a Windows disk, and one folder makes both kinds of package.
+constexpr std::string_view kRenameForEverySystem =
+    "\n\nPlease rename the file: the names in a package must work on Windows too";
 
 constexpr std::array<std::string_view, 3> kSkippedNames{kSettingsFileName, "help.html", "help.htm"};
 constexpr mode_t kPackageMode = 0755; // the reader runs the package
@@ -132,9 +140,20 @@ public:
         m_entryCount = 0;
     }
 
-    bool Add(std::string_view name, std::string content) { return Add(name, Chunk(std::move(content))); }
-    bool Add(std::string_view name, FileBuffer content) { return Add(name, Chunk(std::move(content))); }
-    bool Add(std::string_view name, StoredSource content) { return Add(name, Chunk(std::move(content))); }
+    // source: the author's file the entry comes from, "" for the
+    // package's own pages.
+    bool Add(std::string_view name, std::string content, std::string_view source = {})
+    {
+        return Add(name, Chunk(std::move(content)), source);
+    }
+    bool Add(std::string_view name, FileBuffer content, std::string_view source = {})
+    {
+        return Add(name, Chunk(std::move(content)), source);
+    }
+    bool Add(std::string_view name, StoredSource content, std::string_view source = {})
+    {
+        return Add(name, Chunk(std::move(content)), source);
+    }
 
     // Writes stub and stored files back to back. The stored bytes are used
     // up: a second attempt needs a new build.
@@ -175,7 +194,38 @@ private:
         return Bytes(chunk).size();
     }
 
-    bool Add(std::string_view name, Chunk content)
+    // Where an entry came from, as a message names it.
+    static std::string Origin(std::string_view name, std::string_view source)
+    {
+        if (source.empty())
+            return "the package's own \"" + std::string(name) + "\"";
+        if (source == name)
+            return "file \"" + std::string(source) + "\"";
+        return "\"" + std::string(name) + "\" (the page of file \"" + std::string(source) + "\")";
+    }
+
+    // A name Windows cannot hold, or one it takes for an earlier entry's.
+    bool RefuseForeignName(std::string_view name, std::string_view source)
+    {
+        const std::string why = WhyNotWindowsName(name);
+        if (!why.empty()) {
+            std::string message = source == name || source.empty()
+                                      ? "The name of file \"" + std::string(name) + "\" cannot be used on Windows: "
+                                      : "File \"" + std::string(source) + "\" becomes the page \"" +
+                                            std::string(name) + "\", a name that cannot be used on Windows: ";
+            m_messenger.ShowError(message + why + std::string(kRenameForEverySystem));
+            return true;
+        }
+        const auto [earlier, fresh] = m_keys.try_emplace(WindowsNameKey(name), std::string(name), std::string(source));
+        if (fresh || earlier->second.first == name)
+            return false; // the same name again is the repeat rules' to judge
+        m_messenger.ShowError(
+            "Windows takes " + Origin(name, source) + " and " + Origin(earlier->second.first, earlier->second.second) +
+            " for one file: their names differ only in letter case\n\nPlease rename one of the files");
+        return true;
+    }
+
+    bool Add(std::string_view name, Chunk content, std::string_view source)
     {
         // Names and slots are checked by the callers with their own
         // messages; these hold for entries no caller checks (advert images).
@@ -187,6 +237,8 @@ private:
             m_messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
             return false;
         }
+        if (RefuseForeignName(name, source))
+            return false;
         if (ClassifyStoredFile(name) == StoredKind::Page && !m_pageNames.emplace(name).second) {
             ShowFormattedError(m_messenger, kDuplicatePage, name);
             return false;
@@ -219,6 +271,8 @@ private:
     // taken from the start: an article that became it would be shown first
     // and drop out of the contents list.
     std::unordered_set<std::string> m_pageNames{std::string(kFrontPageName)};
+    // Every name so far by its Windows key: the name and its source file.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> m_keys;
 };
 
 bool HasFreeSlot(int entryCount) { return entryCount < static_cast<int>(pkg::kSlotCount); }
@@ -259,7 +313,8 @@ bool AddAdvertImage(Assembly& assembly, IMessenger& messenger, const std::string
     else if ((fd = OpenForReading(path)) < 0)
         ShowFormattedError(messenger, kUnableToReadFile, path);
     auto source = StoredFromOpen(messenger, fd, path);
-    return source && assembly.Add(GetFileNameOfPath(path), std::move(*source));
+    const std::string name = GetFileNameOfPath(path);
+    return source && assembly.Add(name, std::move(*source), name);
 }
 
 // The file whose page name (pageNameLength characters) would not fit,
@@ -309,7 +364,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         if (kind != SourceKind::TextArticle && kind != SourceKind::MarkdownArticle) {
             // Pages, pictures and the files pages use are stored as they are.
             auto source = OpenStoredSource(messenger, table, name);
-            if (!source || !assembly.Add(name, std::move(*source)))
+            if (!source || !assembly.Add(name, std::move(*source), name))
                 return false;
             continue;
         }
@@ -329,7 +384,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
                                                            : MakeMarkdownArticlePage(state, file->text(), entryName);
         if (entryName.size() > pkg::kMaxNameLength)
             return RefuseLongSourceName(messenger, name, entryName.size());
-        if (!assembly.Add(entryName, std::move(page)))
+        if (!assembly.Add(entryName, std::move(page), name))
             return false;
     }
     return true;
@@ -485,6 +540,8 @@ std::optional<std::string> BuildPackage(BuilderState& state, std::span<const Pac
     for (const PackageStub& target : stubs) {
         FillPackageHeader(*target.stub, entryCount, state, *days, packageId);
         FillBrandTable(target.stub->BrandData(), target.stub->BrandFallback(), state.ProductName);
+        if (target.platform == PackagePlatform::Windows)
+            FillStubVersion(*target.stub, state, packageId);
         offered.push_back(target.platform);
     }
 

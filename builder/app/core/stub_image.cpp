@@ -51,18 +51,57 @@ std::span<unsigned char> StubImage::PackageData()
     return {buffer.data() + packageData - windowStart, pkg::kDataSize};
 }
 
-void StubImage::AppendPieces(std::vector<FilePiece>& pieces) const
+namespace {
+
+// Puts bytes in place of the stub's bytes from at on, in the stub's pieces
+// from first on (which cover the stub from its first byte): the piece that
+// holds them is split around them.
+void SplicePieces(std::vector<FilePiece>& pieces, std::size_t first, std::size_t at,
+                  std::span<const unsigned char> bytes)
 {
-    if (file.fd() < 0) {
-        pieces.push_back(FilePiece{{buffer.data(), length}});
+    std::size_t start = 0; // the piece's first byte in the stub
+    for (std::size_t i = first; i < pieces.size(); ++i) {
+        const FilePiece piece = pieces[i];
+        const std::size_t size = piece.fd >= 0 ? static_cast<std::size_t>(piece.length) : piece.bytes.size();
+        if (at < start || at + bytes.size() > start + size) {
+            start += size;
+            continue;
+        }
+        const std::size_t before = at - start;
+        const std::size_t after = size - before - bytes.size();
+        const auto part = [&piece](std::size_t from, std::size_t count) {
+            return piece.fd >= 0 ? FilePiece{{}, piece.fd, piece.offset + from, count}
+                                 : FilePiece{piece.bytes.subspan(from, count)};
+        };
+        std::vector<FilePiece> split;
+        if (before > 0)
+            split.push_back(part(0, before));
+        split.push_back(FilePiece{bytes});
+        if (after > 0)
+            split.push_back(part(before + bytes.size(), after));
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i), split.begin(), split.end());
         return;
     }
-    const std::size_t windowEnd = windowStart + buffer.size();
-    if (windowStart > 0)
-        pieces.push_back(FilePiece{{}, file.fd(), fileOffset, windowStart});
-    pieces.push_back(FilePiece{buffer.bytes()});
-    if (windowEnd < length)
-        pieces.push_back(FilePiece{{}, file.fd(), fileOffset + windowEnd, length - windowEnd});
+}
+
+} // namespace
+
+void StubImage::AppendPieces(std::vector<FilePiece>& pieces) const
+{
+    const std::size_t first = pieces.size();
+    if (file.fd() < 0) {
+        pieces.push_back(FilePiece{{buffer.data(), length}});
+    } else {
+        const std::size_t windowEnd = windowStart + buffer.size();
+        if (windowStart > 0)
+            pieces.push_back(FilePiece{{}, file.fd(), fileOffset, windowStart});
+        pieces.push_back(FilePiece{buffer.bytes()});
+        if (windowEnd < length)
+            pieces.push_back(FilePiece{{}, file.fd(), fileOffset + windowEnd, length - windowEnd});
+    }
+    if (!filledVersionBlock.empty())
+        SplicePieces(pieces, first, versionBlockAt, filledVersionBlock);
 }
 
 namespace {

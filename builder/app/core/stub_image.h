@@ -62,8 +62,16 @@ struct StubImage {
     std::span<unsigned char> BrandData();    // 1000 bytes
     std::span<unsigned char> BrandFallback(); // 100 bytes after the closing marker
     std::span<unsigned char> PackageData();  // 20800 bytes
-    // The stub as pieces of a file being written, tables as filled.
+    // The stub as pieces of a file being written, tables as filled (and
+    // the version block, when one was taken, as filled).
     void AppendPieces(std::vector<FilePiece>& pieces) const;
+
+    // A Windows stub's version resource (common/version_resource.h): where
+    // it lies in the stub, its bytes as carried, and as this build filled
+    // them (empty until filled: the stub's own bytes are written).
+    std::size_t versionBlockAt = 0;
+    std::vector<unsigned char> versionBlock;
+    std::vector<unsigned char> filledVersionBlock;
 };
 
 

@@ -19,6 +19,7 @@ struct EndState {
     bool released = false;
     // A watcher's own generation: a handler held by one is let go by its end.
     unsigned generation = 0;
+    bool reasonGiven = false;
 };
 
 EndState& State()
@@ -38,6 +39,8 @@ void Arrive()
         state.onEnd();
 }
 
+void SetReasonGiven(bool given);
+
 void HoldUntilReleased()
 {
     EndState& state = State();
@@ -51,12 +54,19 @@ LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_QUERYENDSESSION:
         // The session may end; whether it does is told by WM_ENDSESSION.
+        // Should it end, the run holds it up for a moment, and Windows's
+        // list of programs that do says why.
+        // Wine keeps no reasons and refuses; Windows shows it.
+        ::ShutdownBlockReasonCreate(window, kShutdownBlockReason);
+        SetReasonGiven(true);
         return TRUE;
     case WM_ENDSESSION:
         if (wParam != FALSE) {
             Arrive();
             HoldUntilReleased();
         }
+        ::ShutdownBlockReasonDestroy(window);
+        SetReasonGiven(false);
         return 0;
     case WM_CLOSE:
         ::DestroyWindow(window);
@@ -69,7 +79,21 @@ LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
 }
 
+void SetReasonGiven(bool given)
+{
+    EndState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.reasonGiven = given;
+}
+
 } // namespace
+
+bool SessionEndWatcher::ReasonGiven()
+{
+    EndState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.reasonGiven;
+}
 
 SessionEndWatcher::SessionEndWatcher(std::function<void()> onEnd)
 {

@@ -17,6 +17,9 @@
 
 namespace kv {
 
+// What Windows shows for the package while it holds up a logoff or shutdown.
+inline constexpr wchar_t kShutdownBlockReason[] = L"Closing the course and deleting its files";
+
 class SessionEndWatcher final {
 public:
     // onEnd runs once, on the thread that heard of the first end. One
@@ -29,6 +32,9 @@ public:
 
     // Whether an end has arrived.
     static bool Ended();
+    // Whether kShutdownBlockReason was given to Windows for the window: from
+    // the question whether the session may end until it ended or went on.
+    static bool ReasonGiven();
     // The run's clean-up is done: a held handler lets the process go.
     void Release();
 

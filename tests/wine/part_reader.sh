@@ -1,0 +1,43 @@
+#!/bin/bash
+# A reader's browser that opens every part: like the launcher tests'
+# stand-in (bash and /dev/tcp only), it follows the redirect page to the
+# course and answers Yes to the terms; then it reads the contents page,
+# asks for every page it links to, and closes the course. Each answer's
+# status line goes to $HOME/parts.log as "LINK<TAB>STATUS", its body to
+# $HOME/part-N.html; "closed:" ends the log.
+page="${1#file://}"
+log="$HOME/parts.log"
+
+request() { # METHOD PORT PATH -> the response, head and body
+  exec 3<>"/dev/tcp/127.0.0.1/$2" || return 1
+  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nOrigin: http://127.0.0.1:%s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' \
+    "$1" "$3" "$2" "$2" >&3
+  cat <&3
+  exec 3<&-
+}
+
+browse() {
+  local address port base link n=0
+  address="$(grep -o 'http://127\.0\.0\.1:[0-9]*/[^"'"'"' >]*' "$page" | head -n 1)"
+  [ -n "$address" ] || { echo "no course address in $page" >> "$log"; return; }
+  port="${address#http://127.0.0.1:}"
+  port="${port%%/*}"
+  base="/${address#http://127.0.0.1:$port/}"
+  base="${base%/*}/"
+  request GET "$port" "$base" > /dev/null
+  request POST "$port" "${base}-/accept" > /dev/null
+  request GET "$port" "${base}PackageIndex2.html" > "$HOME/contents.html"
+  # The links of the list of parts, as a browser sends them: a space as %20.
+  grep -o "<a href='[^']*' style='color:#0000ff'>" "$HOME/contents.html" |
+    sed "s/^<a href='//; s/' style=.*//" > "$HOME/links.txt"
+  while IFS= read -r link; do
+    n=$((n + 1))
+    request GET "$port" "${base}${link// /%20}" > "$HOME/part-$n.html"
+    printf '%s\t%s\n' "$link" "$(head -n 1 "$HOME/part-$n.html" | tr -d '\r')" >> "$log"
+  done < "$HOME/links.txt"
+  request POST "$port" "${base}-/close" > /dev/null
+  echo "closed:" >> "$log"
+}
+
+browse < /dev/null > /dev/null 2>&1 &
+exit 0
