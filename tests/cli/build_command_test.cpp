@@ -1,4 +1,5 @@
 #include "builder/app/cli/build_command.h"
+#include "builder/app/core/advert_picture.h"
 #include "builder/app/cli/cli_platform.h"
 #include "builder/app/cli/package_inspection.h"
 #include "builder/app/core/settings_file.h"
@@ -231,27 +232,194 @@ TEST_F(BuildCommand, ABuilderWithoutAWindowsStubRefusesWindowsInOneSentence)
     EXPECT_FALSE(fs::exists(course + "/BrackenloomSettings.dat"));
 }
 
-TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
+BuilderState ReadSettings(const std::string& course)
 {
-    const std::string course = CopyExample(work, "single-file-course");
-    work.Write("ad.gif", "GIF89a pretend");
-    BuildOptions options;
-    options.folder = course;
-    options.output = out.file("ad.exe");
-    options.name = "With Advert";
-    options.adImage = "ad.gif";
-    options.adLink = "example.com/offer";
-    const BuildRun run = RunBuild(options, stubFile, work.path().string());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Stored(out.file("ad.exe"), "ad.gif"), "GIF89a pretend");
-    EXPECT_NE(Stored(out.file("ad.exe"), "Part 1.html")
-                  .find("<a href='http://linkzxfrwpkf.example.com/offer'><IMG SRC='ad.gif' border=0></a>"),
-              std::string::npos);
     BuilderState reread;
+    reread.SourcePath = course + "/a.txt";
     const std::string bytes = ReadFileBytes(course + "/BrackenloomSettings.dat");
-    ASSERT_TRUE(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, reread));
-    EXPECT_EQ(reread.AdvertImagePath2, work.file("ad.gif"));
+    EXPECT_TRUE(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, reread));
+    return reread;
 }
+
+// Settings that stay true: what one run accepts and saves, the next run
+// (with no options, perhaps from a moved folder) takes as it was typed.
+struct StayTrueCase {
+    const char* name;
+    std::function<void(const TempDir& work, BuildOptions& first)> setUp; // the folder is work/course
+    std::function<void(const TempDir& work, const BuildRun& run, const BuilderState& saved)> check;
+    bool moveFolder = false; // the second run builds from work/moved
+};
+
+void PrintTo(const StayTrueCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsThatStayTrue : public BuildCommand, public testing::WithParamInterface<StayTrueCase> {};
+
+TEST_P(SettingsThatStayTrue, TheNextRunTakesWhatThisOneSaved)
+{
+    const StayTrueCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    BuildOptions first;
+    first.folder = work.file("course");
+    first.output = out.file("first.run");
+    first.name = "Stay True";
+    c.setUp(work, first);
+    const BuildRun run = RunBuild(first, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Inspect(out.file("first.run")).Sound());
+    c.check(work, run, ReadSettings(work.file("course")));
+
+    std::string folder = work.file("course");
+    if (c.moveFolder) {
+        fs::rename(folder, work.file("moved"));
+        folder = work.file("moved");
+    }
+    BuildOptions second;
+    second.folder = folder;
+    second.output = out.file("second.run");
+    const BuildRun again = RunBuild(second, stubFile, work.path().string());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err.find("coursewright-cli:"), std::string::npos) << again.err;
+    if (again.exitCode == 0) {
+        EXPECT_TRUE(Inspect(out.file("second.run")).Sound());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsThatStayTrue,
+    testing::Values(
+        StayTrueCase{"PictureOutsideTheFolderIsCopiedIn",
+                     [](const TempDir& w, BuildOptions& o) {
+                         w.Write("ad.gif", "GIF89a pretend");
+                         o.adImage = "ad.gif"; // relative to where the run started
+                     },
+                     [](const TempDir& w, const BuildRun& run, const BuilderState& saved) {
+                         EXPECT_NE(run.err.find(PictureCopiedMessage(w.file("ad.gif"), "ad.gif").substr(0, 18)),
+                                   std::string::npos)
+                             << run.err;
+                         EXPECT_EQ(ReadFileBytes(w.file("course/ad.gif")), "GIF89a pretend");
+                         EXPECT_EQ(saved.AdvertImagePath2, w.file("course/ad.gif"));
+                     },
+                     true},
+        StayTrueCase{"PictureOfAnotherNameGetsANumberedCopy",
+                     [](const TempDir& w, BuildOptions& o) {
+                         w.Write("ad.gif", "GIF89a outside");
+                         w.Write("course/ad.gif", "GIF89a inside, another picture");
+                         o.adImage = w.file("ad.gif");
+                     },
+                     [](const TempDir& w, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(ReadFileBytes(w.file("course/ad.gif")), "GIF89a inside, another picture");
+                         EXPECT_EQ(ReadFileBytes(w.file("course/ad-2.gif")), "GIF89a outside");
+                         EXPECT_EQ(saved.AdvertImagePath2, w.file("course/ad-2.gif"));
+                     }},
+        StayTrueCase{"PictureInsideTheFolderIsStoredRelativeToIt",
+                     [](const TempDir& w, BuildOptions& o) {
+                         w.Write("course/ad.png", "\x89PNG pretend");
+                         o.adImage = w.file("course/ad.png");
+                     },
+                     [](const TempDir& w, const BuildRun& run, const BuilderState&) {
+                         EXPECT_EQ(run.err.find("copied"), std::string::npos) << run.err;
+                         const std::string bytes = ReadFileBytes(w.file("course/BrackenloomSettings.dat"));
+                         EXPECT_EQ(bytes.find(w.path().string()), std::string::npos) << "an absolute path is stored";
+                         BuilderState bare; // no course folder: the path as stored
+                         ASSERT_TRUE(DecodeSettingsFile(
+                             {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, bare));
+                         EXPECT_EQ(bare.AdvertImagePath2, "ad.png");
+                     },
+                     true},
+        StayTrueCase{"AdvertTextIsSavedAsTyped",
+                     [](const TempDir&, BuildOptions& o) { o.adText = "Line one\r\nLine two"; },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.AdvertText2, "Line one\r\nLine two");
+                     }},
+        StayTrueCase{"DaysZeroIsNotSaved",
+                     [](const TempDir& w, BuildOptions& o) {
+                         BuilderState stored;
+                         LoadSettingsFromProfile(stored, *std::make_unique<NullProfileStore>());
+                         stored.DaysApart = "3";
+                         w.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(stored));
+                         o.days = "0";
+                     },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.DaysApart, "3");
+                     }},
+        StayTrueCase{"DaysZeroOnAFreshFolderKeepsTheDefault",
+                     [](const TempDir&, BuildOptions& o) { o.days = "000"; },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.DaysApart, "1");
+                     }},
+        StayTrueCase{"OtherDaysAreSaved", [](const TempDir&, BuildOptions& o) { o.days = "07"; },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.DaysApart, "07");
+                     }}),
+    [](const testing::TestParamInfo<StayTrueCase>& info) { return std::string(info.param.name); });
+
+// Author text that would make a package its own viewer refuses: refused by
+// name before anything is written; what is let through builds a package
+// that inspect calls sound.
+struct ViewerLimitCase {
+    const char* name;
+    std::function<void(const TempDir& work, BuildOptions& options)> setUp;
+    std::string refusal; // "" when the package is to be built
+};
+
+void PrintTo(const ViewerLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class AuthorTextTheViewerTakes : public BuildCommand, public testing::WithParamInterface<ViewerLimitCase> {};
+
+std::string Times(std::string_view word, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += std::string(word) + " ";
+    return text;
+}
+
+TEST_P(AuthorTextTheViewerTakes, IsRefusedByNameOrBuildsASoundPackage)
+{
+    const ViewerLimitCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("limit.run");
+    options.name = "Limits";
+    c.setUp(work, options);
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    if (c.refusal.empty()) {
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const PackageReport report = Inspect(out.file("limit.run"));
+        EXPECT_TRUE(report.Sound()) << (report.problems.empty() ? "" : report.problems.front());
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Package created"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(out.path())) << "a package was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AuthorTextTheViewerTakes,
+    testing::Values(
+        ViewerLimitCase{"FifteenTagsInTheAdvertText",
+                        [](const TempDir&, BuildOptions& o) { o.adText = Times("REPLACEPRODUCTS", 15); }, ""},
+        ViewerLimitCase{"SixteenTagsInTheAdvertText",
+                        [](const TempDir&, BuildOptions& o) { o.adText = Times("REPLACEPRODUCTS", 16); },
+                        "The Ad text holds the word REPLACEPRODUCTS 16 times"},
+        ViewerLimitCase{"TagsSpreadOverTheTitleAndText",
+                        [](const TempDir&, BuildOptions& o) {
+                            o.adTitle = Times("REPLACEPRODUCTS", 9);
+                            o.adText = Times("REPLACEPRODUCTS", 8);
+                        },
+                        "The Ad title holds the word REPLACEPRODUCTS 9 times"},
+        ViewerLimitCase{"ZeroByteInAStoredSiteName",
+                        [](const TempDir& w, BuildOptions&) {
+                            BuilderState stored;
+                            LoadSettingsFromProfile(stored, *std::make_unique<NullProfileStore>());
+                            stored.WebName = std::string("Site\0name", 9);
+                            stored.WebLink = "example.org";
+                            w.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(stored));
+                        },
+                        "The Site name holds a zero byte"}),
+    [](const testing::TestParamInfo<ViewerLimitCase>& info) { return std::string(info.param.name); });
 
 // Folders the build must refuse: the message on the error stream, exit code
 // 1, and no package.
@@ -448,8 +616,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return std::vector<std::string>{
                                 "From " + file + ": ProductName \"Stored Name\"",
                                 "From " + file + ": AdvertImage \"/nowhere/old.gif\"",
-                                kCliPrefix + "Ad 1 image file: /nowhere/old.gif comes from the course folder's "
-                                             "settings file and is not a file inside the course folder.",
+                                kCliPrefix + "Ad 1 image file: /nowhere/old.gif does not exist.",
                                 kCliPrefix + "AdvertImage comes from " + file + "; --fresh ignores the file"};
                         },
                         false},

@@ -1,6 +1,7 @@
 // The builder dialog in a real window: file dialogs, save dialog and message
 // boxes scripted, the store in memory, the builder file a fixture.
 
+#include "builder/app/core/advert_picture.h"
 #include "builder/app/core/compiler_table.h"
 #include "builder/app/core/package_builder.h"
 #include "builder/app/core/settings_file.h"
@@ -16,6 +17,7 @@
 #include "common/brand_table.h"
 #include "common/package_check.h"
 #include "common/package_table.h"
+#include "common/text_ops.h"
 #include "fake_builder.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
@@ -268,6 +270,8 @@ private slots:
     void closingCommandsSaveNothing();
     void hiddenValuesSurviveCreate();
     void adImageShowsFileNameStoreKeepsPath();
+    void settingsThatStayTrue_data();
+    void settingsThatStayTrue();
     void selectFileRemembersFolderAndOffersSettings();
     void failedWriteClosesDialog();
     void startUpFailures_data();
@@ -632,10 +636,15 @@ void BuilderDialogTest::hiddenValuesSurviveCreate()
     h.Click("select file button");
     h.Click("create button");
 
-    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    // A picture outside the course folder is copied into it, so that the
+    // folder's settings can name it the next time.
+    const std::string copy1 = h.dir.file("course/first.gif");
+    QCOMPARE(h.messenger.Texts(),
+             (std::vector<std::string>{PictureCopiedMessage(image1, "first.gif"), "Package created successfully"}));
     for (const auto& value : hidden)
         QCOMPARE(h.StoredString("LU", value.key), std::string(value.value));
-    QCOMPARE(h.StoredString("LU", "AdvertImage"), image1);
+    QCOMPARE(h.StoredString("LU", "AdvertImage"), copy1);
+    QCOMPARE(ReadFileBytes(copy1), std::string("GIF89a first"));
     QCOMPARE(h.profile.GetProfileInt("LU", "UseFrontPage", -1), std::int64_t{0});
     QCOMPARE(h.profile.GetProfileInt("LU", "AllowExtract", -1), std::int64_t{1});
     QCOMPARE(h.profile.GetProfileInt("LU", "ShowDisclaimer", -1), std::int64_t{0});
@@ -668,8 +677,85 @@ void BuilderDialogTest::adImageShowsFileNameStoreKeepsPath()
     QTest::keyClicks(h.Line("course name field"), QStringLiteral("Advert Course"));
     h.Click("select file button");
     h.Click("create button");
-    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
-    QCOMPARE(h.StoredString("LU", "AdvertImage2"), banner);
+    // Chosen before the course folder was known, the picture is copied at
+    // Create and the author told.
+    QCOMPARE(h.messenger.Texts(),
+             (std::vector<std::string>{PictureCopiedMessage(banner, "banner.gif"), "Package created successfully"}));
+    QCOMPARE(h.StoredString("LU", "AdvertImage2"), h.dir.file("course/banner.gif"));
+}
+
+// The dialog's traps of the settings: a picture outside the course folder is
+// asked about and copied, so the next day's Create takes it; messages call
+// the one advert by the dialog's words.
+void BuilderDialogTest::settingsThatStayTrue_data()
+{
+    QTest::addColumn<QString>("trap");
+    QTest::newRow("outside picture taken: copied, and the next day builds") << QStringLiteral("copy");
+    QTest::newRow("outside picture declined: no picture") << QStringLiteral("decline");
+    QTest::newRow("link message names the advert as the dialog does") << QStringLiteral("link");
+    QTest::newRow("missing stored picture does not exist") << QStringLiteral("missing");
+}
+
+void BuilderDialogTest::settingsThatStayTrue()
+{
+    QFETCH(QString, trap);
+    Harness h;
+    const std::string banner = h.dir.Write("images/banner.gif", "GIF89a banner");
+    const std::string article = h.MakeCourse();
+    fs::create_directories(h.dir.path() / "out");
+    if (trap == "missing") {
+        BuilderState saved;
+        LoadSettingsFromProfile(saved, h.profile);
+        saved.ProductName = "Stored";
+        saved.AdvertImagePath2 = h.dir.file("course/gone.gif");
+        saved.SourcePath = article;
+        h.dir.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(saved));
+        h.messenger.answers = {true};
+    }
+    h.openDialog.answers = {article, banner};
+    h.saveDialog.answers = {h.dir.file("out/course.run")};
+    auto& dlg = h.Start();
+    if (trap != "missing")
+        QTest::keyClicks(h.Line("course name field"), QStringLiteral("Stay True"));
+    h.Click("select file button");
+    if (trap == "missing") {
+        h.Click("create button");
+        QCOMPARE(h.messenger.Errors(),
+                 std::vector<std::string>{"Ad image file:\n" + h.dir.file("course/gone.gif") +
+                                          "\ndoes not exist.\n\nPlease use the Browse button to select a new "
+                                          "image\nor to cancel the use of an image"});
+        return;
+    }
+    if (trap == "link") {
+        QTest::keyClicks(h.Line("ad link field"), QStringLiteral("<b>x</b>"));
+        h.Click("create button");
+        QCOMPARE(h.messenger.Errors(), std::vector<std::string>{"Your Ad link should not include HTML tags"});
+        return;
+    }
+    h.messenger.answers = {trap == "copy"};
+    h.Click("browse button");
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{ReplaceAll(kCopyPictureQuestion, "%s", banner)});
+    if (trap == "decline") {
+        QCOMPARE(dlg.State().AdvertImagePath2, std::string());
+        QCOMPARE(h.Line("ad image field")->text(), QString());
+        return;
+    }
+    h.Click("create button");
+    const std::string copy = h.dir.file("course/banner.gif");
+    QCOMPARE(h.messenger.Texts().back(), std::string("Package created successfully"));
+    QCOMPARE(ReadFileBytes(copy), std::string("GIF89a banner"));
+
+    // The next day: a new dialog, the folder's settings loaded.
+    Harness next;
+    next.openDialog.answers = {article};
+    next.saveDialog.answers = {h.dir.file("out/again.run")};
+    next.messenger.answers = {true};
+    auto& again = next.Start();
+    next.Click("select file button");
+    QCOMPARE(again.State().AdvertImagePath2, copy);
+    next.Click("create button");
+    QCOMPARE(next.messenger.Errors(), std::vector<std::string>{});
+    QVERIFY(fs::exists(h.dir.file("out/again.run")));
 }
 
 void BuilderDialogTest::selectFileRemembersFolderAndOffersSettings()

@@ -59,7 +59,9 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     set(options.yourName, state.YourName);
     if (options.adImage) {
         state.AdvertImageOrigin2 = ValueOrigin::Author;
-        // Stored in the settings file and read at build time: keep it absolute.
+        // Read at build time from wherever the run started: made absolute
+        // (the settings file then names one inside the course folder
+        // relative to it).
         state.AdvertImagePath2 = options.adImage->empty() ? std::string()
                                                           : ResolvePath(currentFolder, *options.adImage);
         state.AdvertImageName2 = GetFileNameOfPath(state.AdvertImagePath2);
@@ -214,12 +216,20 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
         if (!options.fresh)
             taken = LoadFolderSettings(state, options, messenger);
     }
+    // "--days 0" shows every part at once while the author writes; it is
+    // not what the course is to be, so the folder keeps its days.
+    const std::string daysBefore = state.DaysApart;
     ApplyOptions(options, environment.currentFolder, state);
+    const bool daysZero =
+        options.days && std::all_of(options.days->begin(), options.days->end(), [](char c) { return c == '0'; });
 
     if (!state.SourcePath.empty())
         TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
 
-    const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage, platform);
+    const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage, platform, [&](BuilderState& saved) {
+        if (daysZero)
+            saved.DaysApart = daysBefore;
+    });
     if (!written)
         return 1;
     environment.out << *written << std::endl;

@@ -52,6 +52,22 @@ bool IsDigits(std::string_view text)
     return true;
 }
 
+bool LooksLikeOption(std::string_view arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// A value after an option that reads as an option itself: a dash, a letter
+// or a second dash, and no space ("-q", "--fresh"; not "-dash text").
+bool LooksLikeOptionWord(std::string_view arg)
+{
+    if (arg.size() < 2 || arg[0] != '-')
+        return false;
+    const char second = arg[1];
+    const bool letter = (second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z');
+    return (letter || second == '-') && arg.find_first_of(" \t\r\n") == std::string_view::npos;
+}
+
 ParseResult Refuse(std::string error)
 {
     return ParseResult{std::nullopt, std::move(error)};
@@ -69,7 +85,7 @@ ParseResult ParseBuild(std::span<const std::string> args)
             onlyOperands = true;
             continue;
         }
-        if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+        if (!onlyOperands && LooksLikeOption(arg)) {
             // "--name=TEXT" and "--name TEXT" both work; "-o" takes the next argument.
             std::string_view name = arg;
             std::optional<std::string> value;
@@ -89,6 +105,12 @@ ParseResult ParseBuild(std::span<const std::string> args)
             if (!value) {
                 if (i + 1 >= args.size())
                     return Refuse("option " + std::string(name) + " needs a value");
+                // "--name -q" is far more often a forgotten value than a
+                // course called "-q"; the "=" form says it is meant.
+                if (LooksLikeOptionWord(args[i + 1]))
+                    return Refuse("option " + std::string(name) + " needs a value, not " + args[i + 1] +
+                                  "; write " + std::string(option->longName) + "=" + args[i + 1] +
+                                  " for a value that starts with -");
                 value = args[++i];
             }
             if (option->value == &BuildOptions::days && !IsDigits(*value))

@@ -9,6 +9,7 @@
 #include "builder/app/core/stub_image.h"
 #include "builder/convert/builder_state.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,13 @@ public:
     // only: the one kind of package to make (the command line's
     // --platform); unset, the save dialog offers every kind the builder
     // carries (the dialog).
+    // The values saved are those stage A leaves, taken before the build
+    // (which converts the advert text for its pages), with a picture chosen
+    // outside the course folder copied into it first; keep, when given, may
+    // change the copy that is saved (the command line keeps out --days 0).
     std::optional<std::string> Create(SettingsSave when = SettingsSave::BeforeBuild,
-                                      std::optional<PackagePlatform> only = std::nullopt);
+                                      std::optional<PackagePlatform> only = std::nullopt,
+                                      const std::function<void(BuilderState& saved)>& keep = {});
 
 private:
     BuilderServices m_services;

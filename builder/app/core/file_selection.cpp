@@ -1,5 +1,6 @@
 #include "builder/app/core/file_selection.h"
 
+#include "builder/app/core/advert_picture.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/source_kind.h"
 #include "common/path_utils.h"
@@ -16,8 +17,8 @@ void Call(const std::function<void()>& hook)
 }
 
 // Cancel removes the image: the path is cleared before the dialog opens.
-void BrowseAdvertImage(std::string& imagePath, std::string& imageName, ValueOrigin& origin,
-                       IOpenFileDialog& dialog, const SelectionHooks& hooks)
+void BrowseAdvertImage(const BuilderState& state, std::string& imagePath, std::string& imageName,
+                       ValueOrigin& origin, IOpenFileDialog& dialog, const SelectionHooks& hooks)
 {
     origin = ValueOrigin::Author;
     OpenFileRequest request;
@@ -26,8 +27,11 @@ void BrowseAdvertImage(std::string& imagePath, std::string& imageName, ValueOrig
     request.initialFolder = GetFolderOfPathNoSlash(imagePath);
     request.initialFileName = imagePath.empty() ? std::string() : GetFileNameOfPath(imagePath);
     imagePath.clear();
-    if (std::optional<std::string> chosen = dialog.AskOpenFile(request))
-        imagePath = *chosen;
+    if (std::optional<std::string> chosen = dialog.AskOpenFile(request)) {
+        const bool outside = PictureLiesOutsideCourse(state, *chosen);
+        if (!outside || !hooks.ConfirmOutsidePicture || hooks.ConfirmOutsidePicture(*chosen))
+            imagePath = *chosen;
+    }
     imageName = imagePath.empty() ? std::string() : GetFileNameOfPath(imagePath);
     Call(hooks.ShowState);
 }
@@ -55,12 +59,12 @@ bool OnSelectFile(BuilderState& state, IOpenFileDialog& dialog, IProfileStore& p
 
 void OnBrowseAdvertImage2(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks)
 {
-    BrowseAdvertImage(state.AdvertImagePath2, state.AdvertImageName2, state.AdvertImageOrigin2, dialog, hooks);
+    BrowseAdvertImage(state, state.AdvertImagePath2, state.AdvertImageName2, state.AdvertImageOrigin2, dialog, hooks);
 }
 
 void OnBrowseAdvertImage(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks)
 {
-    BrowseAdvertImage(state.AdvertImagePath, state.AdvertImageName, state.AdvertImageOrigin, dialog, hooks);
+    BrowseAdvertImage(state, state.AdvertImagePath, state.AdvertImageName, state.AdvertImageOrigin, dialog, hooks);
 }
 
 } // namespace kv

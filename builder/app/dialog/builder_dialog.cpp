@@ -1,5 +1,6 @@
 #include "builder/app/dialog/builder_dialog.h"
 
+#include "builder/app/core/advert_picture.h"
 #include "builder/app/dialog/digits_validator.h"
 #include "builder/app/dialog/image_button.h"
 
@@ -22,6 +23,9 @@
 #include <QShowEvent>
 #include <QWindow>
 #include <QVBoxLayout>
+
+#include "common/messenger.h"
+#include "common/text_ops.h"
 
 #include <cmath>
 
@@ -91,6 +95,14 @@ void SetText(QWidget* control, const QString& text)
     }
 }
 
+// The dialog shows one advert, and calls it by the words of its labels.
+ValueAdvice DialogAdvice()
+{
+    ValueAdvice advice;
+    advice.visibleAdvert = "Ad";
+    return advice;
+}
+
 QPixmap Face(const char* name)
 {
     return QPixmap(QStringLiteral(":/coursewright/%1").arg(QLatin1String(name)));
@@ -105,11 +117,14 @@ CBuilderDlg::CBuilderDlg(DialogServices services, BuilderOrigin origin, QWidget*
       m_services(services),
       m_origin(std::move(origin)),
       m_core(BuilderServices{services.messenger, services.profile, services.saveDialog, services.busy, *this,
-                             services.clock})
+                             services.clock, DialogAdvice()})
 {
     setWindowTitle(QString::fromLatin1(kBuilderTitle));
     setObjectName(QStringLiteral("dialog102"));
     m_hooks.ShowState = [this] { UpdateData(false); };
+    m_hooks.ConfirmOutsidePicture = [this](const std::string& path) {
+        return m_services.messenger.AskYesNo(ReplaceAll(kCopyPictureQuestion, "%s", path), true);
+    };
     m_hooks.LoadFolderSettings = [this] {
         if (m_core.LoadFolderSettings() == SettingsLoad::Loaded) {
             UpdateData(false);
