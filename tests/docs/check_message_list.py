@@ -38,6 +38,7 @@ kNotMessages = {
     "kDefaultWindowsPackageName", "kLinuxPackageFilter", "kWindowsPackageFilter",
     "kLinuxPlatformName", "kWindowsPlatformName",
     "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
+    "kBannerStyle", "kPreviewBanner",  # the preview banner, which the guide quotes
 }
 
 # Calls that show a message; every text written into their arguments is

@@ -47,10 +47,12 @@ expect() { # name line expected-words (sorted, space separated)
   fi
 }
 
-expect subcommands "coursewright-cli " "build extract inspect"
+expect subcommands "coursewright-cli " "build extract inspect preview"
 expect subcommand_prefix "coursewright-cli ex" "extract"
 expect top_level_options "coursewright-cli --" "--help --version"
 expect option_prefix "coursewright-cli build --na" "--name"
+expect preview_options "coursewright-cli preview --" "--no-browser"
+expect build_lacks_preview_options "coursewright-cli build --no" ""
 expect output_takes_a_file "coursewright-cli build -o " "basics.exe course"
 expect long_output_takes_a_file "coursewright-cli build course --output=" "basics.exe course"
 expect image_takes_a_file "coursewright-cli build course --ad-image " "basics.exe course"
@@ -62,6 +64,8 @@ expect build_takes_a_folder "coursewright-cli build " "course"
 expect folder_after_a_value "coursewright-cli build --name Basics " "course"
 expect folder_after_a_switch "coursewright-cli build -q " "course"
 expect one_folder_only "coursewright-cli build course " ""
+expect preview_takes_a_folder "coursewright-cli preview " "course"
+expect preview_folder_after_a_switch "coursewright-cli preview --no-browser " "course"
 expect inspect_takes_a_file "coursewright-cli inspect " "basics.exe course"
 expect extract_takes_a_file "coursewright-cli extract " "basics.exe course"
 expect extract_then_a_folder "coursewright-cli extract basics.exe " "course"

@@ -156,6 +156,23 @@ ParseResult ParseCommandLine(std::span<const std::string> args)
         }
     if (command == "build")
         return ParseBuild(rest);
+    if (command == "preview") {
+        line.command = CliCommand::Preview;
+        for (const std::string& arg : rest) {
+            if (arg == "--no-browser") {
+                line.openBrowser = false;
+            } else if (LooksLikeOption(arg)) {
+                return Refuse("unknown option " + arg + " for preview");
+            } else if (!line.folder.empty()) {
+                return Refuse("preview takes one course folder; unexpected " + arg);
+            } else {
+                line.folder = arg;
+            }
+        }
+        if (line.folder.empty())
+            return Refuse("preview needs the course folder");
+        return ParseResult{std::move(line), {}};
+    }
     if (command == "inspect") {
         if (rest.size() != 1 || rest[0].empty())
             return Refuse("inspect takes one package file");
@@ -202,6 +219,7 @@ std::string UsageText()
 {
     std::string text =
         "Usage: coursewright-cli build FOLDER [options]\n"
+        "       coursewright-cli preview FOLDER [options]\n"
         "       coursewright-cli inspect PACKAGE\n"
         "       coursewright-cli extract PACKAGE DIR\n"
         "       coursewright-cli --help | --version\n"
@@ -213,9 +231,15 @@ std::string UsageText()
         "         without asking, each value taken from it named on standard\n"
         "         error; --fresh ignores it), then the options below. Once the\n"
         "         package is written, the values used are saved into the\n"
-        "         folder's settings file. The package path is printed on\n"
+        "         folder's settings file, as typed (--days 0, for a look at\n"
+        "         every part, is not kept). The package path is printed on\n"
         "         standard output; every message goes to standard error. The\n"
         "         exit code is 0 only when the package was written.\n"
+        "preview  serves the course straight from the folder to your browser,\n"
+        "         every part open, under a banner that says so; a saved change\n"
+        "         shows at the next reload. Nothing is written into the folder\n"
+        "         and its settings file is only read. The address is printed\n"
+        "         on standard output. Ctrl+C ends it.\n"
         "inspect  shows a package's platform, title, build time, days between\n"
         "         parts, checks and stored files; exit code 0 only for a sound\n"
         "         package.\n"
@@ -239,6 +263,8 @@ std::string UsageText()
             left += " " + std::string(option.valueName);
         row(left, option.help);
     }
+    text += "\nOptions of preview:\n";
+    row("  --no-browser", "start no browser; open the printed address yourself");
     text += "\nOther options:\n";
     row("  -h, --help", "show this help and exit");
     row("  -V, --version", "show the version and exit");

@@ -18,6 +18,7 @@ enum class CliCommand {
     Build,
     Inspect,
     Extract,
+    Preview,
 };
 
 // The options of "build". Each set option overrides the value from the
@@ -46,6 +47,7 @@ PackagePlatform PlatformOf(const BuildOptions& options);
 struct CommandLine {
     CliCommand command = CliCommand::Help;
     BuildOptions build;
+    bool openBrowser = true; // preview: --no-browser clears it
     std::string package; // inspect, extract
     std::string folder;  // extract: the target folder
 };

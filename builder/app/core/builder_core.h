@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ public:
     BuilderState& State() { return m_state; }
     const StubImage& Stub() const { return m_stub; }
     int EntryCount() const { return m_entryCount; }
+    // The PackageTable data area of the Linux stub as the last build filled it.
+    std::span<const unsigned char> PackageTableData() { return m_stub.PackageData(); }
     bool HasStub() const { return m_hasStub; }
     const StubImage& WindowsStub() const { return m_windowsStub; }
     bool HasWindowsStub() const { return m_hasWindowsStub; }
@@ -51,7 +54,8 @@ public:
     // so a failed build keeps what the author typed; the command line only
     // after the package is written, so a failed run (a value it then
     // refused) cannot poison the folder for the runs after it.
-    enum class SettingsSave { BeforeBuild, AfterPackage };
+    // A preview saves nothing and copies nothing into the folder.
+    enum class SettingsSave { BeforeBuild, AfterPackage, Never };
 
     // The Create button, after the controls' values are in State():
     // validation stage A, settings saved, BuildPackage, then "Package created
