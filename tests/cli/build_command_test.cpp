@@ -68,7 +68,11 @@ TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, out.file("basics.exe") + "\n");
-    EXPECT_EQ(run.err, "Package created successfully\n");
+    // The parts list closes every build.
+    EXPECT_EQ(run.err, "Package created successfully\n"
+                       "6 parts, one a day: 1 Getting Started (day 0), 2 Writing Articles (day 1), 3 Hard Wrapped "
+                       "Text (day 2), 4 04 Pages And Pictures (day 3), 5 Markdown Articles (day 4), 6 Building And "
+                       "Sharing (day 5)\n");
     const PackageReport report = Inspect(out.file("basics.exe"));
     EXPECT_TRUE(report.Sound());
     EXPECT_EQ(report.title, "Coursewright Basics");
@@ -595,7 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const std::string& file) {
                             return std::vector<std::string>{"From " + file + ": YourName \"Ann\"",
                                                             "From " + file + ": DaysApart \"5\"",
-                                                            "Package created successfully"};
+                                                            "Package created successfully",
+                                                            "1 part: 1 A (day 0)"};
                         },
                         true},
         SettingsRunCase{"StoredValueRefusedNamesItsOption",
@@ -626,7 +631,10 @@ INSTANTIATE_TEST_SUITE_P(
                             o.fresh = true;
                             o.name = "Fresh";
                         },
-                        0, [](const std::string&) { return std::vector<std::string>{"Package created successfully"}; },
+                        0,
+                        [](const std::string&) {
+                            return std::vector<std::string>{"Package created successfully", "1 part: 1 A (day 0)"};
+                        },
                         true}),
     [](const testing::TestParamInfo<SettingsRunCase>& info) { return std::string(info.param.name); });
 
@@ -671,7 +679,8 @@ TEST_P(BuildQuiet, SilencesOnlyProgressAndSuccess)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BuildQuiet,
-    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n", "Gathering 1 file...\n"},
+    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n1 part: 1 A (day 0)\n",
+                              "Gathering 1 file...\n"},
                     QuietCase{"quiet", true, false, "", ""},
                     QuietCase{"quiet_still_shows_the_error", true, true,
                               "coursewright-cli: The folder should only contain text/HTML files and optionally "
@@ -695,7 +704,8 @@ TEST_F(BuildCommand, NamesTheFilesItLeavesOut)
     EXPECT_EQ(run.err, "Skipped \".DS_Store\" (hidden file)\n"
                        "Skipped \"a.txt~\" (editor backup)\n"
                        "Skipped \"draft.bak\" (editor backup)\n"
-                       "Package created successfully\n");
+                       "Package created successfully\n"
+                       "1 part: 1 A (day 0)\n");
     EXPECT_EQ(Names(Inspect(out.file("skips.exe"))),
               (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html", "zvzbgimage.gif",
                                         "A.html"}));
@@ -715,6 +725,132 @@ TEST_F(BuildCommand, TheSourceFolderIsRefusedOnceNotAskedForever)
         ++count;
     EXPECT_EQ(count, 1u);
     EXPECT_FALSE(fs::exists(work.file("course/ecourse.exe")));
+}
+
+// "check": each finding with its file and line, on standard error; the
+// parts list on standard output; nothing left anywhere.
+struct CheckCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // inside work/course
+    std::vector<std::string> warnings;                       // the lines of stderr
+    std::string parts;                                       // stdout
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckCommand : public BuildCommand, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckCommand, TellsEachFindingWithFileAndLine)
+{
+    const CheckCase& c = GetParam();
+    for (const auto& [name, text] : c.files)
+        work.Write("course/" + name, text);
+    const auto before = fs::directory_iterator(work.file("course"));
+    std::vector<std::string> names;
+    for (const auto& entry : before)
+        names.push_back(entry.path().filename().string());
+    BuildOptions options;
+    options.folder = work.file("course");
+    const BuildRun run = RunCheck(options, stubFile, work.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.err), c.warnings);
+    EXPECT_EQ(run.out, c.parts + "\n");
+    // Nothing written: no settings file, no package.
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(work.file("course")))
+        after.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+
+    options.strict = true;
+    const BuildRun strict = RunCheck(options, stubFile, work.path().string());
+    EXPECT_EQ(strict.exitCode, c.warnings.empty() ? 0 : 1) << strict.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckCommand,
+    testing::Values(
+        CheckCase{"CleanCoursePrintsOnlyThePartsList",
+                  {{"01_start.md", "# Getting Started\n\nOn to [the roots](02_roots.txt).\n"},
+                   {"02_roots.txt", "Roots\r\n\r\nSee <a href=\"01_start.md#top\">the start</a>.\r\n"},
+                   {"03 Page.htm", "<html><body><img src=\"jar.png\"></body></html>"},
+                   {"jar.png", "\x89PNG pretend"}},
+                  {},
+                  "3 parts, one a day: 1 Start (day 0), 2 Roots (day 1), 3 03 Page (day 2)"},
+        CheckCase{"LinkToNoFile",
+                  {{"01_start.md", "# Start\n\nText.\n\nOn to [the end](09_end.md).\n"}},
+                  {"warning: 01_start.md:5: the link to \"09_end.md\" leads to no file of the course"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"PictureOfNoFile",
+                  {{"01_start.md", "# Start\n\n![A jar](missing.png)\n"}},
+                  {"warning: 01_start.md:3: the picture \"missing.png\" is no file of the course"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"PictureOfAnotherCase",
+                  {{"01_start.md", "# Start\n\n![A jar](jar.png)\n"}, {"Jar.png", "\x89PNG"}},
+                  {"warning: 01_start.md:3: the picture \"jar.png\" is no file of the course (the course has "
+                   "\"Jar.png\": letter case counts)"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"PictureInASubFolder",
+                  {{"01_start.md", "# Start\n\n![A jar](images/jar.png)\n"}, {"images/jar.png", "\x89PNG"}},
+                  {"warning: 01_start.md:3: \"images/jar.png\" lies in a sub-folder, which the build does not read: "
+                   "put the file beside the articles and name it without the folder"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"LinkInAReadyMadePage",
+                  {{"01 Start.htm", "<html>\n<body>\n<a href='gone.html'>x</a>\n</body></html>"}},
+                  {"warning: 01 Start.htm:3: the link to \"gone.html\" leads to no file of the course"},
+                  "1 part: 1 01 Start (day 0)"},
+        CheckCase{"LinkInATextArticle",
+                  {{"a.txt", "A\r\n\r\nLine two\r\n<A HREF=gone.txt>x</A>\r\n"}},
+                  {"warning: a.txt:4: the link to \"gone.txt\" leads to no file of the course"},
+                  "1 part: 1 A (day 0)"},
+        CheckCase{"NameWindowsCannotStore",
+                  {{"a.txt", "A\r\n\r\nText.\r\n"}, {"con.png", "\x89PNG"}},
+                  {"warning: con.png: Windows cannot store a file of this name, so a package for Windows readers "
+                   "cannot hold it as it is"},
+                  "1 part: 1 A (day 0)"},
+        CheckCase{"OtherSitesAndFragmentsAreNotFiles",
+                  {{"01_start.md", "# Start\n\n[a](https://example.org/x.md) [b](#top) [c](mailto:a@b.c)\n"
+                                   "`[d](code.md)`\n\n```\n[e](fenced.md)\n```\n"}},
+                  {},
+                  "1 part: 1 Start (day 0)"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommand, LinksBetweenArticlesByFileNameLeadToTheirPages)
+{
+    work.Write("course/01_start.md", "# Start\n\n[next](02_next.md#top) [roots](03_roots.txt) "
+                                     "[page](04%20Page.htm) [gone](05_gone.md)\n");
+    work.Write("course/02_next.md", "# Next\n\nText.\n");
+    work.Write("course/03_roots.txt", "Roots\r\n\r\nBack to <a href=\"01_start.md\">the start</a>.\r\n");
+    work.Write("course/04 Page.htm", "<html><body>A page.</body></html>");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("links.run");
+    options.name = "Links";
+    options.days = "2";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.err),
+              (std::vector<std::string>{
+                  "warning: 01_start.md:3: the link to \"05_gone.md\" leads to no file of the course",
+                  "Package created successfully",
+                  "4 parts, one every 2 days: 1 Start (day 0), 2 Next (day 2), 3 Roots (day 4), 4 04 Page (day 6)"}));
+    const std::string start = Stored(out.file("links.run"), "Start.html");
+    for (const char* link : {"href=\"Next.html#top\"", "href=\"Roots.html\"", "href=\"04%20Page.htm\"",
+                             "href=\"05_gone.md\""})
+        EXPECT_NE(start.find(link), std::string::npos) << link << " in " << start;
+    EXPECT_NE(Stored(out.file("links.run"), "Roots.html").find("href=\"Start.html\""),
+              std::string::npos);
+
+    options.strict = true;
+    options.output = out.file("strict.run");
+    const BuildRun strict = RunBuild(options, stubFile, work.path().string());
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(Lines(strict.err),
+              (std::vector<std::string>{
+                  "coursewright-cli: 01_start.md:3: the link to \"05_gone.md\" leads to no file of the course",
+                  "coursewright-cli: The course check found the problems above, and --strict stops at them"}));
+    EXPECT_FALSE(fs::exists(out.file("strict.run")));
 }
 
 TEST(PickSourceFile, TakesTheFirstPlainFileInCourseOrder)

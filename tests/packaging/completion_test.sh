@@ -47,11 +47,13 @@ expect() { # name line expected-words (sorted, space separated)
   fi
 }
 
-expect subcommands "coursewright-cli " "build extract inspect preview"
+expect subcommands "coursewright-cli " "build check extract inspect preview"
 expect subcommand_prefix "coursewright-cli ex" "extract"
 expect top_level_options "coursewright-cli --" "--help --version"
 expect option_prefix "coursewright-cli build --na" "--name"
 expect preview_options "coursewright-cli preview --" "--no-browser"
+expect check_options "coursewright-cli check --" "--fresh --strict"
+expect check_takes_a_folder "coursewright-cli check --strict " "course"
 expect build_lacks_preview_options "coursewright-cli build --no" ""
 expect output_takes_a_file "coursewright-cli build -o " "basics.exe course"
 expect long_output_takes_a_file "coursewright-cli build course --output=" "basics.exe course"

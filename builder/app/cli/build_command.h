@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <span>
 #include <string>
 
 namespace kv {
@@ -30,6 +31,16 @@ using StubLoader = std::function<bool(CBuilderCore&)>;
 
 // Exit code: 0 when the package was written, 1 otherwise.
 int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub);
+
+// "check": the same build into a private folder that is then removed, with
+// no settings saved: the course check's warnings (errors with --strict) and
+// the parts list. Exit code 0 when the course builds (and, with --strict,
+// the check found nothing).
+int RunCheckCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub);
+
+// "6 parts, one every 2 days: 1 Getting Started (day 0), 2 Roots (day 2), ..."
+// from a filled PackageTable's data area.
+std::string PartsListLine(std::span<const unsigned char> tableData);
 
 // The file a folder's "Select File" would stand for: the folder's first plain
 // file in course order, or "" when it holds none. folder ends without "/".

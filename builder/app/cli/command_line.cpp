@@ -31,7 +31,8 @@ const BuildOption kBuildOptions[] = {
     {"", "--days", &BuildOptions::days, nullptr, "N", "days between parts, 0 to 999", "DaysApart"},
     {"", "--your-name", &BuildOptions::yourName, nullptr, "TEXT", "your name, put into a single-file course", "YourName"},
     {"", "--fresh", nullptr, &BuildOptions::fresh, "", "ignore the folder's settings file"},
-    {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress and no success message"},
+    {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress, success message or parts list"},
+    {"", "--strict", nullptr, &BuildOptions::strict, "", "the course check's warnings stop the build"},
 };
 
 const BuildOption* FindBuildOption(std::string_view name)
@@ -173,6 +174,25 @@ ParseResult ParseCommandLine(std::span<const std::string> args)
             return Refuse("preview needs the course folder");
         return ParseResult{std::move(line), {}};
     }
+    if (command == "check") {
+        line.command = CliCommand::Check;
+        for (const std::string& arg : rest) {
+            if (arg == "--strict") {
+                line.build.strict = true;
+            } else if (arg == "--fresh") {
+                line.build.fresh = true;
+            } else if (LooksLikeOption(arg)) {
+                return Refuse("unknown option " + arg + " for check");
+            } else if (!line.build.folder.empty()) {
+                return Refuse("check takes one course folder; unexpected " + arg);
+            } else {
+                line.build.folder = arg;
+            }
+        }
+        if (line.build.folder.empty())
+            return Refuse("check needs the course folder");
+        return ParseResult{std::move(line), {}};
+    }
     if (command == "inspect") {
         if (rest.size() != 1 || rest[0].empty())
             return Refuse("inspect takes one package file");
@@ -220,6 +240,7 @@ std::string UsageText()
     std::string text =
         "Usage: coursewright-cli build FOLDER [options]\n"
         "       coursewright-cli preview FOLDER [options]\n"
+        "       coursewright-cli check FOLDER [options]\n"
         "       coursewright-cli inspect PACKAGE\n"
         "       coursewright-cli extract PACKAGE DIR\n"
         "       coursewright-cli --help | --version\n"
@@ -234,12 +255,21 @@ std::string UsageText()
         "         folder's settings file, as typed (--days 0, for a look at\n"
         "         every part, is not kept). The package path is printed on\n"
         "         standard output; every message goes to standard error. The\n"
-        "         exit code is 0 only when the package was written.\n"
+        "         exit code is 0 only when the package was written. The course\n"
+        "         check's warnings come first, the parts list last.\n"
         "preview  serves the course straight from the folder to your browser,\n"
         "         every part open, under a banner that says so; a saved change\n"
         "         shows at the next reload. Nothing is written into the folder\n"
         "         and its settings file is only read. The address is printed\n"
         "         on standard output. Ctrl+C ends it.\n"
+        "check    builds the course as build would, writes nothing, and tells\n"
+        "         what the build tells: links and pictures that lead to no file\n"
+        "         of the course (file and line), sub-folders pages refer to\n"
+        "         (never read), names Windows cannot store, then the parts with\n"
+        "         their titles and release days. Links between articles written\n"
+        "         as file names are made to lead to the parts' pages. Exit code\n"
+        "         0 when the course builds (and, with --strict, warns of\n"
+        "         nothing).\n"
         "inspect  shows a package's platform, title, build time, days between\n"
         "         parts, checks and stored files; exit code 0 only for a sound\n"
         "         package.\n"
@@ -263,6 +293,9 @@ std::string UsageText()
             left += " " + std::string(option.valueName);
         row(left, option.help);
     }
+    text += "\nOptions of check:\n";
+    row("  --strict", "a warning makes the exit code 1");
+    row("  --fresh", "ignore the folder's settings file");
     text += "\nOptions of preview:\n";
     row("  --no-browser", "start no browser; open the printed address yourself");
     text += "\nOther options:\n";

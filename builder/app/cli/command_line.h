@@ -19,6 +19,7 @@ enum class CliCommand {
     Inspect,
     Extract,
     Preview,
+    Check,
 };
 
 // The options of "build". Each set option overrides the value from the
@@ -39,6 +40,7 @@ struct BuildOptions {
     std::optional<std::string> yourName;      // YourName
     bool fresh = false;                       // the folder's settings file is not read
     bool quiet = false;                       // no progress and no success message
+    bool strict = false;                      // the course check's warnings stop the build
 };
 
 // The kind of package --platform asks for: Linux when unset.
@@ -48,6 +50,7 @@ struct CommandLine {
     CliCommand command = CliCommand::Help;
     BuildOptions build;
     bool openBrowser = true; // preview: --no-browser clears it
+    // check: the folder, --strict and --fresh in build
     std::string package; // inspect, extract
     std::string folder;  // extract: the target folder
 };

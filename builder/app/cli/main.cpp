@@ -48,6 +48,15 @@ int ProgramMain(int argc, char** argv)
         return RunInspectCommand(line.package, std::cout, messenger);
     case CliCommand::Extract:
         return RunExtractCommand(line.package, line.folder, messenger);
+    case CliCommand::Check: {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        SystemClock clock;
+        BuildEnvironment environment{messenger, clock, std::cout, nullptr, here};
+        return RunCheckCommand(line.build, environment, [&](CBuilderCore& core) {
+            return CheckOwnBrandTable(messenger) && core.TakeStubImage(ReadOwnCompilerTable(), OwnExecutablePath());
+        });
+    }
     case CliCommand::Preview: {
         std::error_code ec;
         const std::string here = std::filesystem::current_path(ec).string();
