@@ -3,6 +3,7 @@
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/cli_platform.h"
 #include "builder/app/core/builder_core.h"
+#include "builder/app/core/file_selection.h"
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/silent_messenger.h"
@@ -227,24 +228,6 @@ std::string PartsListLine(std::span<const unsigned char> tableData)
         line += (i == 0 ? " " : ", ") + std::to_string(i + 1) + " " + titles[i] + " (day " +
                 std::to_string(days * static_cast<std::int64_t>(i)) + ")";
     return line;
-}
-
-std::string PickSourceFile(const std::string& folder)
-{
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return {};
-    std::string first;
-    for (const fs::directory_entry& entry : it) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
-            continue;
-        const std::string name = entry.path().filename().string();
-        if (first.empty() || SourceNameLess(name, first))
-            first = name;
-    }
-    return first.empty() ? std::string() : folder + "/" + first;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // settings save and build as the dialog.
 
 #include "builder/app/cli/command_line.h"
+#include "builder/app/core/file_selection.h"
 
 #include <functional>
 #include <iosfwd>
@@ -42,8 +43,5 @@ int RunCheckCommand(const BuildOptions& options, BuildEnvironment& environment, 
 // from a filled PackageTable's data area.
 std::string PartsListLine(std::span<const unsigned char> tableData);
 
-// The file a folder's "Select File" would stand for: the folder's first plain
-// file in course order, or "" when it holds none. folder ends without "/".
-std::string PickSourceFile(const std::string& folder);
 
 } // namespace kv

@@ -28,6 +28,16 @@ struct SelectionHooks {
 bool OnSelectFile(BuilderState& state, IOpenFileDialog& dialog, IProfileStore& profile,
                   const SelectionHooks& hooks = {});
 
+// "Select Folder": the same for a folder chosen as a folder; SourcePath
+// becomes its first file in course order (the folder and "/" when it holds
+// none).
+bool OnSelectFolder(BuilderState& state, IOpenFileDialog& dialog, IProfileStore& profile,
+                    const SelectionHooks& hooks = {});
+
+// The file a folder's "Select File" would stand for: the folder's first plain
+// file in course order, or "" when it holds none. folder ends without "/".
+std::string PickSourceFile(const std::string& folder);
+
 // "Browse" beside "Ad image": Cancel removes the image, and so does a No to
 // the question about a picture outside the course folder. Then shows the state.
 void OnBrowseAdvertImage2(BuilderState& state, IOpenFileDialog& dialog, const SelectionHooks& hooks = {});

@@ -427,11 +427,15 @@ std::optional<SaveChoice> ChooseSavePath(const BuilderState& state, std::span<co
     for (;;) {
         SaveFileRequest request;
         request.title = kSaveDialogTitle;
-        request.presetName = kSavePresetName;
+        request.presetName = PackageNameOfTitle(state.ProductName);
         request.defaultExtension = PackageExtension(offered.front());
         request.filter = PackageFilter(offered);
         request.askBeforeOverwrite = true;
+        // The folder of the last package; the first time, beside the course
+        // folder (a package may not go inside it).
         request.startFolder = services.profile.GetProfileString(section, key, "");
+        if (request.startFolder.empty())
+            request.startFolder = GetFolderOfPathNoSlash(sourceFolder);
         auto chosen = services.saveDialog.AskSaveFile(request);
         if (!chosen)
             return std::nullopt;

@@ -43,6 +43,8 @@ inline constexpr int kTooManyFilesShown = 200; // what the "too many" messages n
 inline constexpr std::string_view kSaveDirSection = "Brander";
 inline constexpr std::string_view kSaveDirKey = "SaveDir";
 inline constexpr std::string_view kSaveDialogTitle = "Select where to save new package";
+// The name the save dialog offers when the course has no title; else the
+// title's (PackageNameOfTitle).
 inline constexpr std::string_view kSavePresetName = kPackageBaseName;
 inline constexpr std::string_view kSaveDefaultExtension = kLinuxPackageExtension;
 // The save dialog's filter in a builder that carries both stubs.
