@@ -129,6 +129,13 @@ public:
         m_at += n;
         return n;
     }
+    bool Seek(std::uint64_t offset) override
+    {
+        if (offset > m_bytes.size())
+            return false;
+        m_at = static_cast<std::size_t>(offset);
+        return true;
+    }
 
 private:
     std::string m_bytes;
@@ -420,7 +427,8 @@ int RunPreviewCommand(const PreviewOptions& options, BuildEnvironment& environme
     preview.Show(server);
     const std::string address = CourseAddress(platform.Port(), *token);
     environment.out << "Preview of " << preview.Folder() << " at " << address << std::endl;
-    environment.out << "Every part is open; a saved change shows at the next reload. Ctrl+C ends the preview."
+    environment.out << "Every part is open; a saved change shows at the next reload. Ctrl+C (or the page's "
+                       "Close course) ends the preview."
                     << std::endl;
     if (options.openBrowser && !platform.OpenBrowser(address)) {
         messenger.ShowError(std::string(kPreviewNoBrowser));
@@ -430,11 +438,11 @@ int RunPreviewCommand(const PreviewOptions& options, BuildEnvironment& environme
     for (;;) {
         // The round ends when new pages are to be shown; requests that came
         // meanwhile are answered by the next round, with them.
-        const ServeEnd end = platform.Serve(server, [&preview] {
+        const ServeEnd end = platform.Serve(server, [&preview, &server] {
             preview.RefreshIfChanged();
-            return preview.Fresh();
+            return preview.Fresh() || server.CloseRequested();
         });
-        if (end == ServeEnd::Done) {
+        if (end == ServeEnd::Done && !server.CloseRequested()) {
             preview.Show(server);
             continue;
         }
@@ -443,7 +451,7 @@ int RunPreviewCommand(const PreviewOptions& options, BuildEnvironment& environme
             messenger.ShowError(std::string(kPreviewNoBrowser));
             return 1;
         }
-        // Ctrl+C, or the loop could not wait.
+        // Ctrl+C, the bar's Close course, or the loop could not wait.
         return 0;
     }
 }
