@@ -3,6 +3,7 @@
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/cli_platform.h"
 #include "builder/app/core/builder_core.h"
+#include "builder/app/core/course_parts.h"
 #include "builder/app/core/file_selection.h"
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
@@ -224,9 +225,9 @@ std::string PartsListLine(std::span<const unsigned char> tableData)
     if (titles.size() > 1)
         line += days == 0 ? ", all open at once" : days == 1 ? ", one a day" : ", one every " + std::to_string(days) + " days";
     line += ":";
-    for (std::size_t i = 0; i < titles.size(); ++i)
-        line += (i == 0 ? " " : ", ") + std::to_string(i + 1) + " " + titles[i] + " (day " +
-                std::to_string(days * static_cast<std::int64_t>(i)) + ")";
+    const std::vector<std::string> parts = PartLines(titles, days);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        line += (i == 0 ? " " : ", ") + parts[i];
     return line;
 }
 
