@@ -1,6 +1,6 @@
 # bash completion for coursewright-cli                     -*- shell-script -*-
 #
-# The subcommands, their operands and the options of build are read from the
+# The subcommands, their operands and their options are read from the
 # program's own --help, so a new option completes without a change here.
 # What a value or an operand completes to follows its name in the help:
 # FILE, PATH, MODULE and PACKAGE complete files, FOLDER and DIR folders, PLATFORM
@@ -27,19 +27,25 @@ _coursewright_cli()
     # "Usage: coursewright-cli build FOLDER [options]" and the lines under it.
     local -A operands=()
     local commands="" command
+    # "Options of build:" and the rows under it are build's, and so on.
     local -A values=()
-    local options=""
+    local -A options=()
+    local section=""
     while IFS= read -r line; do
         if [[ $line =~ ^(Usage:)?\ +coursewright-cli\ ([a-z]+)(\ (.*))?$ ]]; then
             command=${BASH_REMATCH[2]}
             commands+=" $command"
             operands[$command]=${BASH_REMATCH[4]//\[options\]/}
-        elif [[ $line =~ ^\ \ (-[A-Za-z],\ )?(--[A-Za-z][A-Za-z0-9-]*)(\ ([A-Z][A-Z_]*))?(\ |$) ]]; then
+        elif [[ $line =~ ^Options\ of\ ([a-z]+) ]]; then
+            section=${BASH_REMATCH[1]}
+        elif [[ $line =~ ^[A-Z] ]]; then
+            section=""
+        elif [[ $section && $line =~ ^\ \ (-[A-Za-z],\ )?(--[A-Za-z][A-Za-z0-9-]*)(\ ([A-Z][A-Z_]*))?(\ |$) ]]; then
             local short=${BASH_REMATCH[1]%, } long=${BASH_REMATCH[2]} value=${BASH_REMATCH[4]}
-            options+=" $long"
+            options[$section]+=" $long"
             values[$long]=$value
             if [[ $short ]]; then
-                options+=" $short"
+                options[$section]+=" $short"
                 values[$short]=$value
             fi
         fi
@@ -57,8 +63,9 @@ _coursewright_cli()
     command=${words[1]}
     [[ -v operands[$command] ]] || return
 
-    # The value of an option of build.
-    if [[ $command == build && -v values[$prev] ]]; then
+    local own=${options[$command]-}
+    # The value of an option of this command.
+    if [[ " $own " == *" $prev "* && -v values[$prev] ]]; then
         if [[ ${values[$prev]} ]]; then
             _coursewright_cli_complete_kind "${values[$prev]}"
             return
@@ -73,15 +80,15 @@ _coursewright_cli()
     for ((i = 2; i < cword; i++)); do
         if [[ ! $only && ${words[i]} == -- ]]; then
             only=1
-        elif [[ ! $only && $command == build && ${words[i]} == -?* ]]; then
+        elif [[ ! $only && $own && ${words[i]} == -?* ]]; then
             [[ ${words[i]} != *=* && ${values[${words[i]}]-} ]] && ((i++))
         else
             ((n++))
         fi
     done
 
-    if [[ ! $only && $command == build && $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    if [[ ! $only && $own && $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$own" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

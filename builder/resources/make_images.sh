@@ -16,6 +16,7 @@ face() { # file width height text pointsize
 }
 
 face select_file.png 288 80 "Select File" 38
+face select_folder.png 320 80 "Select Folder" 36
 face create.png 240 80 "Create" 44
 face browse.png 240 80 "Browse" 44
 

@@ -162,11 +162,13 @@ TEST_F(Build, OneArticleFolder)
     ASSERT_EQ(world.saveDialog.requests.size(), 1u);
     const SaveFileRequest& r = world.saveDialog.requests[0];
     EXPECT_EQ(r.title, "Select where to save new package");
-    EXPECT_EQ(r.presetName, "ecourse");
+    // The course's title names the package; the first save opens beside
+    // the course folder.
+    EXPECT_EQ(r.presetName, "My Course");
     EXPECT_EQ(r.defaultExtension, ".run");
     EXPECT_EQ(r.filter, "Linux package (*.run)|*.run||");
     EXPECT_TRUE(r.askBeforeOverwrite);
-    EXPECT_EQ(r.startFolder, "");
+    EXPECT_EQ(r.startFolder, dir.path().string());
     EXPECT_EQ(std::get<std::string>(world.profile.values.at({"Brander", "SaveDir"})), dir.file("out"));
 }
 

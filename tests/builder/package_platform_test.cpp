@@ -98,6 +98,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"Text", "#!/bin/sh\n", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TitleNameCase {
+    const char* name;
+    std::string title;
+    std::string file;
+};
+
+void PrintTo(const TitleNameCase& c, std::ostream* os) { *os << c.name; }
+
+class PackageNameOfTitleCases : public testing::TestWithParam<TitleNameCase> {};
+
+TEST_P(PackageNameOfTitleCases, IsAFileNameEverySystemTakes)
+{
+    EXPECT_EQ(PackageNameOfTitle(GetParam().title), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageNameOfTitleCases,
+    testing::Values(TitleNameCase{"PlainTitle", "Sourdough Basics", "Sourdough Basics"},
+                    TitleNameCase{"SeparatorsAndWildcards", "A/B: C*?", "A_B_ C__"},
+                    TitleNameCase{"QuotesAndBrackets", "\"Roots\" <1> | 2", "_Roots_ _1_ _ 2"},
+                    TitleNameCase{"LeadingDotsAndTrailingSpace", "..hidden. ", "hidden"},
+                    TitleNameCase{"NothingLeft", " . ", "ecourse"},
+                    TitleNameCase{"Empty", "", "ecourse"},
+                    TitleNameCase{"LettersBeyondAscii", "Brot für alle", "Brot für alle"}),
+    [](const testing::TestParamInfo<TitleNameCase>& info) { return std::string(info.param.name); });
+
 TEST(PackageKinds, FilterOffersTheKindsInOrder)
 {
     const std::vector<PackagePlatform> both{Linux, Windows};
@@ -172,7 +198,7 @@ TEST_P(CreateWithBothStubs, WritesTheKindChosenWithTheSameTables)
     ASSERT_EQ(core.Create(CBuilderCore::SettingsSave::BeforeBuild, c.only), target);
     ASSERT_EQ(world.saveDialog.requests.size(), 1u);
     EXPECT_EQ(world.saveDialog.requests[0].filter, c.filterShown);
-    EXPECT_EQ(world.saveDialog.requests[0].presetName, "ecourse");
+    EXPECT_EQ(world.saveDialog.requests[0].presetName, "Both Ways");
 
     const PackageFile package = ReadPackage(target);
     EXPECT_EQ(package.platform, c.expected);

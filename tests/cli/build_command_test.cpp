@@ -1,4 +1,5 @@
 #include "builder/app/cli/build_command.h"
+#include "builder/app/core/advert_picture.h"
 #include "builder/app/cli/cli_platform.h"
 #include "builder/app/cli/package_inspection.h"
 #include "builder/app/core/settings_file.h"
@@ -67,7 +68,11 @@ TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, out.file("basics.exe") + "\n");
-    EXPECT_EQ(run.err, "Package created successfully\n");
+    // The parts list closes every build.
+    EXPECT_EQ(run.err, "Package created successfully\n"
+                       "6 parts, one a day: 1 Getting Started (day 0), 2 Writing Articles (day 1), 3 Hard Wrapped "
+                       "Text (day 2), 4 04 Pages And Pictures (day 3), 5 Markdown Articles (day 4), 6 Building And "
+                       "Sharing (day 5)\n");
     const PackageReport report = Inspect(out.file("basics.exe"));
     EXPECT_TRUE(report.Sound());
     EXPECT_EQ(report.title, "Coursewright Basics");
@@ -261,27 +266,194 @@ TEST_F(BuildCommand, SigningWithoutOsslsigncodeBuildsNothing)
     EXPECT_FALSE(fs::exists(course + "/BrackenloomSettings.dat"));
 }
 
-TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
+BuilderState ReadSettings(const std::string& course)
 {
-    const std::string course = CopyExample(work, "single-file-course");
-    work.Write("ad.gif", "GIF89a pretend");
-    BuildOptions options;
-    options.folder = course;
-    options.output = out.file("ad.exe");
-    options.name = "With Advert";
-    options.adImage = "ad.gif";
-    options.adLink = "example.com/offer";
-    const BuildRun run = RunBuild(options, stubFile, work.path().string());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Stored(out.file("ad.exe"), "ad.gif"), "GIF89a pretend");
-    EXPECT_NE(Stored(out.file("ad.exe"), "Part 1.html")
-                  .find("<a href='http://linkzxfrwpkf.example.com/offer'><IMG SRC='ad.gif' border=0></a>"),
-              std::string::npos);
     BuilderState reread;
+    reread.SourcePath = course + "/a.txt";
     const std::string bytes = ReadFileBytes(course + "/BrackenloomSettings.dat");
-    ASSERT_TRUE(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, reread));
-    EXPECT_EQ(reread.AdvertImagePath2, work.file("ad.gif"));
+    EXPECT_TRUE(DecodeSettingsFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, reread));
+    return reread;
 }
+
+// Settings that stay true: what one run accepts and saves, the next run
+// (with no options, perhaps from a moved folder) takes as it was typed.
+struct StayTrueCase {
+    const char* name;
+    std::function<void(const TempDir& work, BuildOptions& first)> setUp; // the folder is work/course
+    std::function<void(const TempDir& work, const BuildRun& run, const BuilderState& saved)> check;
+    bool moveFolder = false; // the second run builds from work/moved
+};
+
+void PrintTo(const StayTrueCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsThatStayTrue : public BuildCommand, public testing::WithParamInterface<StayTrueCase> {};
+
+TEST_P(SettingsThatStayTrue, TheNextRunTakesWhatThisOneSaved)
+{
+    const StayTrueCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    BuildOptions first;
+    first.folder = work.file("course");
+    first.output = out.file("first.run");
+    first.name = "Stay True";
+    c.setUp(work, first);
+    const BuildRun run = RunBuild(first, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Inspect(out.file("first.run")).Sound());
+    c.check(work, run, ReadSettings(work.file("course")));
+
+    std::string folder = work.file("course");
+    if (c.moveFolder) {
+        fs::rename(folder, work.file("moved"));
+        folder = work.file("moved");
+    }
+    BuildOptions second;
+    second.folder = folder;
+    second.output = out.file("second.run");
+    const BuildRun again = RunBuild(second, stubFile, work.path().string());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err.find("coursewright-cli:"), std::string::npos) << again.err;
+    if (again.exitCode == 0) {
+        EXPECT_TRUE(Inspect(out.file("second.run")).Sound());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsThatStayTrue,
+    testing::Values(
+        StayTrueCase{"PictureOutsideTheFolderIsCopiedIn",
+                     [](const TempDir& w, BuildOptions& o) {
+                         w.Write("ad.gif", "GIF89a pretend");
+                         o.adImage = "ad.gif"; // relative to where the run started
+                     },
+                     [](const TempDir& w, const BuildRun& run, const BuilderState& saved) {
+                         EXPECT_NE(run.err.find(PictureCopiedMessage(w.file("ad.gif"), "ad.gif").substr(0, 18)),
+                                   std::string::npos)
+                             << run.err;
+                         EXPECT_EQ(ReadFileBytes(w.file("course/ad.gif")), "GIF89a pretend");
+                         EXPECT_EQ(saved.AdvertImagePath2, w.file("course/ad.gif"));
+                     },
+                     true},
+        StayTrueCase{"PictureOfAnotherNameGetsANumberedCopy",
+                     [](const TempDir& w, BuildOptions& o) {
+                         w.Write("ad.gif", "GIF89a outside");
+                         w.Write("course/ad.gif", "GIF89a inside, another picture");
+                         o.adImage = w.file("ad.gif");
+                     },
+                     [](const TempDir& w, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(ReadFileBytes(w.file("course/ad.gif")), "GIF89a inside, another picture");
+                         EXPECT_EQ(ReadFileBytes(w.file("course/ad-2.gif")), "GIF89a outside");
+                         EXPECT_EQ(saved.AdvertImagePath2, w.file("course/ad-2.gif"));
+                     }},
+        StayTrueCase{"PictureInsideTheFolderIsStoredRelativeToIt",
+                     [](const TempDir& w, BuildOptions& o) {
+                         w.Write("course/ad.png", "\x89PNG pretend");
+                         o.adImage = w.file("course/ad.png");
+                     },
+                     [](const TempDir& w, const BuildRun& run, const BuilderState&) {
+                         EXPECT_EQ(run.err.find("copied"), std::string::npos) << run.err;
+                         const std::string bytes = ReadFileBytes(w.file("course/BrackenloomSettings.dat"));
+                         EXPECT_EQ(bytes.find(w.path().string()), std::string::npos) << "an absolute path is stored";
+                         BuilderState bare; // no course folder: the path as stored
+                         ASSERT_TRUE(DecodeSettingsFile(
+                             {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, bare));
+                         EXPECT_EQ(bare.AdvertImagePath2, "ad.png");
+                     },
+                     true},
+        StayTrueCase{"AdvertTextIsSavedAsTyped",
+                     [](const TempDir&, BuildOptions& o) { o.adText = "Line one\r\nLine two"; },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.AdvertText2, "Line one\r\nLine two");
+                     }},
+        StayTrueCase{"DaysZeroIsNotSaved",
+                     [](const TempDir& w, BuildOptions& o) {
+                         BuilderState stored;
+                         LoadSettingsFromProfile(stored, *std::make_unique<NullProfileStore>());
+                         stored.DaysApart = "3";
+                         w.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(stored));
+                         o.days = "0";
+                     },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.DaysApart, "3");
+                     }},
+        StayTrueCase{"DaysZeroOnAFreshFolderKeepsTheDefault",
+                     [](const TempDir&, BuildOptions& o) { o.days = "000"; },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.DaysApart, "1");
+                     }},
+        StayTrueCase{"OtherDaysAreSaved", [](const TempDir&, BuildOptions& o) { o.days = "07"; },
+                     [](const TempDir&, const BuildRun&, const BuilderState& saved) {
+                         EXPECT_EQ(saved.DaysApart, "07");
+                     }}),
+    [](const testing::TestParamInfo<StayTrueCase>& info) { return std::string(info.param.name); });
+
+// Author text that would make a package its own viewer refuses: refused by
+// name before anything is written; what is let through builds a package
+// that inspect calls sound.
+struct ViewerLimitCase {
+    const char* name;
+    std::function<void(const TempDir& work, BuildOptions& options)> setUp;
+    std::string refusal; // "" when the package is to be built
+};
+
+void PrintTo(const ViewerLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class AuthorTextTheViewerTakes : public BuildCommand, public testing::WithParamInterface<ViewerLimitCase> {};
+
+std::string Times(std::string_view word, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += std::string(word) + " ";
+    return text;
+}
+
+TEST_P(AuthorTextTheViewerTakes, IsRefusedByNameOrBuildsASoundPackage)
+{
+    const ViewerLimitCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("limit.run");
+    options.name = "Limits";
+    c.setUp(work, options);
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    if (c.refusal.empty()) {
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const PackageReport report = Inspect(out.file("limit.run"));
+        EXPECT_TRUE(report.Sound()) << (report.problems.empty() ? "" : report.problems.front());
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Package created"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(out.path())) << "a package was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AuthorTextTheViewerTakes,
+    testing::Values(
+        ViewerLimitCase{"FifteenTagsInTheAdvertText",
+                        [](const TempDir&, BuildOptions& o) { o.adText = Times("REPLACEPRODUCTS", 15); }, ""},
+        ViewerLimitCase{"SixteenTagsInTheAdvertText",
+                        [](const TempDir&, BuildOptions& o) { o.adText = Times("REPLACEPRODUCTS", 16); },
+                        "The Ad text holds the word REPLACEPRODUCTS 16 times"},
+        ViewerLimitCase{"TagsSpreadOverTheTitleAndText",
+                        [](const TempDir&, BuildOptions& o) {
+                            o.adTitle = Times("REPLACEPRODUCTS", 9);
+                            o.adText = Times("REPLACEPRODUCTS", 8);
+                        },
+                        "The Ad title holds the word REPLACEPRODUCTS 9 times"},
+        ViewerLimitCase{"ZeroByteInAStoredSiteName",
+                        [](const TempDir& w, BuildOptions&) {
+                            BuilderState stored;
+                            LoadSettingsFromProfile(stored, *std::make_unique<NullProfileStore>());
+                            stored.WebName = std::string("Site\0name", 9);
+                            stored.WebLink = "example.org";
+                            w.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(stored));
+                        },
+                        "The Site name holds a zero byte"}),
+    [](const testing::TestParamInfo<ViewerLimitCase>& info) { return std::string(info.param.name); });
 
 // Folders the build must refuse: the message on the error stream, exit code
 // 1, and no package.
@@ -457,7 +629,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const std::string& file) {
                             return std::vector<std::string>{"From " + file + ": YourName \"Ann\"",
                                                             "From " + file + ": DaysApart \"5\"",
-                                                            "Package created successfully"};
+                                                            "Package created successfully",
+                                                            "1 part: 1 A (day 0)"};
                         },
                         true},
         SettingsRunCase{"StoredValueRefusedNamesItsOption",
@@ -478,8 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return std::vector<std::string>{
                                 "From " + file + ": ProductName \"Stored Name\"",
                                 "From " + file + ": AdvertImage \"/nowhere/old.gif\"",
-                                kCliPrefix + "Ad 1 image file: /nowhere/old.gif comes from the course folder's "
-                                             "settings file and is not a file inside the course folder.",
+                                kCliPrefix + "Ad 1 image file: /nowhere/old.gif does not exist.",
                                 kCliPrefix + "AdvertImage comes from " + file + "; --fresh ignores the file"};
                         },
                         false},
@@ -489,7 +661,10 @@ INSTANTIATE_TEST_SUITE_P(
                             o.fresh = true;
                             o.name = "Fresh";
                         },
-                        0, [](const std::string&) { return std::vector<std::string>{"Package created successfully"}; },
+                        0,
+                        [](const std::string&) {
+                            return std::vector<std::string>{"Package created successfully", "1 part: 1 A (day 0)"};
+                        },
                         true}),
     [](const testing::TestParamInfo<SettingsRunCase>& info) { return std::string(info.param.name); });
 
@@ -534,7 +709,8 @@ TEST_P(BuildQuiet, SilencesOnlyProgressAndSuccess)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BuildQuiet,
-    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n", "Gathering 1 file...\n"},
+    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n1 part: 1 A (day 0)\n",
+                              "Gathering 1 file...\n"},
                     QuietCase{"quiet", true, false, "", ""},
                     QuietCase{"quiet_still_shows_the_error", true, true,
                               "coursewright-cli: The folder should only contain text/HTML files and optionally "
@@ -558,7 +734,8 @@ TEST_F(BuildCommand, NamesTheFilesItLeavesOut)
     EXPECT_EQ(run.err, "Skipped \".DS_Store\" (hidden file)\n"
                        "Skipped \"a.txt~\" (editor backup)\n"
                        "Skipped \"draft.bak\" (editor backup)\n"
-                       "Package created successfully\n");
+                       "Package created successfully\n"
+                       "1 part: 1 A (day 0)\n");
     EXPECT_EQ(Names(Inspect(out.file("skips.exe"))),
               (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html", "zvzbgimage.gif",
                                         "A.html"}));
@@ -578,6 +755,127 @@ TEST_F(BuildCommand, TheSourceFolderIsRefusedOnceNotAskedForever)
         ++count;
     EXPECT_EQ(count, 1u);
     EXPECT_FALSE(fs::exists(work.file("course/ecourse.exe")));
+}
+
+// "check": each finding with its file and line, on standard error; the
+// parts list on standard output; nothing left anywhere.
+struct CheckCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // inside work/course
+    std::vector<std::string> warnings;                       // the lines of stderr
+    std::string parts;                                       // stdout
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckCommand : public BuildCommand, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckCommand, TellsEachFindingWithFileAndLine)
+{
+    const CheckCase& c = GetParam();
+    for (const auto& [name, text] : c.files)
+        work.Write("course/" + name, text);
+    const auto before = fs::directory_iterator(work.file("course"));
+    std::vector<std::string> names;
+    for (const auto& entry : before)
+        names.push_back(entry.path().filename().string());
+    BuildOptions options;
+    options.folder = work.file("course");
+    const BuildRun run = RunCheck(options, stubFile, work.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.err), c.warnings);
+    EXPECT_EQ(run.out, c.parts + "\n");
+    // Nothing written: no settings file, no package.
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(work.file("course")))
+        after.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+
+    options.strict = true;
+    const BuildRun strict = RunCheck(options, stubFile, work.path().string());
+    EXPECT_EQ(strict.exitCode, c.warnings.empty() ? 0 : 1) << strict.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckCommand,
+    testing::Values(
+        CheckCase{"CleanCoursePrintsOnlyThePartsList",
+                  {{"01_start.md", "# Getting Started\n\nOn to [the roots](02_roots.txt).\n"},
+                   {"02_roots.txt", "Roots\r\n\r\nSee <a href=\"01_start.md#top\">the start</a>.\r\n"},
+                   {"03 Page.htm", "<html><body><img src=\"jar.png\"></body></html>"},
+                   {"jar.png", "\x89PNG pretend"}},
+                  {},
+                  "3 parts, one a day: 1 Start (day 0), 2 Roots (day 1), 3 03 Page (day 2)"},
+        CheckCase{"LinkToNoFile",
+                  {{"01_start.md", "# Start\n\nText.\n\nOn to [the end](09_end.md).\n"}},
+                  {"warning: 01_start.md:5: the link to \"09_end.md\" leads to no file of the course"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"PictureOfNoFile",
+                  {{"01_start.md", "# Start\n\n![A jar](missing.png)\n"}},
+                  {"warning: 01_start.md:3: the picture \"missing.png\" is no file of the course"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"PictureOfAnotherCase",
+                  {{"01_start.md", "# Start\n\n![A jar](jar.png)\n"}, {"Jar.png", "\x89PNG"}},
+                  {"warning: 01_start.md:3: the picture \"jar.png\" is no file of the course (the course has "
+                   "\"Jar.png\": letter case counts)"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"PictureInASubFolder",
+                  {{"01_start.md", "# Start\n\n![A jar](images/jar.png)\n"}, {"images/jar.png", "\x89PNG"}},
+                  {"warning: 01_start.md:3: \"images/jar.png\" lies in a sub-folder, which the build does not read: "
+                   "put the file beside the articles and name it without the folder"},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"LinkInAReadyMadePage",
+                  {{"01 Start.htm", "<html>\n<body>\n<a href='gone.html'>x</a>\n</body></html>"}},
+                  {"warning: 01 Start.htm:3: the link to \"gone.html\" leads to no file of the course"},
+                  "1 part: 1 01 Start (day 0)"},
+        CheckCase{"LinkInATextArticle",
+                  {{"a.txt", "A\r\n\r\nLine two\r\n<A HREF=gone.txt>x</A>\r\n"}},
+                  {"warning: a.txt:4: the link to \"gone.txt\" leads to no file of the course"},
+                  "1 part: 1 A (day 0)"},
+        CheckCase{"OtherSitesAndFragmentsAreNotFiles",
+                  {{"01_start.md", "# Start\n\n[a](https://example.org/x.md) [b](#top) [c](mailto:a@b.c)\n"
+                                   "`[d](code.md)`\n\n```\n[e](fenced.md)\n```\n"}},
+                  {},
+                  "1 part: 1 Start (day 0)"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommand, LinksBetweenArticlesByFileNameLeadToTheirPages)
+{
+    work.Write("course/01_start.md", "# Start\n\n[next](02_next.md#top) [roots](03_roots.txt) "
+                                     "[page](04%20Page.htm) [gone](05_gone.md)\n");
+    work.Write("course/02_next.md", "# Next\n\nText.\n");
+    work.Write("course/03_roots.txt", "Roots\r\n\r\nBack to <a href=\"01_start.md\">the start</a>.\r\n");
+    work.Write("course/04 Page.htm", "<html><body>A page.</body></html>");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("links.run");
+    options.name = "Links";
+    options.days = "2";
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.err),
+              (std::vector<std::string>{
+                  "warning: 01_start.md:3: the link to \"05_gone.md\" leads to no file of the course",
+                  "Package created successfully",
+                  "4 parts, one every 2 days: 1 Start (day 0), 2 Next (day 2), 3 Roots (day 4), 4 04 Page (day 6)"}));
+    const std::string start = Stored(out.file("links.run"), "Start.html");
+    for (const char* link : {"href=\"Next.html#top\"", "href=\"Roots.html\"", "href=\"04%20Page.htm\"",
+                             "href=\"05_gone.md\""})
+        EXPECT_NE(start.find(link), std::string::npos) << link << " in " << start;
+    EXPECT_NE(Stored(out.file("links.run"), "Roots.html").find("href=\"Start.html\""),
+              std::string::npos);
+
+    options.strict = true;
+    options.output = out.file("strict.run");
+    const BuildRun strict = RunBuild(options, stubFile, work.path().string());
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(Lines(strict.err),
+              (std::vector<std::string>{
+                  "coursewright-cli: 01_start.md:3: the link to \"05_gone.md\" leads to no file of the course",
+                  "coursewright-cli: The course check found the problems above, and --strict stops at them"}));
+    EXPECT_FALSE(fs::exists(out.file("strict.run")));
 }
 
 TEST(PickSourceFile, TakesTheFirstPlainFileInCourseOrder)

@@ -49,6 +49,25 @@ inline BuildRun RunBuild(const BuildOptions& options, const std::string& stubFil
     return run;
 }
 
+// One run of "check" with captured output.
+inline BuildRun RunCheck(const BuildOptions& options, const std::string& stubFile, const std::string& currentFolder)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    StreamMessenger messenger(err);
+    FixedClock clock;
+    clock.now = 1780000000;
+    BuildEnvironment environment{messenger, clock, out, nullptr, currentFolder};
+    const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(stubFile));
+    BuildRun run;
+    run.exitCode = RunCheckCommand(options, environment, [&](CBuilderCore& core) {
+        return core.TakeStubImage(CompilerTable{true, 0, size}, stubFile);
+    });
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
 // Copies examples/<name> into folder/<name> and returns the copy's path.
 inline std::string CopyExample(const TempDir& dir, const std::string& name)
 {

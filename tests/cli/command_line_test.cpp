@@ -31,7 +31,7 @@ TEST(CommandLine, BuildTakesEveryOptionInEitherSpelling)
     EXPECT_EQ(b.siteLink, "example.com");
     EXPECT_EQ(b.adTitle, "T");
     EXPECT_EQ(b.adImage, "ad.gif");
-    EXPECT_EQ(b.adText, "-dash text"); // a value may start with a dash
+    EXPECT_EQ(b.adText, "-dash text"); // a value with a space may start with a dash
     EXPECT_EQ(b.adLinkText, "Go");
     EXPECT_EQ(b.adLink, "x.com");
     EXPECT_EQ(b.days, "7");
@@ -151,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                     CliCommand::Help, "go with --sign-pkcs12 or --sign-pkcs11"},
         CommandCase{"no_password_on_the_command_line", {"build", "a", "--sign-password", "secret"}, false,
                     CliCommand::Help, "unknown option --sign-password"},
+        CommandCase{"value_that_is_a_short_option", {"build", "a", "--name", "-q"}, false, CliCommand::Help,
+                    "--name needs a value, not -q; write --name=-q"},
+        CommandCase{"value_that_is_a_long_option", {"build", "a", "--site-name", "--fresh"}, false,
+                    CliCommand::Help, "--site-name needs a value, not --fresh; write --site-name=--fresh"},
+        CommandCase{"short_option_value_that_is_an_option", {"build", "a", "-o", "-q"}, false, CliCommand::Help,
+                    "-o needs a value, not -q; write --output=-q"},
+        CommandCase{"dash_value_written_with_equals", {"build", "a", "--name=-q"}, true, CliCommand::Build, ""},
+        CommandCase{"dash_value_with_a_space", {"build", "a", "--ad-text", "-1 for all"}, true, CliCommand::Build,
+                    ""},
         CommandCase{"inspect_without_file", {"inspect"}, false, CliCommand::Help, "one package file"},
         CommandCase{"extract_without_folder", {"extract", "p.exe"}, false, CliCommand::Help, "a package file and a folder"}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include "builder/app/cli/package_inspection.h"
 #include "cli_fixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -208,7 +209,13 @@ TEST_P(CourseNames, AreStoredAsTheyAreOrRefusedByNameForBothKindsOfPackage)
         return;
     }
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, c.error + "Package created successfully\n");
+    // Then the list of parts, on one line.
+    const std::string made = c.error + "Package created successfully\n";
+    EXPECT_EQ(run.err.substr(0, made.size()), made);
+    EXPECT_EQ(std::count(run.err.begin() + static_cast<std::ptrdiff_t>(std::min(made.size(), run.err.size())),
+                         run.err.end(), '\n'),
+              1)
+        << run.err;
     const std::string bytes = ReadFileBytes(out.file("names.pkg"));
     const PackageReport report = InspectPackage({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
     EXPECT_TRUE(report.Sound()) << report.problems.front();

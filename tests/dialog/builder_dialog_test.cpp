@@ -1,10 +1,12 @@
 // The builder dialog in a real window: file dialogs, save dialog and message
 // boxes scripted, the store in memory, the builder file a fixture.
 
+#include "builder/app/core/advert_picture.h"
 #include "builder/app/core/compiler_table.h"
 #include "builder/app/core/package_builder.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/dialog/builder_dialog.h"
+#include "builder/app/dialog/created_box.h"
 #include "builder/app/dialog/image_button.h"
 #include "builder/app/dialog/qt_file_dialogs.h"
 #include "common/qt/qt_messenger.h"
@@ -17,6 +19,7 @@
 #include "common/package_check.h"
 #include "common/package_table.h"
 #include "common/version_resource.h"
+#include "common/text_ops.h"
 #include "fake_builder.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
@@ -30,6 +33,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -77,6 +81,9 @@ constexpr struct {
     {"days field", "edit1025"},
     {"your name field", "edit1024"},
     {"create button", "button1028"},
+    // Added after the text's controls.
+    {"select folder button", "buttonSelectFolder"},
+    {"parts list", "partsList"},
     // Hidden: the first advert and the flags.
     {"first ad title field", "edit1014"},
     {"first ad image field", "edit1017"},
@@ -114,12 +121,13 @@ struct Harness {
     FixedClock clock;
     FakeBuilderFile builder = WriteFakeBuilder(dir);
     bool brandOk = true;
+    std::function<void(const std::string& text, const std::string& folder)> showCreated;
     std::unique_ptr<CBuilderDlg> dialog;
 
     CBuilderDlg& Open()
     {
         dialog = std::make_unique<CBuilderDlg>(
-            DialogServices{messenger, profile, openDialog, saveDialog, busy, clock},
+            DialogServices{messenger, profile, openDialog, saveDialog, busy, clock, showCreated},
             BuilderOrigin{[this](IMessenger& m) {
                               if (!brandOk)
                                   m.ShowError("Branding check failure (software corrupted)");
@@ -271,6 +279,10 @@ private slots:
     void closingCommandsSaveNothing();
     void hiddenValuesSurviveCreate();
     void adImageShowsFileNameStoreKeepsPath();
+    void selectFolderShowsThePartsAndTheirDays();
+    void createdBoxNamesThePackageAndTheDialogStaysOpen();
+    void settingsThatStayTrue_data();
+    void settingsThatStayTrue();
     void selectFileRemembersFolderAndOffersSettings();
     void failedWriteClosesDialog();
     void startUpFailures_data();
@@ -413,10 +425,11 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
 
     QCOMPARE(h.messenger.shown.size(), std::size_t{1});
     QCOMPARE(h.messenger.shown[0].kind, ShownMessage::Kind::Information);
-    QCOMPARE(h.messenger.shown[0].text, std::string("Package created successfully"));
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QVERIFY(!dlg.isVisible());
+    // The box names the file, its kind and its parts; the dialog stays open
+    // for the next build.
+    QCOMPARE(h.messenger.shown[0].text, CreatedText(package, "Linux package", 1));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dlg.isVisible());
     QVERIFY(h.busy.begun >= 1);
     QCOMPARE(h.busy.begun, h.busy.ended);
     QCOMPARE(h.saveDialog.requests.size(), std::size_t{1});
@@ -482,7 +495,8 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
     QTest::keyClicks(h.Line("your name field"), QStringLiteral("Ann Author"));
     h.Click("select file button");
     h.Click("create button");
-    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    QCOMPARE(h.messenger.Texts().size(), std::size_t{1});
+    QVERIFY(h.messenger.Texts()[0].starts_with("Package created successfully\n\n" + fromDialog + "\n"));
 
     QProcess process;
     process.start(QString::fromStdString(cli),
@@ -563,7 +577,8 @@ void BuilderDialogTest::createWritesTheKindChosenInTheSaveDialog()
     h.Click("select file button");
     h.Click("create button");
 
-    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    QCOMPARE(h.messenger.Texts(),
+             std::vector<std::string>{CreatedText(package, windows ? "Windows package" : "Linux package", 1)});
     QCOMPARE(h.saveDialog.requests.size(), std::size_t{1});
     // No new control: the save dialog's kinds are the choice.
     QCOMPARE(h.saveDialog.requests[0].filter, builderFile == QLatin1String("fake without Windows stub")
@@ -651,10 +666,16 @@ void BuilderDialogTest::hiddenValuesSurviveCreate()
     h.Click("select file button");
     h.Click("create button");
 
-    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    // A picture outside the course folder is copied into it, so that the
+    // folder's settings can name it the next time.
+    const std::string copy1 = h.dir.file("course/first.gif");
+    QCOMPARE(h.messenger.Texts(),
+             (std::vector<std::string>{PictureCopiedMessage(image1, "first.gif"),
+                                       CreatedText(h.dir.file("out/course.exe"), "Linux package", 1)}));
     for (const auto& value : hidden)
         QCOMPARE(h.StoredString("LU", value.key), std::string(value.value));
-    QCOMPARE(h.StoredString("LU", "AdvertImage"), image1);
+    QCOMPARE(h.StoredString("LU", "AdvertImage"), copy1);
+    QCOMPARE(ReadFileBytes(copy1), std::string("GIF89a first"));
     QCOMPARE(h.profile.GetProfileInt("LU", "UseFrontPage", -1), std::int64_t{0});
     QCOMPARE(h.profile.GetProfileInt("LU", "AllowExtract", -1), std::int64_t{1});
     QCOMPARE(h.profile.GetProfileInt("LU", "ShowDisclaimer", -1), std::int64_t{0});
@@ -687,8 +708,195 @@ void BuilderDialogTest::adImageShowsFileNameStoreKeepsPath()
     QTest::keyClicks(h.Line("course name field"), QStringLiteral("Advert Course"));
     h.Click("select file button");
     h.Click("create button");
-    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
-    QCOMPARE(h.StoredString("LU", "AdvertImage2"), banner);
+    // Chosen before the course folder was known, the picture is copied at
+    // Create and the author told.
+    QCOMPARE(h.messenger.Texts(),
+             (std::vector<std::string>{PictureCopiedMessage(banner, "banner.gif"),
+                                       CreatedText(h.dir.file("out/course.exe"), "Linux package", 1)}));
+    QCOMPARE(h.StoredString("LU", "AdvertImage2"), h.dir.file("course/banner.gif"));
+}
+
+// A course of three articles for the parts list.
+std::string MakeThreeParts(const TempDir& dir)
+{
+    dir.Write("sourdough/01_getting_started.md", "# Getting Started\n\nFlour and water.\n");
+    dir.Write("sourdough/02_feeding.txt", "Feeding the Starter\r\n\r\nTwice a day.\r\n");
+    dir.Write("sourdough/03 Baking Day.htm", "<html><body>Bake.</body></html>");
+    return dir.file("sourdough");
+}
+
+void SaveScreenshot(QWidget& widget, const char* name)
+{
+    QDir().mkpath(QStringLiteral(KV_ARTEFACTS_DIR));
+    const QString path = QStringLiteral(KV_ARTEFACTS_DIR "/%1").arg(QLatin1String(name));
+    QVERIFY(widget.grab().save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+// Select Folder takes the folder itself; the parts list under the folder
+// line names the parts with their release days and follows the days field;
+// Browse then opens in the course folder.
+void BuilderDialogTest::selectFolderShowsThePartsAndTheirDays()
+{
+    Harness h;
+    const std::string folder = MakeThreeParts(h.dir);
+    h.openDialog.answers = {folder};
+    auto& dlg = h.Start();
+    auto* parts = h.Control<QListWidget>("parts list");
+    QCOMPARE(parts->count(), 1); // the hint before a course is chosen
+    QVERIFY(parts->geometry().top() > h.Control<QLabel>("file name line")->geometry().bottom());
+    QVERIFY(parts->geometry().bottom() < h.Line("course name field")->geometry().top());
+    QVERIFY(h.Control<ImageButton>("select folder button")->geometry().left() >
+            h.Control<ImageButton>("select file button")->geometry().right());
+
+    h.Click("select folder button");
+    QCOMPARE(h.openDialog.requests.size(), std::size_t{1});
+    QVERIFY(h.openDialog.requests[0].folder);
+    QCOMPARE(dlg.State().SourcePath, folder + "/01_getting_started.md");
+    QCOMPARE(h.Control<QLabel>("file name line")->text(), QString::fromStdString(folder + "/*.*"));
+    auto items = [&] {
+        QStringList lines;
+        for (int i = 0; i < parts->count(); ++i)
+            lines << parts->item(i)->text();
+        return lines;
+    };
+    QCOMPARE(items(), (QStringList{"1 Getting Started (day 0)", "2 Feeding (day 1)",
+                                   "3 03 Baking Day (day 2)"}));
+    h.Line("days field")->clear();
+    QTest::keyClicks(h.Line("days field"), QStringLiteral("3"));
+    QCOMPARE(items(), (QStringList{"1 Getting Started (day 0)", "2 Feeding (day 3)",
+                                   "3 03 Baking Day (day 6)"}));
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Sourdough at Home"));
+    QTest::qWait(50);
+    SaveScreenshot(dlg, "builder-parts-list.png");
+
+    h.Click("browse button"); // cancelled: no answer left
+    QCOMPARE(h.openDialog.requests.back().initialFolder, folder);
+}
+
+// After Create: a box names the file, its kind and its parts, with Open
+// folder; the dialog stays open, and a second Create builds again.
+void BuilderDialogTest::createdBoxNamesThePackageAndTheDialogStaysOpen()
+{
+    Harness h;
+    const std::string folder = MakeThreeParts(h.dir);
+    const std::string first = h.dir.file("Sourdough at Home.run");
+    const std::string second = h.dir.file("again.run");
+    h.openDialog.answers = {folder};
+    h.saveDialog.answers = {first, second};
+    std::vector<std::string> boxes;
+    h.showCreated = [&](const std::string& text, const std::string& shownFolder) {
+        boxes.push_back(text);
+        QCOMPARE(shownFolder, h.dir.folder().substr(0, h.dir.folder().size() - 1));
+        // The real box, as the program shows it, looked at and closed.
+        QTimer::singleShot(300, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box == nullptr || !box->isVisible())
+                    continue;
+                auto* open = box->findChild<QPushButton*>(QStringLiteral("openFolderButton"));
+                QVERIFY(open != nullptr);
+                QCOMPARE(open->text(), QStringLiteral("Open folder"));
+                if (boxes.size() == 1)
+                    SaveScreenshot(*box, "builder-created-box.png");
+                box->accept();
+            }
+        });
+        ShowCreatedBox(h.dialog.get(), text, shownFolder);
+    };
+    auto& dlg = h.Start();
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Sourdough at Home"));
+    h.Click("select folder button");
+    h.Click("create button");
+
+    QCOMPARE(boxes, std::vector<std::string>{CreatedText(first, "Linux package", 3)});
+    QCOMPARE(h.saveDialog.requests[0].presetName, std::string("Sourdough at Home"));
+    QCOMPARE(h.saveDialog.requests[0].startFolder, h.dir.folder().substr(0, h.dir.folder().size() - 1));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(h.messenger.shown.empty());
+
+    h.Click("create button");
+    QCOMPARE(boxes.size(), std::size_t{2});
+    QCOMPARE(boxes[1], CreatedText(second, "Linux package", 3));
+    QVERIFY(fs::exists(first));
+    QVERIFY(fs::exists(second));
+    QCOMPARE(finished.count(), 0);
+}
+
+// The dialog's traps of the settings: a picture outside the course folder is
+// asked about and copied, so the next day's Create takes it; messages call
+// the one advert by the dialog's words.
+void BuilderDialogTest::settingsThatStayTrue_data()
+{
+    QTest::addColumn<QString>("trap");
+    QTest::newRow("outside picture taken: copied, and the next day builds") << QStringLiteral("copy");
+    QTest::newRow("outside picture declined: no picture") << QStringLiteral("decline");
+    QTest::newRow("link message names the advert as the dialog does") << QStringLiteral("link");
+    QTest::newRow("missing stored picture does not exist") << QStringLiteral("missing");
+}
+
+void BuilderDialogTest::settingsThatStayTrue()
+{
+    QFETCH(QString, trap);
+    Harness h;
+    const std::string banner = h.dir.Write("images/banner.gif", "GIF89a banner");
+    const std::string article = h.MakeCourse();
+    fs::create_directories(h.dir.path() / "out");
+    if (trap == "missing") {
+        BuilderState saved;
+        LoadSettingsFromProfile(saved, h.profile);
+        saved.ProductName = "Stored";
+        saved.AdvertImagePath2 = h.dir.file("course/gone.gif");
+        saved.SourcePath = article;
+        h.dir.Write("course/BrackenloomSettings.dat", EncodeSettingsFile(saved));
+        h.messenger.answers = {true};
+    }
+    h.openDialog.answers = {article, banner};
+    h.saveDialog.answers = {h.dir.file("out/course.run")};
+    auto& dlg = h.Start();
+    if (trap != "missing")
+        QTest::keyClicks(h.Line("course name field"), QStringLiteral("Stay True"));
+    h.Click("select file button");
+    if (trap == "missing") {
+        h.Click("create button");
+        QCOMPARE(h.messenger.Errors(),
+                 std::vector<std::string>{"Ad image file:\n" + h.dir.file("course/gone.gif") +
+                                          "\ndoes not exist.\n\nPlease use the Browse button to select a new "
+                                          "image\nor to cancel the use of an image"});
+        return;
+    }
+    if (trap == "link") {
+        QTest::keyClicks(h.Line("ad link field"), QStringLiteral("<b>x</b>"));
+        h.Click("create button");
+        QCOMPARE(h.messenger.Errors(), std::vector<std::string>{"Your Ad link should not include HTML tags"});
+        return;
+    }
+    h.messenger.answers = {trap == "copy"};
+    h.Click("browse button");
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{ReplaceAll(kCopyPictureQuestion, "%s", banner)});
+    if (trap == "decline") {
+        QCOMPARE(dlg.State().AdvertImagePath2, std::string());
+        QCOMPARE(h.Line("ad image field")->text(), QString());
+        return;
+    }
+    h.Click("create button");
+    const std::string copy = h.dir.file("course/banner.gif");
+    QVERIFY(h.messenger.Texts().back().starts_with("Package created successfully\n\n"));
+    QCOMPARE(ReadFileBytes(copy), std::string("GIF89a banner"));
+
+    // The next day: a new dialog, the folder's settings loaded.
+    Harness next;
+    next.openDialog.answers = {article};
+    next.saveDialog.answers = {h.dir.file("out/again.run")};
+    next.messenger.answers = {true};
+    auto& again = next.Start();
+    next.Click("select file button");
+    QCOMPARE(again.State().AdvertImagePath2, copy);
+    next.Click("create button");
+    QCOMPARE(next.messenger.Errors(), std::vector<std::string>{});
+    QVERIFY(fs::exists(h.dir.file("out/again.run")));
 }
 
 void BuilderDialogTest::selectFileRemembersFolderAndOffersSettings()
@@ -843,8 +1051,9 @@ void BuilderDialogTest::daysFieldRefusesOtherCharactersWhateverWasLoaded()
     QCOMPARE(days->text(), QString(stored).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
 }
 
-// Tab visits the visible controls top to bottom, left to right, and then
-// comes round to the first again.
+// Tab visits the visible controls top to bottom, left to right, then what
+// the dialog adds to them (Select Folder, the parts list), and then comes
+// round to the first again.
 void BuilderDialogTest::tabGoesDownTheRows()
 {
     Harness h;
@@ -853,7 +1062,7 @@ void BuilderDialogTest::tabGoesDownTheRows()
         "select file button", "course name field", "site name field", "site link field",
         "ad title field",     "ad image field",    "browse button",   "ad text field",
         "ad link text field", "ad link field",     "days field",      "your name field",
-        "create button",      "select file button",
+        "create button",      "select folder button", "parts list", "select file button",
     };
     h.Control<QWidget>(order[0])->setFocus();
     for (std::size_t i = 1; i < std::size(order); ++i) {

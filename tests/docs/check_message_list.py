@@ -39,6 +39,7 @@ kNotMessages = {
     "kLinuxPlatformName", "kWindowsPlatformName",
     "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
     "kSignPasswordVariable",  # the name of an environment variable
+    "kBannerStyle", "kPreviewBanner",  # the preview banner, which the guide quotes
 }
 
 # Calls that show a message; every text written into their arguments is

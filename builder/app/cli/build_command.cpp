@@ -4,15 +4,24 @@
 #include "builder/app/cli/cli_platform.h"
 #include "builder/app/cli/package_signing.h"
 #include "builder/app/core/builder_core.h"
+#include "builder/app/core/course_parts.h"
+#include "builder/app/core/file_selection.h"
+#include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/silent_messenger.h"
 #include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/package_check.h"
+#include "common/package_table.h"
 #include "common/path_utils.h"
+#include "common/text_ops.h"
+#include "stub/runtime/release_schedule.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -25,6 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnableToScanFolder = "Unable to scan folder \n\n%s";
+constexpr std::string_view kStrictStops = "The course check found the problems above, and --strict stops at them";
+constexpr std::string_view kNoCheckFolder = "The check cannot start: no private folder could be made in the temporary directory";
 
 // Absolute, with "." and ".." and symbolic links resolved as far as the
 // path exists, so that two spellings of one folder compare equal.
@@ -60,7 +71,9 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     set(options.yourName, state.YourName);
     if (options.adImage) {
         state.AdvertImageOrigin2 = ValueOrigin::Author;
-        // Stored in the settings file and read at build time: keep it absolute.
+        // Read at build time from wherever the run started: made absolute
+        // (the settings file then names one inside the course folder
+        // relative to it).
         state.AdvertImagePath2 = options.adImage->empty() ? std::string()
                                                           : ResolvePath(currentFolder, *options.adImage);
         state.AdvertImageName2 = GetFileNameOfPath(state.AdvertImagePath2);
@@ -143,32 +156,100 @@ void NoteStoredValue(IMessenger& messenger, const std::vector<std::string_view>&
     messenger.ShowError(note);
 }
 
-} // namespace
-
-std::string PickSourceFile(const std::string& folder)
-{
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return {};
-    std::string first;
-    for (const fs::directory_entry& entry : it) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
-            continue;
-        const std::string name = entry.path().filename().string();
-        if (first.empty() || SourceNameLess(name, first))
-            first = name;
+// The success line of a package no one gets: check builds one only to look.
+class CheckMessenger final : public IMessenger {
+public:
+    explicit CheckMessenger(IMessenger& inner) : m_inner(inner) {}
+    void ShowError(const std::string& text) override { m_inner.ShowError(text); }
+    void ShowInformation(const std::string& text) override
+    {
+        if (text != kPackageCreated)
+            m_inner.ShowInformation(text);
     }
-    return first.empty() ? std::string() : folder + "/" + first;
+    bool AskYesNo(const std::string& text, bool defaultYes) override { return m_inner.AskYesNo(text, defaultYes); }
+
+private:
+    IMessenger& m_inner;
+};
+
+// A private folder of the temporary directory, removed with everything in it.
+class PrivateFolder {
+public:
+    PrivateFolder()
+    {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "coursewright-check.XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The course check's findings: warnings, or with --strict errors that stop
+// the build. Warnings are shown under --quiet too.
+bool ReviewCourse(const GatheredCourse& course, bool strict, IMessenger& messenger)
+{
+    const std::vector<CourseFinding> findings = CheckCourse(course);
+    for (const CourseFinding& finding : findings) {
+        if (strict)
+            messenger.ShowError(FindingLine(finding));
+        else
+            messenger.ShowInformation("warning: " + FindingLine(finding));
+    }
+    if (!strict || findings.empty())
+        return true;
+    messenger.ShowError(std::string(kStrictStops));
+    return false;
 }
 
-int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub)
+} // namespace
+
+std::string PartsListLine(std::span<const unsigned char> tableData)
+{
+    std::vector<std::string> titles;
+    for (const PackageEntry& entry : ReadDirectory(tableData))
+        if (IsCoursePart(entry.name))
+            titles.push_back(GetBaseNameOfPath(entry.name));
+    const auto days = static_cast<std::int64_t>(ReadHeaderWord(tableData, pkg::kDaysBetweenPartsWord));
+    std::string line = std::to_string(titles.size()) + (titles.size() == 1 ? " part" : " parts");
+    if (titles.size() > 1)
+        line += days == 0 ? ", all open at once" : days == 1 ? ", one a day" : ", one every " + std::to_string(days) + " days";
+    line += ":";
+    const std::vector<std::string> parts = PartLines(titles, days);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        line += (i == 0 ? " " : ", ") + parts[i];
+    return line;
+}
+
+namespace {
+
+// A build, or with checkOnly a build that writes nothing anyone gets: its
+// package goes to a private folder that is removed, and its settings are
+// not saved.
+int RunBuild(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub, bool checkOnly)
 {
     QuietMessenger quiet(environment.messenger);
-    IMessenger& messenger = options.quiet ? quiet : environment.messenger;
+    CheckMessenger check(environment.messenger);
+    IMessenger& messenger = checkOnly ? check : options.quiet ? quiet : environment.messenger;
+    const PrivateFolder privateFolder;
+    if (checkOnly && privateFolder.Path().empty()) {
+        messenger.ShowError(std::string(kNoCheckFolder));
+        return 1;
+    }
     NullProfileStore profile;
-    FixedSaveFileDialog saveDialog(PackagePath(options, environment.currentFolder));
+    FixedSaveFileDialog saveDialog(checkOnly ? privateFolder.Path() + "/check.run"
+                                             : PackagePath(options, environment.currentFolder));
     NoBusyIndicator busy;
     NoCloseRequest close;
     std::vector<std::string_view> taken; // keys of the values the folder's settings file brought
@@ -185,7 +266,11 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
         messenger.ShowError(std::string(kNoSigningTool));
         return 1;
     }
-    BuilderServices services{messenger, profile, saveDialog, busy, close, environment.clock, advice};
+    IMessenger& warnings = checkOnly ? messenger : environment.messenger;
+    BuilderServices services{messenger, profile, saveDialog, busy, close, environment.clock, advice,
+                             [&](const GatheredCourse& course) {
+                                 return ReviewCourse(course, options.strict, warnings);
+                             }};
     CBuilderCore core(services);
     if (signing)
         core.SetFinishPackage([&](const std::string& path) {
@@ -198,7 +283,7 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
     // The dialog's start-up: the stub first, then the (default) values.
     if (!loadStub(core))
         return 1;
-    const PackagePlatform platform = PlatformOf(options);
+    const PackagePlatform platform = checkOnly ? PackagePlatform::Linux : PlatformOf(options);
     if (platform == PackagePlatform::Windows && !core.HasWindowsStub()) {
         messenger.ShowError(std::string(kNoWindowsStub));
         return 1;
@@ -231,16 +316,47 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
         if (!options.fresh)
             taken = LoadFolderSettings(state, options, messenger);
     }
+    // "--days 0" shows every part at once while the author writes; it is
+    // not what the course is to be, so the folder keeps its days.
+    const std::string daysBefore = state.DaysApart;
     ApplyOptions(options, environment.currentFolder, state);
+    // A course not yet named is checked under its folder's name.
+    if (checkOnly && Trim(state.ProductName).empty() && !state.SourcePath.empty())
+        state.ProductName = GetFileNameOfPath(GetFolderOfPathNoSlash(state.SourcePath)).substr(0, kMaxProductNameBytes);
+    const bool daysZero =
+        options.days && std::all_of(options.days->begin(), options.days->end(), [](char c) { return c == '0'; });
 
     if (!state.SourcePath.empty())
-        TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
+        TellGathering(messenger, options.quiet || checkOnly ? nullptr : environment.progress, state.SourcePath);
 
-    const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage, platform);
+    const auto save = checkOnly ? CBuilderCore::SettingsSave::Never : CBuilderCore::SettingsSave::AfterPackage;
+    const auto written = core.Create(save, platform, [&](BuilderState& saved) {
+        if (daysZero)
+            saved.DaysApart = daysBefore;
+    });
     if (!written)
         return 1;
+    // The parts list is what check reports; after a build it follows the
+    // other lines of the build on standard error.
+    if (checkOnly) {
+        environment.out << PartsListLine(core.PackageTableData()) << std::endl;
+        return 0;
+    }
+    messenger.ShowInformation(PartsListLine(core.PackageTableData()));
     environment.out << *written << std::endl;
     return 0;
+}
+
+} // namespace
+
+int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub)
+{
+    return RunBuild(options, environment, loadStub, false);
+}
+
+int RunCheckCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub)
+{
+    return RunBuild(options, environment, loadStub, true);
 }
 
 } // namespace kv

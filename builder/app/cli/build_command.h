@@ -5,9 +5,11 @@
 // settings save and build as the dialog.
 
 #include "builder/app/cli/command_line.h"
+#include "builder/app/core/file_selection.h"
 
 #include <functional>
 #include <iosfwd>
+#include <span>
 #include <string>
 
 namespace kv {
@@ -32,8 +34,15 @@ using StubLoader = std::function<bool(CBuilderCore&)>;
 // Exit code: 0 when the package was written, 1 otherwise.
 int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub);
 
-// The file a folder's "Select File" would stand for: the folder's first plain
-// file in course order, or "" when it holds none. folder ends without "/".
-std::string PickSourceFile(const std::string& folder);
+// "check": the same build into a private folder that is then removed, with
+// no settings saved: the course check's warnings (errors with --strict) and
+// the parts list. Exit code 0 when the course builds (and, with --strict,
+// the check found nothing).
+int RunCheckCommand(const BuildOptions& options, BuildEnvironment& environment, const StubLoader& loadStub);
+
+// "6 parts, one every 2 days: 1 Getting Started (day 0), 2 Roots (day 2), ..."
+// from a filled PackageTable's data area.
+std::string PartsListLine(std::span<const unsigned char> tableData);
+
 
 } // namespace kv

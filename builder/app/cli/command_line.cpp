@@ -37,7 +37,8 @@ const BuildOption kBuildOptions[] = {
     {"", "--sign-password-file", &BuildOptions::signPasswordFile, nullptr, "FILE", "the key's password or PIN (else $COURSEWRIGHT_SIGN_PASSWORD)"},
     {"", "--sign-timestamp", &BuildOptions::signTimestamp, nullptr, "URL", "a time-stamping server, so the signature outlives the certificate"},
     {"", "--fresh", nullptr, &BuildOptions::fresh, "", "ignore the folder's settings file"},
-    {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress and no success message"},
+    {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress, success message or parts list"},
+    {"", "--strict", nullptr, &BuildOptions::strict, "", "the course check's warnings stop the build"},
 };
 
 const BuildOption* FindBuildOption(std::string_view name)
@@ -58,6 +59,22 @@ bool IsDigits(std::string_view text)
     return true;
 }
 
+bool LooksLikeOption(std::string_view arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// A value after an option that reads as an option itself: a dash, a letter
+// or a second dash, and no space ("-q", "--fresh"; not "-dash text").
+bool LooksLikeOptionWord(std::string_view arg)
+{
+    if (arg.size() < 2 || arg[0] != '-')
+        return false;
+    const char second = arg[1];
+    const bool letter = (second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z');
+    return (letter || second == '-') && arg.find_first_of(" \t\r\n") == std::string_view::npos;
+}
+
 ParseResult Refuse(std::string error)
 {
     return ParseResult{std::nullopt, std::move(error)};
@@ -75,7 +92,7 @@ ParseResult ParseBuild(std::span<const std::string> args)
             onlyOperands = true;
             continue;
         }
-        if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+        if (!onlyOperands && LooksLikeOption(arg)) {
             // "--name=TEXT" and "--name TEXT" both work; "-o" takes the next argument.
             std::string_view name = arg;
             std::optional<std::string> value;
@@ -95,6 +112,12 @@ ParseResult ParseBuild(std::span<const std::string> args)
             if (!value) {
                 if (i + 1 >= args.size())
                     return Refuse("option " + std::string(name) + " needs a value");
+                // "--name -q" is far more often a forgotten value than a
+                // course called "-q"; the "=" form says it is meant.
+                if (LooksLikeOptionWord(args[i + 1]))
+                    return Refuse("option " + std::string(name) + " needs a value, not " + args[i + 1] +
+                                  "; write " + std::string(option->longName) + "=" + args[i + 1] +
+                                  " for a value that starts with -");
                 value = args[++i];
             }
             if (option->value == &BuildOptions::days && !IsDigits(*value))
@@ -153,6 +176,42 @@ ParseResult ParseCommandLine(std::span<const std::string> args)
         }
     if (command == "build")
         return ParseBuild(rest);
+    if (command == "preview") {
+        line.command = CliCommand::Preview;
+        for (const std::string& arg : rest) {
+            if (arg == "--no-browser") {
+                line.openBrowser = false;
+            } else if (LooksLikeOption(arg)) {
+                return Refuse("unknown option " + arg + " for preview");
+            } else if (!line.folder.empty()) {
+                return Refuse("preview takes one course folder; unexpected " + arg);
+            } else {
+                line.folder = arg;
+            }
+        }
+        if (line.folder.empty())
+            return Refuse("preview needs the course folder");
+        return ParseResult{std::move(line), {}};
+    }
+    if (command == "check") {
+        line.command = CliCommand::Check;
+        for (const std::string& arg : rest) {
+            if (arg == "--strict") {
+                line.build.strict = true;
+            } else if (arg == "--fresh") {
+                line.build.fresh = true;
+            } else if (LooksLikeOption(arg)) {
+                return Refuse("unknown option " + arg + " for check");
+            } else if (!line.build.folder.empty()) {
+                return Refuse("check takes one course folder; unexpected " + arg);
+            } else {
+                line.build.folder = arg;
+            }
+        }
+        if (line.build.folder.empty())
+            return Refuse("check needs the course folder");
+        return ParseResult{std::move(line), {}};
+    }
     if (command == "inspect") {
         if (rest.size() != 1 || rest[0].empty())
             return Refuse("inspect takes one package file");
@@ -199,6 +258,8 @@ std::string UsageText()
 {
     std::string text =
         "Usage: coursewright-cli build FOLDER [options]\n"
+        "       coursewright-cli preview FOLDER [options]\n"
+        "       coursewright-cli check FOLDER [options]\n"
         "       coursewright-cli inspect PACKAGE\n"
         "       coursewright-cli extract PACKAGE DIR\n"
         "       coursewright-cli --help | --version\n"
@@ -210,9 +271,24 @@ std::string UsageText()
         "         without asking, each value taken from it named on standard\n"
         "         error; --fresh ignores it), then the options below. Once the\n"
         "         package is written, the values used are saved into the\n"
-        "         folder's settings file. The package path is printed on\n"
+        "         folder's settings file, as typed (--days 0, for a look at\n"
+        "         every part, is not kept). The package path is printed on\n"
         "         standard output; every message goes to standard error. The\n"
-        "         exit code is 0 only when the package was written.\n"
+        "         exit code is 0 only when the package was written. The course\n"
+        "         check's warnings come first, the parts list last.\n"
+        "preview  serves the course straight from the folder to your browser,\n"
+        "         every part open, under a banner that says so; a saved change\n"
+        "         shows at the next reload. Nothing is written into the folder\n"
+        "         and its settings file is only read. The address is printed\n"
+        "         on standard output. Ctrl+C ends it.\n"
+        "check    builds the course as build would, writes nothing, and tells\n"
+        "         what the build tells: links and pictures that lead to no file\n"
+        "         of the course (file and line), sub-folders pages refer to\n"
+        "         (never read), names Windows cannot store, then the parts with\n"
+        "         their titles and release days. Links between articles written\n"
+        "         as file names are made to lead to the parts' pages. Exit code\n"
+        "         0 when the course builds (and, with --strict, warns of\n"
+        "         nothing).\n"
         "inspect  shows a package's platform, title, build time, days between\n"
         "         parts, checks and stored files; exit code 0 only for a sound\n"
         "         package.\n"
@@ -236,6 +312,11 @@ std::string UsageText()
             left += " " + std::string(option.valueName);
         row(left, option.help);
     }
+    text += "\nOptions of check:\n";
+    row("  --strict", "a warning makes the exit code 1");
+    row("  --fresh", "ignore the folder's settings file");
+    text += "\nOptions of preview:\n";
+    row("  --no-browser", "start no browser; open the printed address yourself");
     text += "\nOther options:\n";
     row("  -h, --help", "show this help and exit");
     row("  -V, --version", "show the version and exit");

@@ -18,6 +18,8 @@ enum class CliCommand {
     Build,
     Inspect,
     Extract,
+    Preview,
+    Check,
 };
 
 // The options of "build". Each set option overrides the value from the
@@ -46,6 +48,7 @@ struct BuildOptions {
     std::optional<std::string> signTimestamp;    // --sign-timestamp: a time-stamping server
     bool fresh = false;                       // the folder's settings file is not read
     bool quiet = false;                       // no progress and no success message
+    bool strict = false;                      // the course check's warnings stop the build
 };
 
 // The kind of package --platform asks for: Linux when unset.
@@ -54,6 +57,8 @@ PackagePlatform PlatformOf(const BuildOptions& options);
 struct CommandLine {
     CliCommand command = CliCommand::Help;
     BuildOptions build;
+    bool openBrowser = true; // preview: --no-browser clears it
+    // check: the folder, --strict and --fresh in build
     std::string package; // inspect, extract
     std::string folder;  // extract: the target folder
 };

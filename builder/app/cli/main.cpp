@@ -6,6 +6,7 @@
 #include "builder/app/cli/cli_messenger.h"
 #include "builder/app/cli/command_line.h"
 #include "builder/app/cli/package_inspection.h"
+#include "builder/app/cli/preview_command.h"
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/builder_tables.h"
 #include "builder/app/core/stub_image.h"
@@ -47,6 +48,24 @@ int ProgramMain(int argc, char** argv)
         return RunInspectCommand(line.package, std::cout, messenger);
     case CliCommand::Extract:
         return RunExtractCommand(line.package, line.folder, messenger);
+    case CliCommand::Check: {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        SystemClock clock;
+        BuildEnvironment environment{messenger, clock, std::cout, nullptr, here};
+        return RunCheckCommand(line.build, environment, [&](CBuilderCore& core) {
+            return CheckOwnBrandTable(messenger) && core.TakeStubImage(ReadOwnCompilerTable(), OwnExecutablePath());
+        });
+    }
+    case CliCommand::Preview: {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        SystemClock clock;
+        BuildEnvironment environment{messenger, clock, std::cout, nullptr, here};
+        return RunPreviewCommand(PreviewOptions{line.folder, line.openBrowser}, environment, [&](CBuilderCore& core) {
+            return CheckOwnBrandTable(messenger) && core.TakeStubImage(ReadOwnCompilerTable(), OwnExecutablePath());
+        });
+    }
     case CliCommand::Build: {
         std::error_code ec;
         const std::string here = std::filesystem::current_path(ec).string();

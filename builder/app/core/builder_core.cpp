@@ -1,5 +1,6 @@
 #include "builder/app/core/builder_core.h"
 
+#include "builder/app/core/advert_picture.h"
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/stub_version.h"
 #include "common/messenger.h"
@@ -33,7 +34,8 @@ bool CBuilderCore::TakeWindowsStubImage(const CompilerTable& table, const std::s
     return true;
 }
 
-std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional<PackagePlatform> only)
+std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional<PackagePlatform> only,
+                                                const std::function<void(BuilderState& saved)>& keep)
 {
     if (only == PackagePlatform::Windows && !m_hasWindowsStub) {
         m_services.messenger.ShowError(std::string(kNoWindowsStub));
@@ -41,8 +43,18 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional
     }
     if (!ValidateDialogInputs(m_state, m_services.messenger, m_services.advice))
         return std::nullopt;
+    // The dialog copies the picture now, as its settings are saved now; the
+    // command line once the package is written, so a failed run leaves the
+    // folder as it was.
+    if (when == SettingsSave::BeforeBuild && !CopyAdvertPicturesIntoCourse(m_state, m_services.messenger))
+        return std::nullopt;
+    // The build converts the advert text for its pages; what is saved is what
+    // the author wrote.
+    BuilderState saved = m_state;
+    if (keep)
+        keep(saved);
     if (when == SettingsSave::BeforeBuild)
-        SaveSettings(m_state, m_services.profile);
+        SaveSettings(saved, m_services.profile);
     if (!m_hasStub)
         return std::nullopt;
     std::vector<PackageStub> stubs;
@@ -53,8 +65,16 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional
     auto path = BuildPackage(m_state, stubs, m_entryCount, m_services);
     if (!path || (m_finish && !m_finish(*path)))
         return std::nullopt;
-    if (when == SettingsSave::AfterPackage)
-        SaveSettings(m_state, m_services.profile);
+    if (when == SettingsSave::AfterPackage) {
+        // A picture that cannot be copied is left out of the settings, so
+        // that the next run is not refused what this one took.
+        if (!CopyAdvertPicturesIntoCourse(saved, m_services.messenger)) {
+            for (std::string* picture : {&saved.AdvertImagePath, &saved.AdvertImagePath2})
+                if (PictureLiesOutsideCourse(saved, *picture))
+                    picture->clear();
+        }
+        SaveSettings(saved, m_services.profile);
+    }
     m_services.messenger.ShowInformation(std::string(kPackageCreated));
     return path;
 }

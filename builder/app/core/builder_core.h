@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ public:
     BuilderState& State() { return m_state; }
     const StubImage& Stub() const { return m_stub; }
     int EntryCount() const { return m_entryCount; }
+    // The PackageTable data area of the Linux stub as the last build filled it.
+    std::span<const unsigned char> PackageTableData() { return m_stub.PackageData(); }
     bool HasStub() const { return m_hasStub; }
     const StubImage& WindowsStub() const { return m_windowsStub; }
     bool HasWindowsStub() const { return m_hasWindowsStub; }
@@ -51,7 +54,8 @@ public:
     // so a failed build keeps what the author typed; the command line only
     // after the package is written, so a failed run (a value it then
     // refused) cannot poison the folder for the runs after it.
-    enum class SettingsSave { BeforeBuild, AfterPackage };
+    // A preview saves nothing and copies nothing into the folder.
+    enum class SettingsSave { BeforeBuild, AfterPackage, Never };
 
     // The Create button, after the controls' values are in State():
     // validation stage A, settings saved, BuildPackage, then "Package created
@@ -60,8 +64,13 @@ public:
     // only: the one kind of package to make (the command line's
     // --platform); unset, the save dialog offers every kind the builder
     // carries (the dialog).
+    // The values saved are those stage A leaves, taken before the build
+    // (which converts the advert text for its pages), with a picture chosen
+    // outside the course folder copied into it first; keep, when given, may
+    // change the copy that is saved (the command line keeps out --days 0).
     std::optional<std::string> Create(SettingsSave when = SettingsSave::BeforeBuild,
-                                      std::optional<PackagePlatform> only = std::nullopt);
+                                      std::optional<PackagePlatform> only = std::nullopt,
+                                      const std::function<void(BuilderState& saved)>& keep = {});
 
     // Runs on the written package before it counts as made (the command
     // line signs it there); false: it has said why and removed the package.

@@ -22,6 +22,7 @@ struct OpenFileRequest {
     std::string filter;          // "Description (*.a;*.b)|*.a;*.b||" pairs
     std::string initialFolder;   // "" lets the platform choose
     std::string initialFileName; // "" for none
+    bool folder = false;         // an existing folder is chosen instead of a file
 };
 
 // A modal open-file dialog for one existing file, read-only box hidden.

@@ -26,6 +26,9 @@ inline constexpr std::string_view kBrowseImageRemedy =
 struct ValueAdvice {
     std::string_view imageRemedy = kBrowseImageRemedy;       // the visible (second) advert
     std::string_view hiddenImageRemedy = kBrowseImageRemedy; // the first advert
+    // What the messages call the visible (second) advert: "Ad 2" where both
+    // adverts have names, "Ad" in a dialog that shows only that one.
+    std::string_view visibleAdvert = "Ad 2";
     // Told the settings key of a refused value ("DaysApart", "AdvertImage2"),
     // right after its message; may be empty.
     std::function<void(std::string_view key)> refused;
@@ -37,11 +40,13 @@ void NormaliseLink(std::string& link);
 
 // Stage A: trims ProductName, WebName, WebAdvert, WebLink, AdvertTitle,
 // AdvertText and AdvertLink, normalises the three links and checks them.
-// Then each advert image must be a picture the viewer writes out
-// (kPictureExtensions), and one read from a folder's settings file must lie inside the
-// course folder; checked here, before anything is saved, so a refused path
-// never reaches the per-user store. False after the message of the first
-// failed check.
+// Then the text that reaches the contents page must leave a page the viewer
+// takes (no zero byte, at most kMaxProductsTags list tags), each advert
+// image must be a picture the viewer writes out (kPictureExtensions), and an
+// existing one read from a folder's settings file must lie inside the course
+// folder (a missing one is stage B's "does not exist"); checked here, before
+// anything is saved, so a refused value never reaches the per-user store.
+// False after the message of the first failed check.
 bool ValidateDialogInputs(BuilderState& state, IMessenger& messenger, const ValueAdvice& advice = {});
 
 // Stage B: advert images must exist, DaysApart is trimmed and read as "%d"

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -257,15 +258,21 @@ private:
                               static_cast<std::uint32_t>(target.stub->length + m_appended),
                               static_cast<std::uint32_t>(size), name);
         m_chunks.push_back(std::move(content));
+        m_names.emplace_back(name);
         m_appended += size;
         ++m_entryCount;
         return true;
     }
 
+public:
+    const std::vector<std::string>& Names() const { return m_names; }
+
+private:
     std::span<const PackageStub> m_stubs;
     int& m_entryCount;
     IMessenger& m_messenger;
     std::vector<Chunk> m_chunks;
+    std::vector<std::string> m_names;
     std::uint64_t m_appended = 0;
     // Images may repeat: an advert image is stored twice. The front page is
     // taken from the start: an article that became it would be shown first
@@ -329,13 +336,30 @@ bool RefuseLongSourceName(IMessenger& messenger, const std::string& name, std::s
     return false;
 }
 
+// A course file on its way into the package: stored as it is, or a page
+// whose links to other articles are pointed at their pages once every
+// article's page name is known.
+struct PendingEntry {
+    std::string name;
+    std::variant<StoredSource, std::string> content;
+    std::string source; // the author's file it comes from
+};
+
 // The course folder's files in table order. courseText receives the one text
-// file of a single-text course, and splitCourse says it was found.
+// file of a single-text course, and splitCourse says it was found; course
+// receives what the review of the course needs.
 bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTable& table,
                     bool singleTextMode, const int& entryCount, IMessenger& messenger,
-                    std::string& courseText, bool& splitCourse)
+                    std::string& courseText, bool& splitCourse, GatheredCourse& course)
 {
     const std::string& folder = table.SourceFolder;
+    std::vector<PendingEntry> pending;
+    // Slots are counted as the files come; the entries go in after the loop.
+    int counted = entryCount;
+    const auto add = [&](std::string name, auto content, const std::string& source) {
+        pending.push_back({std::move(name), std::move(content), source});
+        ++counted;
+    };
     for (const std::string& name : table.entries) {
         if (std::find(kSkippedNames.begin(), kSkippedNames.end(), name) != kSkippedNames.end())
             continue;
@@ -353,7 +377,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             ShowFormattedError(messenger, kNameTooLong, name);
             return false;
         }
-        if (!HasFreeSlot(entryCount)) {
+        if (!HasFreeSlot(counted)) {
             messenger.ShowError(WithNumber(kTooManyFiles, kTooManyFilesShown));
             return false;
         }
@@ -364,8 +388,10 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         if (kind != SourceKind::TextArticle && kind != SourceKind::MarkdownArticle) {
             // Pages, pictures and the files pages use are stored as they are.
             auto source = OpenStoredSource(messenger, table, name);
-            if (!source || !assembly.Add(name, std::move(*source), name))
+            if (!source)
                 return false;
+            course.files.push_back(name);
+            add(name, std::move(*source), name);
             continue;
         }
         auto file = ReadSourceFile(messenger, table, name);
@@ -377,6 +403,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
         if (kind == SourceKind::TextArticle && singleTextMode && IsSplitCourseText(file->text())) {
             courseText = std::string(file->text());
             splitCourse = true;
+            course.files.push_back(name);
             continue;
         }
         std::string entryName = name;
@@ -384,7 +411,21 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
                                                            : MakeMarkdownArticlePage(state, file->text(), entryName);
         if (entryName.size() > pkg::kMaxNameLength)
             return RefuseLongSourceName(messenger, name, entryName.size());
-        if (!assembly.Add(entryName, std::move(page), name))
+        course.files.push_back(name);
+        course.pageOf[name] = entryName;
+        add(entryName, std::move(page), name);
+    }
+    for (PendingEntry& entry : pending) {
+        const bool added = std::visit(
+            [&](auto& content) {
+                using Content = std::decay_t<decltype(content)>;
+                if constexpr (std::is_same_v<Content, std::string>)
+                    return assembly.Add(entry.name, RewriteArticleLinks(content, course.pageOf), entry.source);
+                else
+                    return assembly.Add(entry.name, std::move(content), entry.source);
+            },
+            entry.content);
+        if (!added)
             return false;
     }
     return true;
@@ -440,11 +481,15 @@ std::optional<SaveChoice> ChooseSavePath(const BuilderState& state, std::span<co
     for (;;) {
         SaveFileRequest request;
         request.title = kSaveDialogTitle;
-        request.presetName = kSavePresetName;
+        request.presetName = PackageNameOfTitle(state.ProductName);
         request.defaultExtension = PackageExtension(offered.front());
         request.filter = PackageFilter(offered);
         request.askBeforeOverwrite = true;
+        // The folder of the last package; the first time, beside the course
+        // folder (a package may not go inside it).
         request.startFolder = services.profile.GetProfileString(section, key, "");
+        if (request.startFolder.empty())
+            request.startFolder = GetFolderOfPathNoSlash(sourceFolder);
         auto chosen = services.saveDialog.AskSaveFile(request);
         if (!chosen)
             return std::nullopt;
@@ -459,9 +504,11 @@ std::optional<SaveChoice> ChooseSavePath(const BuilderState& state, std::span<co
 }
 
 // Steps 4 to 7 of a build: the scan, the fixed entries, the advert images,
-// the folder's files and the parts of a single-text course.
-bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int& entryCount, IMessenger& messenger)
+// the folder's files and the parts of a single-text course; then the review.
+bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int& entryCount,
+                   BuilderServices& services)
 {
+    IMessenger& messenger = services.messenger;
     SourceFileTable table;
     if (!ScanSourceFolder(messenger, state.SourcePath, table))
         return false;
@@ -493,11 +540,17 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
 
     std::string courseText;
     bool splitCourse = false;
-    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText, splitCourse))
+    GatheredCourse course;
+    course.folder = folder;
+    if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText, splitCourse,
+                        course))
         return false;
     if (splitCourse && !AddCourseParts(assembly, state, courseText, entryCount, messenger))
         return false;
-    return true;
+    if (!services.review)
+        return true;
+    course.stored = assembly.Names();
+    return services.review(course);
 }
 
 } // namespace
@@ -526,7 +579,7 @@ std::optional<std::string> BuildPackage(BuilderState& state, std::span<const Pac
     // build with its message, not the program.
     bool gathered = false;
     try {
-        gathered = GatherEntries(assembly, state, *days, entryCount, messenger);
+        gathered = GatherEntries(assembly, state, *days, entryCount, services);
     } catch (const std::bad_alloc&) {
         messenger.ShowError(std::string(kInsufficientMemoryToBuild));
     }

@@ -5,9 +5,11 @@
 // save dialog, and the atomic write of stub plus stored files.
 
 #include "builder/app/core/builder_platform.h"
+#include "builder/app/core/course_check.h"
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/package_name.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,12 +33,18 @@ struct BuilderServices {
     IClock& clock;
     // How refusals of the author's values say what changes them.
     ValueAdvice advice = {};
+    // Shown the gathered course before the package is written (the command
+    // line's warnings and parts list); false stops the build, after its
+    // messages. Unset, the course is not checked.
+    std::function<bool(const GatheredCourse& course)> review = {};
 };
 
 inline constexpr int kTooManyFilesShown = 200; // what the "too many" messages name
 inline constexpr std::string_view kSaveDirSection = "Brander";
 inline constexpr std::string_view kSaveDirKey = "SaveDir";
 inline constexpr std::string_view kSaveDialogTitle = "Select where to save new package";
+// The name the save dialog offers when the course has no title; else the
+// title's (PackageNameOfTitle).
 inline constexpr std::string_view kSavePresetName = kPackageBaseName;
 inline constexpr std::string_view kSaveDefaultExtension = kLinuxPackageExtension;
 // The save dialog's filter in a builder that carries both stubs.

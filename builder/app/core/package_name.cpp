@@ -67,4 +67,22 @@ std::optional<PackagePlatform> PlatformOfProgram(std::span<const unsigned char> 
     return std::nullopt;
 }
 
+std::string PackageNameOfTitle(std::string_view title)
+{
+    std::string name;
+    name.reserve(title.size());
+    for (const char c : title) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool refused = byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        name += refused ? '_' : c;
+    }
+    const std::size_t first = name.find_first_not_of(". ");
+    if (first == std::string::npos)
+        return std::string(kPackageBaseName);
+    name.erase(0, first);
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    return name.empty() ? std::string(kPackageBaseName) : name;
+}
+
 } // namespace kv

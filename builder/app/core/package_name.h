@@ -32,6 +32,12 @@ static_assert(kDefaultPackageName.substr(0, kPackageBaseName.size()) == kPackage
 static_assert(kDefaultWindowsPackageName.substr(0, kPackageBaseName.size()) == kPackageBaseName &&
               kDefaultWindowsPackageName.substr(kPackageBaseName.size()) == kWindowsPackageExtension);
 
+// The course's title as the name of its package file, without extension:
+// what no file system takes ("/", "\\", ":", "*", "?", "\"", "<", ">", "|",
+// control characters) becomes "_", leading dots and trailing dots and
+// spaces go; kPackageBaseName when nothing is left.
+std::string PackageNameOfTitle(std::string_view title);
+
 std::string_view PackageExtension(PackagePlatform platform);
 std::string_view DefaultPackageName(PackagePlatform platform);
 std::string_view PlatformName(PackagePlatform platform);

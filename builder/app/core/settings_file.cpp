@@ -8,6 +8,7 @@
 #include "common/path_utils.h"
 #include "common/profile_store.h"
 #include "common/text_encoding.h"
+#include "common/text_ops.h"
 
 #include <array>
 #include <cstddef>
@@ -164,6 +165,29 @@ void SetImageNames(BuilderState& state)
     state.AdvertImageName2 = GetFileNameOfPath(state.AdvertImagePath2);
 }
 
+// A picture inside the course folder is stored relative to it, so that the
+// folder can be moved or copied to another machine with its settings.
+std::string StoredImagePath(const BuilderState& state, const std::string& path)
+{
+    if (state.SourcePath.empty() || path.empty())
+        return path;
+    const std::string folder = GetFolderOfPath(state.SourcePath);
+    if (folder.empty() || !path.starts_with(folder) || path.size() == folder.size())
+        return path;
+    const std::string inside = path.substr(folder.size());
+    if (inside.starts_with("../") || inside == ".." || Contains(inside, "/../") || inside.ends_with("/.."))
+        return path;
+    return inside;
+}
+
+// A relative path read from the file names a file of the course folder.
+std::string ReadImagePath(const BuilderState& state, std::string_view path)
+{
+    if (path.empty() || path.starts_with('/') || state.SourcePath.empty())
+        return std::string(path);
+    return GetFolderOfPath(state.SourcePath) + std::string(path);
+}
+
 } // namespace
 
 std::string SettingsFilePath(const BuilderState& state)
@@ -177,8 +201,12 @@ std::string EncodeSettingsFile(const BuilderState& state)
     AppendLe32(out, kSettingsVersion);
     for (const auto& field : kIntFields)
         AppendLe32(out, static_cast<std::uint32_t>(state.*field.member));
-    for (const auto& field : kStringFields)
-        AppendString(out, field.member ? std::string_view(state.*field.member) : std::string_view());
+    for (const auto& field : kStringFields) {
+        if (field.origin)
+            AppendString(out, StoredImagePath(state, state.*field.member));
+        else
+            AppendString(out, field.member ? std::string_view(state.*field.member) : std::string_view());
+    }
     return out;
 }
 
@@ -200,10 +228,12 @@ bool DecodeSettingsFile(std::span<const unsigned char> bytes, BuilderState& stat
         auto value = reader.String();
         if (!value)
             return false;
-        if (field.member)
-            state.*field.member = std::move(*value);
-        if (field.origin)
+        if (field.origin) {
+            state.*field.member = ReadImagePath(state, *value);
             state.*field.origin = ValueOrigin::FolderSettings;
+        } else if (field.member) {
+            state.*field.member = std::move(*value);
+        }
     }
     return true;
 }

@@ -34,13 +34,15 @@ inline constexpr std::string_view kUnableToLoadSettings = "Unable to load settin
 // GetFolderOfPath(state.SourcePath) + "BrackenloomSettings.dat".
 std::string SettingsFilePath(const BuilderState& state);
 
-// The file's bytes for state, version 3.
+// The file's bytes for state, version 3. An advert picture inside the course
+// folder is written relative to it.
 std::string EncodeSettingsFile(const BuilderState& state);
 
 // Reads the fields the file's version holds into state, each as soon as it is
 // read. False when the file ends early; the fields read before stay set.
 // Strings that are not valid UTF-8 are taken as windows-1252 and converted.
-// The image paths read are marked as coming from a folder's settings file.
+// The image paths read are marked as coming from a folder's settings file;
+// a relative one is taken inside the folder of SourcePath.
 bool DecodeSettingsFile(std::span<const unsigned char> bytes, BuilderState& state);
 
 // One persisted value by its key, as text (the integers in decimal).

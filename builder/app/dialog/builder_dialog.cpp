@@ -1,5 +1,7 @@
 #include "builder/app/dialog/builder_dialog.h"
 
+#include "builder/app/core/advert_picture.h"
+#include "builder/app/core/course_parts.h"
 #include "builder/app/dialog/digits_validator.h"
 #include "builder/app/dialog/image_button.h"
 
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -23,7 +26,15 @@
 #include <QWindow>
 #include <QVBoxLayout>
 
+#include "common/file_io.h"
+#include "common/messenger.h"
+#include "common/path_utils.h"
+#include "common/text_ops.h"
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -63,8 +74,11 @@ constexpr double kRowHeight = 14;
 constexpr double kButtonHeight = 12;
 constexpr double kSmallButtonWidth = 40;
 constexpr double kSelectButtonWidth = 47;
-constexpr double kFilenameLeftGap = 32; // from the Select File button to the line at 86
-constexpr double kFilenameWidth = 273;
+constexpr double kFilenameLeftGap = 5; // from the Select Folder button to the line
+constexpr double kFilenameWidth = 246;  // the line ends at 359, as the fields do
+constexpr double kSelectFolderWidth = 52;
+constexpr double kSelectFolderGap = 2;
+constexpr double kPartsListHeight = 40;
 constexpr double kFilenameHeight = 8;
 constexpr double kAdTextHeight = 44;
 
@@ -91,9 +105,31 @@ void SetText(QWidget* control, const QString& text)
     }
 }
 
+// The dialog shows one advert, and calls it by the words of its labels.
+ValueAdvice DialogAdvice()
+{
+    ValueAdvice advice;
+    advice.visibleAdvert = "Ad";
+    return advice;
+}
+
 QPixmap Face(const char* name)
 {
     return QPixmap(QStringLiteral(":/coursewright/%1").arg(QLatin1String(name)));
+}
+
+// Which kind of package the file is, by its first bytes (the program
+// header), without reading the course behind them.
+std::optional<PackagePlatform> PlatformOfFile(const std::string& path)
+{
+    constexpr std::uint64_t kHeaderBytes = 4096;
+    const std::optional<OpenedFile> file = OpenRegularFile(path);
+    if (!file)
+        return std::nullopt;
+    std::vector<unsigned char> head(static_cast<std::size_t>(std::min(file->size, kHeaderBytes)));
+    const bool read = ReadAllBytesAt(file->fd, 0, head);
+    CloseDescriptor(file->fd);
+    return read ? PlatformOfProgram(head) : std::nullopt;
 }
 
 } // namespace
@@ -104,12 +140,16 @@ CBuilderDlg::CBuilderDlg(DialogServices services, BuilderOrigin origin, QWidget*
                   Qt::WindowCloseButtonHint),
       m_services(services),
       m_origin(std::move(origin)),
-      m_core(BuilderServices{services.messenger, services.profile, services.saveDialog, services.busy, *this,
-                             services.clock})
+      m_coreMessenger(services.messenger),
+      m_core(BuilderServices{m_coreMessenger, services.profile, services.saveDialog, services.busy, *this,
+                             services.clock, DialogAdvice()})
 {
     setWindowTitle(QString::fromLatin1(kBuilderTitle));
     setObjectName(QStringLiteral("dialog102"));
     m_hooks.ShowState = [this] { UpdateData(false); };
+    m_hooks.ConfirmOutsidePicture = [this](const std::string& path) {
+        return m_services.messenger.AskYesNo(ReplaceAll(kCopyPictureQuestion, "%s", path), true);
+    };
     m_hooks.LoadFolderSettings = [this] {
         if (m_core.LoadFolderSettings() == SettingsLoad::Loaded) {
             UpdateData(false);
@@ -200,15 +240,15 @@ void CBuilderDlg::BuildControls()
     filename->setFixedSize(du.Size(kFilenameWidth, kFilenameHeight + 2));
     filename->setTextFormat(Qt::PlainText);
     bindText(&BuilderState::SourcePattern, filename);
-    {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        row->addWidget(m_selectFile, 0, Qt::AlignVCenter);
-        row->addSpacing(du.X(kFilenameLeftGap));
-        row->addWidget(filename, 0, Qt::AlignVCenter);
-        row->addStretch(1);
-        root->addLayout(row);
-    }
+    auto* firstRow = new QHBoxLayout;
+    firstRow->setSpacing(0);
+    firstRow->addWidget(m_selectFile, 0, Qt::AlignVCenter);
+    firstRow->addSpacing(du.X(kFilenameLeftGap));
+    firstRow->addWidget(filename, 0, Qt::AlignVCenter);
+    firstRow->addStretch(1);
+    root->addLayout(firstRow);
+    // The parts list goes in here, under the folder line, once made.
+    const int partsRowIndex = root->count();
 
     addRow(1010, "Ecourse name", makeLine(1010, &BuilderState::ProductName, kFieldWidth), nullptr, 4);
     addRow(1012, "Site name", makeLine(1012, &BuilderState::WebName, kFieldWidth));
@@ -223,6 +263,7 @@ void CBuilderDlg::BuildControls()
     addRow(1023, "Ad link text", makeLine(1023, &BuilderState::AdvertLinkText2, kFieldWidth));
     addRow(1020, "Ad link", makeLine(1020, &BuilderState::AdvertLink2, kFieldWidth));
     auto* days = makeLine(1025, &BuilderState::DaysApart, kFieldWidth);
+    m_days = days;
     m_daysValidator = new DigitsValidator(days);
     days->setValidator(m_daysValidator);
     connect(days, &QLineEdit::textChanged, m_daysValidator, &DigitsValidator::TakeText);
@@ -266,6 +307,34 @@ void CBuilderDlg::BuildControls()
         m_checkBindings.push_back({check.field, box});
     }
 
+    // What this dialog adds, made after the rest so that it comes after it
+    // in the tab order: Select Folder beside Select File, and under the
+    // folder line the parts the build would make with their release days.
+    m_selectFolder = makeButton(1100, kSelectFolderWidth, "Select Folder", "Pick the course folder itself");
+    m_selectFolder->setObjectName(QStringLiteral("buttonSelectFolder"));
+    firstRow->insertSpacing(1, du.X(kSelectFolderGap));
+    firstRow->insertWidget(2, m_selectFolder, 0, Qt::AlignVCenter);
+    m_partsList = new QListWidget(this);
+    m_partsList->setObjectName(QStringLiteral("partsList"));
+    m_partsList->setFixedSize(du.Size(kFieldWidth, kPartsListHeight));
+    m_partsList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_partsList->setFocusPolicy(Qt::TabFocus);
+    m_partsList->setAccessibleName(QStringLiteral("Parts"));
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        auto* text = new QLabel(QStringLiteral("Parts"), this);
+        text->setObjectName(QStringLiteral("labelPartsList"));
+        text->setFixedWidth(du.X(kLabelWidth));
+        text->setBuddy(m_partsList);
+        row->addWidget(text, 0, Qt::AlignTop);
+        row->addWidget(m_partsList, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        root->insertSpacing(partsRowIndex, du.Y(4));
+        root->insertLayout(partsRowIndex + 1, row);
+    }
+    connect(days, &QLineEdit::textChanged, this, [this] { UpdatePartsList(false); });
+
     m_scroll->setWidget(m_page);
     outer->addWidget(m_scroll);
     // Where the dialog scrolls, the control that takes the focus comes wholly
@@ -278,6 +347,7 @@ void CBuilderDlg::BuildControls()
     });
 
     connect(m_selectFile, &QAbstractButton::clicked, this, &CBuilderDlg::OnSelectFile);
+    connect(m_selectFolder, &QAbstractButton::clicked, this, &CBuilderDlg::OnSelectFolder);
     connect(m_browse2, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage2);
     connect(m_browse1, &QAbstractButton::clicked, this, &CBuilderDlg::OnBrowseAdvertImage);
     connect(m_create, &QAbstractButton::clicked, this, &CBuilderDlg::OnCreate);
@@ -294,6 +364,7 @@ bool CBuilderDlg::InitDialog()
 
     m_create->SetFace(Face("create.png"));
     m_selectFile->SetFace(Face("select_file.png"));
+    m_selectFolder->SetFace(Face("select_folder.png"));
     m_browse1->SetFace(Face("browse.png"));
     m_browse2->SetFace(Face("browse.png"));
 
@@ -346,7 +417,44 @@ void CBuilderDlg::UpdateData(bool save)
 void CBuilderDlg::OnSelectFile()
 {
     UpdateData(true);
-    kv::OnSelectFile(m_core.State(), m_services.openDialog, m_services.profile, m_hooks);
+    if (kv::OnSelectFile(m_core.State(), m_services.openDialog, m_services.profile, m_hooks))
+        UpdatePartsList(true);
+}
+
+void CBuilderDlg::OnSelectFolder()
+{
+    UpdateData(true);
+    if (kv::OnSelectFolder(m_core.State(), m_services.openDialog, m_services.profile, m_hooks))
+        UpdatePartsList(true);
+}
+
+void CBuilderDlg::UpdatePartsList(bool replan)
+{
+    if (replan)
+        m_partTitles = PlanCourseParts(m_core.State());
+    const std::string days = Trim(m_days->text().toStdString());
+    const std::int64_t between = days.empty() ? 0 : ParseLeadingInt(days);
+    m_partsList->clear();
+    for (const std::string& line : PartLines(m_partTitles, between))
+        m_partsList->addItem(QString::fromStdString(line));
+    if (m_partTitles.empty()) {
+        m_partsList->addItem(m_core.State().SourcePath.empty()
+                                 ? QStringLiteral("Select File or Select Folder to see the parts")
+                                 : QStringLiteral("The folder holds no part yet"));
+        m_partsList->item(0)->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
+}
+
+void CBuilderDlg::CoreMessenger::ShowInformation(const std::string& text)
+{
+    if (text != kPackageCreated)
+        m_inner.ShowInformation(text);
+}
+
+std::string CreatedText(const std::string& path, std::string_view kind, std::size_t parts)
+{
+    return std::string(kPackageCreated) + "\n\n" + path + "\n" + std::string(kind) + ", " + std::to_string(parts) +
+           (parts == 1 ? " part" : " parts");
 }
 
 void CBuilderDlg::OnBrowseAdvertImage2()
@@ -364,13 +472,22 @@ void CBuilderDlg::OnBrowseAdvertImage()
 void CBuilderDlg::OnCreate()
 {
     UpdateData(true);
-    if (!m_core.Create()) {
+    const std::optional<std::string> written = m_core.Create();
+    if (!written) {
         if (m_closeRequested)
             reject();
         return;
     }
     UpdateData(true);
-    accept();
+    UpdatePartsList(true);
+    // The box names what was made; the dialog stays open for the next build.
+    const std::string_view kind =
+        PlatformOfFile(*written) == PackagePlatform::Windows ? "Windows package" : "Linux package";
+    const std::string text = CreatedText(*written, kind, m_partTitles.size());
+    if (m_services.showCreated)
+        m_services.showCreated(text, GetFolderOfPathNoSlash(*written));
+    else
+        m_services.messenger.ShowInformation(text);
 }
 
 void CBuilderDlg::RequestClose()

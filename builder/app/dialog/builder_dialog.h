@@ -12,10 +12,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
+class QListWidget;
 class QScreen;
 class QScrollArea;
 class QWidget;
@@ -39,7 +42,13 @@ struct DialogServices {
     ISaveFileDialog& saveDialog;
     IBusyIndicator& busy;
     IClock& clock;
+    // The box after a package was written: its text, and the folder its
+    // "Open folder" opens. Unset, the text goes to messenger.
+    std::function<void(const std::string& text, const std::string& folder)> showCreated = {};
 };
+
+// "Package created successfully", then the file, its kind and its parts.
+std::string CreatedText(const std::string& path, std::string_view kind, std::size_t parts);
 
 // Where the builder's own tables and file come from: the running program's
 // in the real builder, a test's fixtures otherwise.
@@ -72,6 +81,7 @@ public:
 
 public slots:
     void OnSelectFile();
+    void OnSelectFolder();
     void OnBrowseAdvertImage2();
     void OnBrowseAdvertImage();
     void OnCreate();
@@ -96,7 +106,26 @@ private:
         QCheckBox* control;
     };
 
+    // Passes every message on but the build's success line, which the
+    // dialog's own box after Create replaces.
+    class CoreMessenger final : public IMessenger {
+    public:
+        explicit CoreMessenger(IMessenger& inner) : m_inner(inner) {}
+        void ShowError(const std::string& text) override { m_inner.ShowError(text); }
+        void ShowInformation(const std::string& text) override;
+        bool AskYesNo(const std::string& text, bool defaultYes) override
+        {
+            return m_inner.AskYesNo(text, defaultYes);
+        }
+
+    private:
+        IMessenger& m_inner;
+    };
+
     void BuildControls();
+    // The parts list: titles read again from the folder when replan is set,
+    // release days from the days field as it reads now.
+    void UpdatePartsList(bool replan);
     // The page's size where the screen has room, else the room the screen
     // has, scrolling.
     void FitToScreen(const QScreen* screen);
@@ -104,6 +133,7 @@ private:
 
     DialogServices m_services;
     BuilderOrigin m_origin;
+    CoreMessenger m_coreMessenger;
     CBuilderCore m_core;
     CompilerTable m_compilerTable;
     SelectionHooks m_hooks;
@@ -118,6 +148,10 @@ private:
     ImageButton* m_create = nullptr;
     ImageButton* m_browse2 = nullptr;
     ImageButton* m_browse1 = nullptr;
+    ImageButton* m_selectFolder = nullptr;
+    QListWidget* m_partsList = nullptr;
+    QLineEdit* m_days = nullptr;
+    std::vector<std::string> m_partTitles;
     bool m_closeRequested = false;
     bool m_followsScreen = false;
 };

@@ -5,6 +5,7 @@
 #include "builder/app/core/builder_tables.h"
 #include "builder/app/core/stub_image.h"
 #include "builder/app/dialog/builder_dialog.h"
+#include "builder/app/dialog/created_box.h"
 #include "builder/app/dialog/qt_file_dialogs.h"
 #include "common/qt/qt_messenger.h"
 #include "common/qt/qt_profile_store.h"
@@ -34,9 +35,14 @@ int ProgramMain(int argc, char* argv[])
     QtBusyCursor busy;
     SystemClock clock;
 
-    CBuilderDlg dialog(DialogServices{messenger, profile, openDialog, saveDialog, busy, clock},
+    CBuilderDlg* shown = nullptr;
+    CBuilderDlg dialog(DialogServices{messenger, profile, openDialog, saveDialog, busy, clock,
+                                      [&shown](const std::string& text, const std::string& folder) {
+                                          ShowCreatedBox(shown, text, folder);
+                                      }},
                        BuilderOrigin{CheckOwnBrandTable, ReadOwnCompilerTable, OwnExecutablePath(),
                                      ReadOwnWindowsStubTable});
+    shown = &dialog;
     messenger.SetParent(&dialog);
     openDialog.SetParent(&dialog);
     saveDialog.SetParent(&dialog);

@@ -48,7 +48,9 @@ std::optional<std::string> QtOpenFileDialog::AskOpenFile(const OpenFileRequest& 
     QFileDialog dialog(m_parent);
     ApplyCommonOptions(dialog, request.title, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(request.folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    if (request.folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
     StartIn(dialog, request.initialFolder);
     if (!request.initialFileName.empty())
         dialog.selectFile(QString::fromStdString(request.initialFileName));
