@@ -328,8 +328,9 @@ def schedule_starts(driver, package):
     print("== the schedule: part two withheld on day 6 however it is asked for, shown on day 7")
     locked = "Part Two will be available tomorrow"
     for day in (6, 7):
-        run = Run(package, "day%d" % day)
-        accepted_days_ago(run.home, day)
+        home = os.path.join(work, "day%d-home" % day)
+        accepted_days_ago(home, day)  # before the start reads it
+        run = Run(package, "day%d" % day, home=home)
         try:
             page = run.redirect_page()
             if not check(page is not None, "no redirect page on day %d" % day):
