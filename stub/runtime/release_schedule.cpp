@@ -84,16 +84,6 @@ std::int64_t DaysBetween(std::int64_t a, std::int64_t b)
     return (difference + kHalfDay) / kSecondsPerDay;
 }
 
-bool IsCoursePart(std::string_view name)
-{
-    if (name == kFrontPageName || name == kContentsPageName || name == kPlaceholderPageName)
-        return false;
-    if (ToLowerAscii(name) == kHelpPageName)
-        return false;
-    const StoredKind kind = ClassifyStoredFile(name);
-    return kind != StoredKind::Picture && kind != StoredKind::Asset;
-}
-
 std::int64_t DaysToWait(std::int64_t k, std::int32_t days, std::int64_t elapsed)
 {
     if (days < 1)

@@ -2,6 +2,7 @@
 // The contents list: course parts, released one at a time from the day of
 // acceptance, each a fixed number of days after the one before.
 
+#include "common/course_part.h"
 #include "common/package_table.h"
 
 #include <cstdint>
@@ -16,10 +17,7 @@ namespace kv {
 // date of b earlier than that of a counts as day 0.
 std::int64_t DaysBetween(std::int64_t a, std::int64_t b);
 
-// True for the names listed on the contents page: everything but the three
-// index pages, "help.html" in any case, pictures and the files pages use
-// (StoredKind::Picture and StoredKind::Asset).
-bool IsCoursePart(std::string_view name);
+// The names listed on the contents page are IsCoursePart's (common/course_part.h).
 
 // The days a part still waits on a day elapsed days after acceptance: 0 once
 // it is released. k: the part's place among the course parts, from 1.

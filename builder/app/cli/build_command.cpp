@@ -232,6 +232,8 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
             taken = LoadFolderSettings(state, options, messenger);
     }
     ApplyOptions(options, environment.currentFolder, state);
+    if (options.update)
+        core.SetUpdatedPackage(ResolvePath(environment.currentFolder, *options.update));
 
     if (!state.SourcePath.empty())
         TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
