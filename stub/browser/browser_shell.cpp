@@ -138,6 +138,8 @@ void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
     const std::vector<std::string> written = app.Folder()->WrittenNames();
     m_server.ShowCourse(m_title, *m_folder, std::set<std::string>(written.begin(), written.end()), relative(path),
                         relative(app.m_strContentsPage), relative(app.m_strHelpPage));
+    // Every course file passes the schedule at each request.
+    m_server.SetLockedPages([&app](const std::string& name) { return app.LockedPartPage(name); });
     EnsureBrowser();
 }
 

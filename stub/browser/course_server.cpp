@@ -422,6 +422,11 @@ Response CourseServer::HandleFile(std::string_view segment, const http::Request&
     // listing, no absolute path can be among them.
     if (m_phase != Phase::Course || m_folder == nullptr || m_names.count(*name) == 0)
         return Refusal(404);
+    if (m_lockedPages) {
+        if (std::optional<std::string> locked = m_lockedPages(*name))
+            return Content(200, "text/html; charset=utf-8", InjectCourseBar(*locked, {m_contentsPage, m_helpPage}),
+                           head);
+    }
     std::unique_ptr<IOpenedFile> file = m_folder->Open(*name);
     if (!file)
         return Refusal(404);

@@ -65,6 +65,9 @@ public:
     // Opens a marked address; returns the text of any message the hand-off
     // showed (empty when it went well).
     using LinkOpener = std::function<std::string(const std::string& target)>;
+    // The page served in place of the stored file name (a course part the
+    // schedule does not release today), or nullopt to serve the file.
+    using LockedPages = std::function<std::optional<std::string>(const std::string& name)>;
 
     // When a run is left: the browser never came with the address; every
     // page that said it was open said it was closed, and nothing else came
@@ -91,6 +94,9 @@ public:
     std::optional<bool> Answer() const { return m_answer; }
     void ShowCourse(std::string title, IPackageFolder& folder, std::set<std::string> names,
                     std::string frontPage, std::string contentsPage, std::string helpPage);
+    // Asked at every request for a course file, whatever led to it (a link,
+    // a typed address, history, a bookmark).
+    void SetLockedPages(LockedPages lockedPages) { m_lockedPages = std::move(lockedPages); }
     // The course's files are served no more and its folder is no longer
     // used; the root says the course is closed.
     void EndCourse();
@@ -151,6 +157,7 @@ private:
     std::string m_frontPage;
     std::string m_contentsPage;
     std::string m_helpPage;
+    LockedPages m_lockedPages;
 
     bool m_tokenSeen = false;
     IdleLimits m_limits;

@@ -237,6 +237,7 @@ bool CLoftmereApp::LoadPackage(IMessenger& messenger, std::int64_t acceptance,
     settings.affiliateId = m_strAffiliateId;
     settings.acceptance = acceptance;
     settings.now = m_clock.Now();
+    m_acceptance = acceptance;
     std::optional<PackagePages> pages = LoadPackageFiles(messenger, tableData, exePath, settings);
     if (!pages)
         return false;
@@ -251,6 +252,18 @@ std::string CLoftmereApp::BuildProductList(std::int32_t days)
     const std::int64_t acceptance =
         m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
     return kv::BuildProductList(ReadDirectory(PackageTableData()), days, acceptance, m_clock.Now());
+}
+
+std::optional<std::string> CLoftmereApp::LockedPartPage(std::string_view name) const
+{
+    const auto data = PackageTableData();
+    if (data.empty() || m_strContentsPage.empty())
+        return std::nullopt;
+    const auto days = static_cast<std::int32_t>(ReadHeaderWord(data, pkg::kDaysBetweenPartsWord));
+    const std::int64_t wait = DaysUntilRelease(ReadDirectory(data), name, days, m_acceptance, m_clock.Now());
+    if (wait == 0)
+        return std::nullopt;
+    return MakeLockedPartPage(m_strAppTitle, name, wait);
 }
 
 int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -70,6 +72,12 @@ public:
                      const std::string& exePath);
     // The contents list for today, from the acceptance record.
     std::string BuildProductList(std::int32_t days);
+    // What both modes show in place of the stored file name while it is a
+    // course part that today's schedule does not release yet; nullopt for
+    // every other name (released parts, pictures, pages that are no parts).
+    // Asked at each request, so a part released while the course is open is
+    // readable from its day on.
+    std::optional<std::string> LockedPartPage(std::string_view name) const;
 
     // Page paths, full paths of extracted files; "" until LoadPackage sets them.
     std::string m_strFrontPage;
@@ -110,6 +118,7 @@ private:
     std::unique_ptr<IProfileStore> m_profile;
     std::unique_ptr<IMainWindow> m_mainWindow;
     bool m_cleanupThreadStarted = false;
+    std::int64_t m_acceptance = 0; // day 0 of the schedule, as LoadPackage counted it
 };
 
 // The whole life of the program: InitInstance, the event loop when it

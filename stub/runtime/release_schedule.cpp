@@ -84,14 +84,54 @@ std::int64_t DaysBetween(std::int64_t a, std::int64_t b)
     return (difference + kHalfDay) / kSecondsPerDay;
 }
 
-bool IsCoursePart(std::string_view name)
+std::int64_t DaysToWait(std::int64_t k, std::int32_t days, std::int64_t elapsed)
 {
-    if (name == kFrontPageName || name == kContentsPageName || name == kPlaceholderPageName)
-        return false;
-    if (ToLowerAscii(name) == kHelpPageName)
-        return false;
-    const StoredKind kind = ClassifyStoredFile(name);
-    return kind != StoredKind::Picture && kind != StoredKind::Asset;
+    if (days < 1)
+        return 0;
+    const std::int64_t wait = static_cast<std::int64_t>(days) * (k - 1) - elapsed;
+    return wait < 0 ? 0 : wait;
+}
+
+std::string AvailabilityText(std::int64_t wait)
+{
+    if (wait == 1)
+        return "will be available tomorrow";
+    return "will be available in " + std::to_string(wait) + " days time";
+}
+
+std::int64_t DaysUntilRelease(std::span<const PackageEntry> entries, std::string_view name, std::int32_t days,
+                              std::int64_t acceptance, std::int64_t now)
+{
+    if (!IsCoursePart(name))
+        return 0;
+    const std::int64_t elapsed = DaysBetween(acceptance, now);
+    std::int64_t wait = 0;
+    std::int64_t k = 1;
+    for (const auto& entry : entries) {
+        if (!IsCoursePart(entry.name))
+            continue;
+        if (entry.name == name)
+            wait = DaysToWait(k, days, elapsed);
+        ++k;
+    }
+    return wait;
+}
+
+std::string MakeLockedPartPage(std::string_view courseTitle, std::string_view name, std::int64_t wait)
+{
+    const std::string course = TitleText(courseTitle);
+    return "<!DOCTYPE html>\r\n<HTML><HEAD>\r\n<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n"
+           "<TITLE>" + course + "</TITLE></HEAD>\r\n"
+           "<BODY background=zvzbgimage.gif bgColor=#ffffff>\r\n"
+           "<TABLE style=\"BORDER-COLLAPSE: collapse\" border=1 cellSpacing=1 borderColor=#111111 width=700 "
+           "bgColor=#ffffff align=center>\r\n"
+           "  <TBODY><TR><TD align=middle>\r\n"
+           "    <P align=center><BR><STRONG><FONT size=6 face=Verdana>" + course + "<BR></FONT></STRONG></P>\r\n"
+           "    <P align=center><BR><FONT size=2 face=Verdana>" + TitleText(GetBaseNameOfPath(name)) + " " +
+           AvailabilityText(wait) + "</FONT></P>\r\n"
+           "    <P align=center><FONT size=2 face=Verdana><BR><A style=\"COLOR: #0000ff\" href=\"" +
+           LinkTarget(kContentsPageName) + "\">Home</A></FONT></P>\r\n"
+           "    <BR></TD></TR></TBODY></TABLE></BODY></HTML>\r\n";
 }
 
 std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t days,
@@ -103,22 +143,13 @@ std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t
     for (const auto& entry : entries) {
         if (!IsCoursePart(entry.name))
             continue;
-        std::int64_t wait = 0;
-        if (days >= 1) {
-            wait = static_cast<std::int64_t>(days) * (k - 1) - elapsed;
-            if (wait < 0)
-                wait = 0;
-        }
+        const std::int64_t wait = DaysToWait(k, days, elapsed);
         const std::string title = TitleText(GetBaseNameOfPath(entry.name));
         if (wait == 0) {
             list += "<a href='" + LinkTarget(entry.name) + "' style='color:#0000ff'>" + title +
                     "</a><BR><BR>";
-        } else if (wait == 1) {
-            list += "<font style='color:#808080'>" + title +
-                    "</font> - will be available tomorrow<BR><BR>";
         } else {
-            list += "<font style='color:#808080'>" + title + "</font> - will be available in " +
-                    std::to_string(wait) + " days time<BR><BR>";
+            list += "<font style='color:#808080'>" + title + "</font> - " + AvailabilityText(wait) + "<BR><BR>";
         }
         ++k;
     }

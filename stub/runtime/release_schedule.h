@@ -2,6 +2,7 @@
 // The contents list: course parts, released one at a time from the day of
 // acceptance, each a fixed number of days after the one before.
 
+#include "common/course_part.h"
 #include "common/package_table.h"
 
 #include <cstdint>
@@ -16,10 +17,28 @@ namespace kv {
 // date of b earlier than that of a counts as day 0.
 std::int64_t DaysBetween(std::int64_t a, std::int64_t b);
 
-// True for the names listed on the contents page: everything but the three
-// index pages, "help.html" in any case, pictures and the files pages use
-// (StoredKind::Picture and StoredKind::Asset).
-bool IsCoursePart(std::string_view name);
+// The names listed on the contents page are IsCoursePart's (common/course_part.h).
+
+// The days a part still waits on a day elapsed days after acceptance: 0 once
+// it is released. k: the part's place among the course parts, from 1.
+std::int64_t DaysToWait(std::int64_t k, std::int32_t days, std::int64_t elapsed);
+
+// What a part still to come says after its title, on the contents page and in
+// its place: "will be available tomorrow" or "will be available in N days
+// time" (wait >= 1).
+std::string AvailabilityText(std::int64_t wait);
+
+// The days the part called name still waits today; 0 when it is released or
+// is no course part. A name given twice waits as long as its latest place,
+// since its file is that of the later entry.
+std::int64_t DaysUntilRelease(std::span<const PackageEntry> entries, std::string_view name, std::int32_t days,
+                              std::int64_t acceptance, std::int64_t now);
+
+// What stands in place of a part not released today (wait >= 1), in the
+// look of the course's own pages: the course title, "<part title> will be
+// available ..." in the contents page's words, and a link to the contents
+// page beside it.
+std::string MakeLockedPartPage(std::string_view courseTitle, std::string_view name, std::int64_t wait);
 
 // The list of course parts in directory order, one row per part; "" when
 // there is none. days: days between parts (0 releases everything at once);

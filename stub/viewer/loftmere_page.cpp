@@ -145,12 +145,21 @@ CLoftmerePage::CLoftmerePage(QWebEngineProfile* profile, ILinkHandOff& handOff, 
     InstallClickScript(*this, m_handOff);
 }
 
-bool CLoftmerePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
+bool CLoftmerePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
     // Refused, the view stays on the page it shows whatever the hand-off does.
     if (HandOffMarkedLink(url, m_handOff, this))
         return false;
-    return !IsFileAddress(url);
+    if (IsFileAddress(url))
+        return false;
+    std::optional<LockedPartAnswer> locked = m_lockedPart ? m_lockedPart(url) : std::nullopt;
+    if (!locked)
+        return true;
+    // The part is never loaded; the window shows when it comes instead, once
+    // the engine has its answer to this navigation.
+    if (isMainFrame)
+        QTimer::singleShot(0, this, [this, answer = std::move(*locked)] { setHtml(answer.html, answer.base); });
+    return false;
 }
 
 QWebEnginePage* CLoftmerePage::createWindow(WebWindowType)

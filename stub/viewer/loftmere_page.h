@@ -2,7 +2,11 @@
 // The course page: every navigation, in every frame and of every kind,
 // passes the link rule before the browser acts on it.
 
+#include <QUrl>
 #include <QWebEnginePage>
+
+#include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -26,10 +30,20 @@ private:
     ILinkHandOff& m_handOff;
 };
 
+// The page shown instead of a course part the schedule withholds, and the
+// address its relative links start from (the course folder).
+struct LockedPartAnswer {
+    QString html;
+    QUrl base;
+};
+using LockedPartRule = std::function<std::optional<LockedPartAnswer>(const QUrl& url)>;
+
 class CLoftmerePage final : public QWebEnginePage {
     Q_OBJECT
 public:
     CLoftmerePage(QWebEngineProfile* profile, ILinkHandOff& handOff, QObject* parent);
+    // Asked for every navigation that the link rule keeps in the window.
+    void SetLockedPartRule(LockedPartRule rule) { m_lockedPart = std::move(rule); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -39,6 +53,7 @@ protected:
 
 private:
     ILinkHandOff& m_handOff;
+    LockedPartRule m_lockedPart;
 };
 
 // True when the rule cancels url; the unmarked address then goes to handOff

@@ -119,6 +119,11 @@ void CLoftmereView::Navigate(const std::string& path)
         setUrl(*url);
 }
 
+void CLoftmereView::SetLockedPartRule(std::function<std::optional<LockedPartAnswer>(const QUrl&)> rule)
+{
+    m_page->SetLockedPartRule(std::move(rule));
+}
+
 void CLoftmereView::Zoom(int steps)
 {
     setZoomFactor(steps == 0 ? 1.0 : NextZoomFactor(zoomFactor(), steps));

@@ -3,6 +3,8 @@
 // context menu for the mouse and its Ctrl shortcuts away from the reader,
 // and owns the hand-off (and so the redirect page, deleted when the view goes).
 
+#include "stub/viewer/loftmere_page.h"
+
 #include <QWebEngineView>
 
 #include <functional>
@@ -32,6 +34,8 @@ public:
     // shown through the course scheme; a path outside the folder is ignored.
     void Navigate(const std::string& path);
 
+    // What the page shows in place of a part the schedule withholds.
+    void SetLockedPartRule(std::function<std::optional<LockedPartAnswer>(const QUrl&)> rule);
     // One zoom step in (positive) or out (negative); 0 back to 100 %.
     void Zoom(int steps);
 

@@ -1,6 +1,7 @@
 #include "stub/viewer/main_frame.h"
 
 #include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/course_scheme.h"
 #include "stub/viewer/find_bar.h"
 #include "stub/viewer/loftmere_view.h"
 
@@ -42,6 +43,16 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_view = new CLoftmereView(std::move(handOff), m_pages.folder, dataFolder, centre);
+    m_view->SetLockedPartRule([this](const QUrl& url) -> std::optional<LockedPartAnswer> {
+        // Every course file has its address on the course host, the folder's.
+        const QUrl folder = CourseUrlOfName(std::string());
+        const std::optional<std::string> page =
+            GetLockedPartPage(url.toString(QUrl::FullyEncoded).toStdString(),
+                              folder.toString(QUrl::FullyEncoded).toStdString(), m_pages.lockedPart);
+        if (!page)
+            return std::nullopt;
+        return LockedPartAnswer{QString::fromUtf8(page->data(), static_cast<qsizetype>(page->size())), folder};
+    });
     m_findBar = new CFindBar(*m_view, centre);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_findBar);

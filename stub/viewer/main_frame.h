@@ -8,6 +8,7 @@
 // and Ctrl+wheel zoom; Ctrl+F finds; Ctrl+W and Ctrl+Q close the window.
 
 #include "stub/runtime/stub_platform.h"
+#include "stub/viewer/navigation_rule.h"
 
 #include <QMainWindow>
 
@@ -33,6 +34,7 @@ struct CoursePages {
     std::function<std::string()> helpPage; // "" when the package has none
     // The run's extraction folder, null until it exists: every page comes from it.
     std::function<const ExtractFolder*()> folder;
+    LockedPartLookup lockedPart; // the schedule's withheld parts; may be empty
 };
 
 // The viewer's icon, for the window and its message boxes.

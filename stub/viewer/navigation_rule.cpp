@@ -16,7 +16,62 @@ constexpr MarkerRule kRules[] = {
     {kHttpsLinkMarker, kHttpsScheme},
 };
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "%XX" becomes its byte; a "%" without two hex digits stays as written.
+std::string DecodePercents(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        decoded += text[i];
+    }
+    return decoded;
+}
+
 } // namespace
+
+std::optional<std::string> GetCourseFileName(std::string_view address, std::string_view folderAddress)
+{
+    const std::string_view withoutFragment = address.substr(0, address.find('#'));
+    const std::string path = DecodePercents(withoutFragment.substr(0, withoutFragment.find('?')));
+    const std::string folder = DecodePercents(folderAddress);
+    if (folder.empty() || folder.back() != '/' || path.size() <= folder.size() || !path.starts_with(folder))
+        return std::nullopt;
+    std::string name = path.substr(folder.size());
+    if (name.find('/') != std::string::npos)
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> GetLockedPartPage(std::string_view address, std::string_view folderAddress,
+                                             const LockedPartLookup& lockedPart)
+{
+    if (!lockedPart)
+        return std::nullopt;
+    const std::optional<std::string> name = GetCourseFileName(address, folderAddress);
+    if (!name)
+        return std::nullopt;
+    return lockedPart(*name);
+}
 
 std::optional<std::string> GetExternalLinkTarget(std::string_view address)
 {

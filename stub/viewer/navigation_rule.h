@@ -5,6 +5,7 @@
 
 #include "common/package_contract.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,21 @@ namespace kv {
 // part, if any, goes along to the reader's browser, so a marked search link
 // opens as written.
 std::optional<std::string> GetExternalLinkTarget(std::string_view address);
+
+// The stored name of the file address names directly inside the course
+// folder, whose own address is folderAddress (ending in "/"): compared and
+// returned percent-decoded, query and fragment left out; nullopt for an
+// address elsewhere or in a folder below it.
+std::optional<std::string> GetCourseFileName(std::string_view address, std::string_view folderAddress);
+
+// The page for a stored name while the schedule withholds it; nullopt for
+// every other name (the runtime's CLoftmereApp::LockedPartPage).
+using LockedPartLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// What the view shows instead of loading address: the page lockedPart gives
+// for the course file address names, however the navigation came about (a
+// link, a script, history); nullopt when the view loads the address.
+std::optional<std::string> GetLockedPartPage(std::string_view address, std::string_view folderAddress,
+                                             const LockedPartLookup& lockedPart);
 
 } // namespace kv

@@ -84,8 +84,9 @@ def make_package():
         "help.html": "<html><body><h1>How to use this course</h1></body></html>",
         "zvzbgimage.gif": b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xe0\x00\x00\x00!\xf9\x04\x00\x00\x00\x00"
                           b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-        "Part One.html": "<html><body><h1>Part One</h1><p>The first part.</p></body></html>",
-        "Part Two.html": "<html><body><h1>Part Two</h1></body></html>",
+        "Part One.html": "<html><body><h1>Part One</h1><p>The first part.</p>"
+                         "<a id='next' href='Part%20Two.html'>Next part</a></body></html>",
+        "Part Two.html": "<html><body><h1>Part Two</h1><p>The second part.</p></body></html>",
         "notes.pdf": "%PDF kept inside the package",
     }
     entries = []
@@ -315,6 +316,54 @@ def second_start(driver, package, home):
     check(os.listdir(run.tmp) == [], "TMPDIR not empty after SIGTERM: %s" % os.listdir(run.tmp))
 
 
+def accepted_days_ago(home, days):
+    """The acceptance record of a reader who accepted the terms days ago."""
+    folder = os.path.join(home, ".config", "Kestravale")
+    os.makedirs(folder, exist_ok=True)
+    write(os.path.join(folder, TITLE + ".conf"),
+          "[LU]\nTerms%s=%d\n" % (PACKAGE_ID, int(time.time()) - days * 86400))
+
+
+def schedule_starts(driver, package):
+    print("== the schedule: part two withheld on day 6 however it is asked for, shown on day 7")
+    locked = "Part Two will be available tomorrow"
+    for day in (6, 7):
+        home = os.path.join(work, "day%d-home" % day)
+        accepted_days_ago(home, day)  # before the start reads it
+        run = Run(package, "day%d" % day, home=home)
+        try:
+            page = run.redirect_page()
+            if not check(page is not None, "no redirect page on day %d" % day):
+                continue
+            address = course_address(page)[0]
+            driver.get("file://" + page)
+            wait_page(driver, By.LINK_TEXT, "Part One")
+            status, served = fetch(address + "Part%20Two.html")
+            if day == 6:
+                check(status == 200 and locked.encode() in served and b"The second part" not in served,
+                      "a withheld part was served to a plain request: %s %r" % (status, served[:200]))
+                # A link on a released page, then the address typed.
+                driver.find_element(By.LINK_TEXT, "Part One").click()
+                wait_page(driver, By.ID, "next").click()
+                wait_page(driver, By.XPATH, "//*[contains(text(), '%s')]" % locked)
+                check("The second part" not in driver.page_source, "the link showed the withheld part")
+                driver.get(address + "Part%20Two.html")
+                wait_page(driver, By.XPATH, "//*[contains(text(), '%s')]" % locked)
+                check("The second part" not in driver.page_source, "the typed address showed the withheld part")
+                # Its link leads to the contents page; pictures are served as ever.
+                driver.find_element(By.LINK_TEXT, "Home").click()
+                wait_page(driver, By.LINK_TEXT, "Part One")
+                check(fetch(address + "zvzbgimage.gif")[1].startswith(b"GIF89a"), "the background is not served")
+            else:
+                check(status == 200 and b"The second part" in served, "part two not served on its day")
+                driver.get(address + "Part%20Two.html")
+                wait_page(driver, By.XPATH, "//p[text()='The second part.']")
+            run.process.send_signal(signal.SIGTERM)
+            check(run.wait() == 0, "SIGTERM did not end the program on day %d" % day)
+        finally:
+            run.stop()
+
+
 def refused_start(driver, package):
     print("== refused: No ends the program and stores nothing")
     run = Run(package, "refused")
@@ -339,6 +388,7 @@ try:
         home = first_start(driver, package)
         if home:
             second_start(driver, package, home)
+        schedule_starts(driver, package)
         refused_start(driver, package)
     finally:
         driver.quit()

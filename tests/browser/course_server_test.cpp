@@ -213,6 +213,31 @@ TEST_F(CourseServerTest, ServesPackagePagesWithTheBarAndPicturesAsTheyAre)
     EXPECT_EQ(picture.substr(picture.find("\r\n\r\n") + 4), "GIF89a-bytes");
 }
 
+// The schedule's page stands in for a withheld part, whatever the request
+// (and whatever its query); other files are served as they are.
+TEST_F(CourseServerTest, APartTheScheduleWithholdsIsAnsweredWithItsPageNeverItsText)
+{
+    std::vector<std::string> asked;
+    server.SetLockedPages([&asked](const std::string& name) -> std::optional<std::string> {
+        asked.push_back(name);
+        if (name != "Part One.html")
+            return std::nullopt;
+        return std::string("<html><body>Part One will be available tomorrow</body></html>");
+    });
+    for (const std::string target : {"/Part%20One.html", "/Part%20One.html?x=1"}) {
+        const std::string answer = Get("/" + kToken + target);
+        EXPECT_EQ(StatusOf(answer), "HTTP/1.1 200 OK") << target;
+        EXPECT_NE(answer.find("Part One will be available tomorrow"), std::string::npos) << target;
+        EXPECT_NE(answer.find("kv-course-bar"), std::string::npos) << target;
+        EXPECT_EQ(answer.find("Part one text"), std::string::npos) << target;
+    }
+    EXPECT_NE(Get("/" + kToken + "/zvzbgimage.gif").find("GIF89a-bytes"), std::string::npos);
+    EXPECT_NE(Get("/" + kToken + "/PackageIndex2.html").find("LIST"), std::string::npos);
+    // Names the package does not serve are not the schedule's to answer.
+    EXPECT_EQ(StatusOf(Get("/" + kToken + "/notes.txt")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "notes.txt"), 0);
+}
+
 TEST_F(CourseServerTest, RootLeadsToTheFrontPage)
 {
     const std::string answer = Get("/" + kToken + "/");

@@ -203,9 +203,13 @@ TEST_F(LoopbackTest, ServeEndsWhenIdle)
     stop = true;
     serving.join();
     server->SetIdleLimit(300);
-    server->StartIdleClock(platform.NowMs());
+    const std::int64_t start = platform.NowMs();
+    server->StartIdleClock(start);
     stop = false;
-    EXPECT_EQ(platform.Serve(*server, [] { return false; }), ServeEnd::Idle);
+    // An idle end that never comes fails here, by name, not at ctest's limit.
+    const std::int64_t deadline = start + 10'000;
+    EXPECT_EQ(platform.Serve(*server, [&] { return platform.NowMs() >= deadline; }), ServeEnd::Idle)
+        << "no idle end within 10 s of a 300 ms limit";
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(PackageInspection, ShowsTitleScheduleChecksAndEntriesOfASoundPackage)
     EXPECT_EQ(err, "");
     EXPECT_NE(out.find("Title:              Coursewright Basics\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Package id:         1780000000\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Built:              20"), std::string::npos) << out; // a local date
+    EXPECT_NE(out.find("First built:        20"), std::string::npos) << out; // a local date
     EXPECT_NE(out.find("Days between parts: 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Brand check:        passed\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Checksum:           passed (0x"), std::string::npos) << out;

@@ -304,6 +304,7 @@ private slots:
     void nativeStoreKeepsValuesInConfigFolder();
     void dialogAndCommandLineBuildTheSamePackage_data();
     void dialogAndCommandLineBuildTheSamePackage();
+    void savingOverAPackageOfTheSameCourseKeepsItsReaders();
     void screenshot();
 };
 
@@ -537,6 +538,55 @@ void BuilderDialogTest::dialogAndCommandLineBuildTheSamePackage()
     for (std::size_t at = 0; at < a.size(); ++at) {
         if (a[at] != b[at] && !inWord(at, pkg::kPackageIdWord) && !inWord(at, pkg::kChecksumWord) && !inVersion(at))
             QFAIL(qPrintable(QStringLiteral("the packages differ at byte %1").arg(at)));
+    }
+}
+
+// The dialog's way to a new edition: saving over the package of the same
+// course. Another file, or a package of another course, gets a new package.
+void BuilderDialogTest::savingOverAPackageOfTheSameCourseKeepsItsReaders()
+{
+    Harness h;
+    fs::create_directories(h.dir.path() / "out");
+    const auto build = [&h](const std::string& name, const std::string& package) {
+        h.messenger.shown.clear();
+        h.openDialog.answers = {h.MakeCourse()};
+        h.saveDialog.answers = {package};
+        h.Start();
+        h.Line("course name field")->clear();
+        QTest::keyClicks(h.Line("course name field"), QString::fromStdString(name));
+        h.Click("select file button");
+        h.Click("create button");
+        const std::string bytes = ReadFileBytes(package);
+        const std::span<const unsigned char> image(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        const auto tableAt = FindMarkerPair(image, PackageTableMarker(), pkg::kMarkerDistance);
+        return tableAt ? ReadHeaderWord(image.subspan(*tableAt + pkg::kDataOffset, pkg::kDataSize), pkg::kPackageIdWord)
+                       : 0u;
+    };
+    const std::string package = h.dir.file("out/course.run");
+    const std::uint32_t first = build("Either Way", package);
+    QCOMPARE(first, static_cast<std::uint32_t>(h.clock.now));
+
+    h.clock.now += 3600;
+    QCOMPARE(build("Either Way", package), first);
+    // After the folder's settings question, which the second build asks.
+    const auto lastTwo = [&h] {
+        const std::vector<std::string> texts = h.messenger.Texts();
+        return texts.size() < 2 ? texts : std::vector<std::string>(texts.end() - 2, texts.end());
+    };
+    const std::vector<std::string> kept = lastTwo();
+    QCOMPARE(kept.size(), std::size_t{2});
+    QVERIFY2(kept[0].starts_with("Keeps the readers of Either Way built "), kept[0].c_str());
+    // The box after Create also names the file, its kind and its parts.
+    QVERIFY2(kept[1].starts_with("Package created successfully\n\n" + package + "\n"), kept[1].c_str());
+
+    for (const auto& [name, file] : {std::pair<std::string, std::string>{"Either Way", h.dir.file("out/other.run")},
+                                     {"Another Way", package}}) {
+        h.clock.now += 3600;
+        QCOMPARE(build(name, file), static_cast<std::uint32_t>(h.clock.now));
+        QVERIFY2(h.messenger.Texts().back().starts_with("Package created successfully\n\n" + file + "\n"),
+                 h.messenger.Texts().back().c_str());
+        for (const std::string& text : h.messenger.Texts())
+            QVERIFY2(!text.starts_with("Keeps the readers"), text.c_str());
     }
 }
 

@@ -217,6 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ArticleLinkedToAFileOutside",
                     [](HostileFolder& f) { f.Link("02_secret.txt", f.OutsidePath("shadow")); },
                     [](const HostileFolder&) { return std::vector<std::string>{LinkOutside("02_secret.txt")}; }},
+        // A folder beside the course folder whose name begins with the course
+        // folder's name is still outside it.
+        HostileCase{"ArticleLinkedIntoASiblingFolderWhoseNameExtendsTheCourseFolders",
+                    [](HostileFolder& f) {
+                        f.dir.Write("course-private/secret.txt", kShadow);
+                        f.Link("02_secret.txt", f.dir.file("course-private/secret.txt"));
+                    },
+                    [](const HostileFolder&) { return std::vector<std::string>{LinkOutside("02_secret.txt")}; }},
+        HostileCase{"SettingsFileNamesAPictureInASiblingFolderWhoseNameExtendsTheCourseFolders",
+                    [](HostileFolder& f) {
+                        f.dir.Write("course-private/secret.gif", kSecret);
+                        f.Settings().AdvertImagePath2 = f.dir.file("course-private/secret.gif");
+                    },
+                    [](const HostileFolder& f) {
+                        return std::vector<std::string>{OutsideTheFolder(2, f.dir.file("course-private/secret.gif"))};
+                    }},
         HostileCase{"HelpPageLinkedToAFileOutside",
                     [](HostileFolder& f) { f.Link("help.html", f.OutsidePath("shadow")); },
                     [](const HostileFolder&) { return std::vector<std::string>{LinkOutside("help.html")}; }},

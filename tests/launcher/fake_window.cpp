@@ -4,6 +4,9 @@
 //   loader-error      prints a loader's complaint, exits 127, no report
 //   abort             prints a display complaint and aborts, no report
 //   silent            never reports
+//   deaf              never touches the handover socket: writes its process
+//                     id to $KV_FAKE_PID_FILE and waits, as a program busy
+//                     before its event loop would
 //   exit-3            reports ready and ends with exit code 3
 //   extract-and-die   reports ready, extracts every directory entry into a
 //                     folder it reports, reports its page shown, then
@@ -77,6 +80,16 @@ int ProgramMain()
     if (mode == "abort") {
         std::fprintf(stderr, "qt.qpa.xcb: could not connect to display :99\n");
         std::abort();
+    }
+    if (mode == "deaf") {
+        const char* pidFile = std::getenv("KV_FAKE_PID_FILE");
+        const std::string pid = std::to_string(::getpid());
+        const int fd = pidFile != nullptr ? ::open(pidFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+        if (fd < 0 || ::write(fd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()))
+            return 10;
+        ::close(fd);
+        for (;;)
+            ::pause();
     }
     const std::optional<ReceivedHandover> handover = ReceiveHandover(kHandoverDescriptor, 5000);
     if (!handover)

@@ -17,10 +17,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <chrono>
 #include <optional>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kv {
@@ -402,6 +406,55 @@ INSTANTIATE_TEST_SUITE_P(Rows, RuntimeFolderTest,
                          ::testing::Values(RuntimeRow{"none_in_the_session", false},
                                            RuntimeRow{"the_sessions_own", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A window program that is not yet in its event loop never sees its socket
+// close: only the launcher's own arrangement with the system ends it when
+// the launcher is killed. The stand-in never touches its socket at all.
+TEST(WindowProgramLifetime, EndsWithAKilledLauncherWithoutWatchingItsSocket)
+{
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const std::string package = dir.Write("course.run", "PACK" + ReadFileBytes(KV_FAKE_WINDOW));
+    OwnedFd packageFd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::uint64_t length = fs::file_size(KV_FAKE_WINDOW);
+    const std::string pidFile = dir.file("window.pid");
+    const StubTables tables = TablesNaming({"PackageIndex2.html"});
+
+    // The orphaned window program comes back to this process, so its end can
+    // be waited for here, whoever would reap it otherwise.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t launcher = ::fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        ::setenv("KV_FAKE_WINDOW", "deaf", 1);
+        ::setenv("KV_FAKE_PID_FILE", pidFile.c_str(), 1);
+        RunWindowProgram(WindowProgram{packageFd.Get(), 4, length}, tables, 60'000);
+        ::_exit(0);
+    }
+
+    pid_t window = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         window == 0 && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(10ms)) {
+        const std::string text = ReadFileBytes(pidFile);
+        if (!text.empty())
+            window = static_cast<pid_t>(std::stol(text));
+    }
+    ::kill(launcher, SIGKILL);
+    int status = 0;
+    ::waitpid(launcher, &status, 0);
+    ASSERT_NE(window, 0) << "the stand-in did not start within 10 s";
+
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         !ended && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(10ms))
+        ended = ::waitpid(window, &status, WNOHANG) == window;
+    if (!ended) {
+        ::kill(window, SIGKILL);
+        ::waitpid(window, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(ended) << "the window program outlived its killed launcher by 5 s";
+}
 
 } // namespace
 

@@ -314,6 +314,26 @@ TEST_F(StartupTest, LaterStartAsksNothingAndFollowsTheSchedule)
     app->ExitInstance(0);
 }
 
+// Both modes ask the application for each stored name they are to show: a
+// part still to come gets the page that says when, counted at the moment of
+// asking, so it opens on its day without a restart.
+TEST_F(StartupTest, APartStillToComeIsAnsweredWithItsDayUntilThatDay)
+{
+    Store().values[{"LU", Key()}] = std::int64_t{clock.now - 6 * 86400};
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    const std::optional<std::string> locked = app->LockedPartPage("Two.html");
+    ASSERT_TRUE(locked.has_value());
+    EXPECT_NE(locked->find("Two will be available tomorrow"), std::string::npos) << *locked;
+    EXPECT_NE(locked->find("href=\"PackageIndex2.html\""), std::string::npos) << *locked;
+    EXPECT_EQ(locked->find("two"), std::string::npos) << "the part's own text";
+    for (const char* shown : {"One.html", "PackageIndex2.html", "help.html", "zvzbgimage.gif", "Three.html"})
+        EXPECT_FALSE(app->LockedPartPage(shown).has_value()) << shown;
+    clock.now += 86400;
+    EXPECT_FALSE(app->LockedPartPage("Two.html").has_value());
+    app->ExitInstance(0);
+}
+
 // With the terms accepted before, the files are written beside the
 // window's start, by the shell's task or, without one, after the window; the
 // reader sees the same either way: the window first, then any message.

@@ -169,6 +169,37 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"IndexNameInOtherCaseIsAPart", "PACKAGEINDEX2.HTML", Link("PACKAGEINDEX2.HTML", "PACKAGEINDEX2")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A withheld part waits as its row on the contents page says, and its page
+// says so in the row's words.
+TEST(LockedPart, WaitsAsItsRowSaysAndItsPageUsesTheRowsWords)
+{
+    LocalZone zone;
+    const std::int64_t accepted = LocalTime(2026, 3, 2, 10, 0);
+    const std::int64_t sixDaysLater = LocalTime(2026, 3, 8, 9, 0);
+    EXPECT_EQ(DaysUntilRelease(kCourse, "One.html", 7, accepted, accepted), 0);
+    EXPECT_EQ(DaysUntilRelease(kCourse, "Two.htm", 7, accepted, accepted), 7);
+    EXPECT_EQ(DaysUntilRelease(kCourse, "Two.htm", 7, accepted, sixDaysLater), 1);
+    EXPECT_EQ(DaysUntilRelease(kCourse, "Two.htm", 7, accepted, LocalTime(2026, 3, 9, 0, 1)), 0);
+    EXPECT_EQ(DaysUntilRelease(kCourse, "Three.html", 7, accepted, sixDaysLater), 8);
+    EXPECT_EQ(DaysUntilRelease(kCourse, "Three.html", 0, accepted, accepted), 0);
+    // No course part, or none of this package: nothing to withhold.
+    for (const char* name : {"PackageIndex2.html", "help.html", "zvzbgimage.gif", "Advert.JPG", "Four.html"})
+        EXPECT_EQ(DaysUntilRelease(kCourse, name, 7, accepted, accepted), 0) << name;
+    // A name given twice waits for its later place.
+    EXPECT_EQ(DaysUntilRelease(Entries({"One.html", "Two.html", "One.html"}), "One.html", 7, accepted, accepted), 14);
+
+    EXPECT_EQ(AvailabilityText(1), "will be available tomorrow");
+    EXPECT_EQ(AvailabilityText(8), "will be available in 8 days time");
+    EXPECT_NE(BuildProductList(kCourse, 7, accepted, sixDaysLater).find("Two</font> - " + AvailabilityText(1)),
+              std::string::npos);
+    const std::string page = MakeLockedPartPage("Q&A <course>", "Three.html", 8);
+    EXPECT_NE(page.find("Three will be available in 8 days time"), std::string::npos) << page;
+    EXPECT_NE(page.find("href=\"PackageIndex2.html\""), std::string::npos) << page;
+    EXPECT_NE(page.find("<TITLE>Q&amp;A &lt;course&gt;</TITLE>"), std::string::npos) << page;
+    EXPECT_NE(page.find("background=zvzbgimage.gif"), std::string::npos) << page;
+    EXPECT_NE(MakeLockedPartPage("C", "<b>.html", 1).find("&lt;b&gt; will be available tomorrow"), std::string::npos);
+}
+
 } // namespace
 
 } // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <ostream>
 
 #include <optional>
@@ -55,6 +57,53 @@ TEST_P(NavigationRuleTest, DecidesWhereTheAddressOpens)
 
 INSTANTIATE_TEST_SUITE_P(Addresses, NavigationRuleTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<NavigationCase>& info) { return info.param.name; });
+
+// Which course file an address names, for the schedule to withhold: only a
+// file directly in the course folder, however its address is written.
+struct CourseFileCase {
+    const char* name;
+    const char* address;
+    std::optional<std::string> file;
+};
+
+void PrintTo(const CourseFileCase& c, std::ostream* os) { *os << c.name; }
+
+const char kFolder[] = "file:///tmp/Package1700000000/";
+
+const CourseFileCase kCourseFiles[] = {
+    {"Plain", "file:///tmp/Package1700000000/Part%20Two.html", "Part Two.html"},
+    {"QueryAndFragmentLeftOut", "file:///tmp/Package1700000000/Part%20Two.html?a=1#top", "Part Two.html"},
+    {"EncodedInLowerCase", "file:///tmp/Package1700000000/Part%2dTwo.html", "Part-Two.html"},
+    {"FolderItself", "file:///tmp/Package1700000000/", std::nullopt},
+    {"FolderBelow", "file:///tmp/Package1700000000/sub/Part.html", std::nullopt},
+    {"EncodedSlashIsAFolderBelow", "file:///tmp/Package1700000000/sub%2FPart.html", std::nullopt},
+    {"SiblingFolder", "file:///tmp/Package1700000000x/Part.html", std::nullopt},
+    {"Elsewhere", "http://example.com/Part.html", std::nullopt},
+};
+
+class CourseFileNameTest : public testing::TestWithParam<CourseFileCase> {};
+
+TEST_P(CourseFileNameTest, NamesOnlyFilesDirectlyInTheCourseFolder)
+{
+    EXPECT_EQ(GetCourseFileName(GetParam().address, kFolder), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, CourseFileNameTest, testing::ValuesIn(kCourseFiles),
+                         [](const testing::TestParamInfo<CourseFileCase>& info) { return info.param.name; });
+
+TEST(LockedPartRule, AsksTheScheduleForCourseFilesOnly)
+{
+    std::vector<std::string> asked;
+    const LockedPartLookup lookup = [&asked](const std::string& name) -> std::optional<std::string> {
+        asked.push_back(name);
+        return name == "Two.html" ? std::optional<std::string>("later") : std::nullopt;
+    };
+    EXPECT_EQ(GetLockedPartPage("file:///tmp/Package1700000000/Two.html#x", kFolder, lookup), "later");
+    EXPECT_EQ(GetLockedPartPage("file:///tmp/Package1700000000/One.html", kFolder, lookup), std::nullopt);
+    EXPECT_EQ(GetLockedPartPage("http://example.com/Two.html", kFolder, lookup), std::nullopt);
+    EXPECT_EQ(GetLockedPartPage("file:///tmp/Package1700000000/Two.html", kFolder, nullptr), std::nullopt);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Two.html", "One.html"}));
+}
 
 } // namespace
 

@@ -3,6 +3,9 @@
 // Each writes, the other reads, both ways.
 #include "common/qt/qt_profile_store.h"
 #include "stub/browser/ini_profile_store.h"
+#include "stub/browser/posix/posix_browser_platform.h"
+#include "stub/runtime/loftmere_app.h"
+#include "stub/viewer/qt_stub_shell.h"
 
 #include "common/profile_file_name.h"
 #include "tests/support/temp_dir.h"
@@ -115,6 +118,35 @@ TEST_F(ProfileStoreModes, BrowserModeKeepsWhatWindowModeStored)
     ASSERT_TRUE(again.WriteProfileInt("LU", "Terms3", 44));
     EXPECT_EQ(ini.GetProfileInt("LU", "Terms2", 0), 22);
     EXPECT_EQ(ini.GetProfileInt("LU", "Terms3", 0), 44);
+}
+
+// Each mode opens its store its own way, as start-up does: the window
+// program through its shell, browser mode through its platform. A title
+// that cannot be a file name as it stands must reach the same record.
+TEST_F(ProfileStoreModes, EachModesOwnStoreHoldsTheSameAcceptanceForAnyTitle)
+{
+    for (const std::string base : {"Part 1/2", "Notes..\\draft", "Plain Title"}) {
+        for (const bool windowAccepts : {true, false}) {
+            // A title (a file) for each way round: QSettings keeps what it read
+            // of a file, which a second program would not share.
+            const std::string title = base + (windowAccepts ? "" : " again");
+            SCOPED_TRACE(title);
+            SCOPED_TRACE(windowAccepts ? "window mode accepts" : "browser mode accepts");
+            QtStubShell window(s_home->path().string());
+            PosixBrowserPlatform browser;
+            std::unique_ptr<IProfileStore> accepting = windowAccepts
+                                                           ? window.OpenProfileStore(kProfileOrganisation, title)
+                                                           : browser.OpenProfileStore(kProfileOrganisation, title);
+            ASSERT_NE(accepting, nullptr);
+            const std::int64_t moment = 1700000123;
+            ASSERT_TRUE(accepting->WriteProfileInt(kAcceptanceSection, "Terms1700000000", moment));
+            accepting.reset();
+            std::unique_ptr<IProfileStore> next = windowAccepts ? browser.OpenProfileStore(kProfileOrganisation, title)
+                                                                : window.OpenProfileStore(kProfileOrganisation, title);
+            ASSERT_NE(next, nullptr);
+            EXPECT_EQ(next->GetProfileInt(kAcceptanceSection, "Terms1700000000", 0), moment);
+        }
+    }
 }
 
 } // namespace

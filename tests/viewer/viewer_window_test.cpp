@@ -6,6 +6,7 @@
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/posix/posix_file_system.h"
+#include "stub/runtime/release_schedule.h"
 #include "stub/viewer/browser_hand_off.h"
 #include "stub/viewer/course_scheme.h"
 #include "stub/viewer/find_bar.h"
@@ -86,6 +87,7 @@ private slots:
     void markedLinkInAFrameIsHandedOver();
     void unmarkedLinkAndCoursePageLoadInTheView();
     void homeBackForwardAndHelp();
+    void lockedPartIsNeverShownUntilItsDay();
     void helpWithoutAHelpPageDoesNothing();
     void rightClickAndCtrlShortcutsReachNothing();
     void menuKeyStillOpensTheBrowsersMenu();
@@ -134,6 +136,8 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     QStringList m_handedOver;
     std::string m_strHelpPage;
+    // The schedule's clock: part two comes a day after the others.
+    std::int64_t m_now = 0;
 };
 
 void ViewerWindowTest::WritePage(const QString& name, const QString& body, const QString& title)
@@ -168,13 +172,25 @@ void ViewerWindowTest::init()
               "<a id='part' href='Part%20One.html'>Part One</a> "
               "<a id='plain' href='other.html'>other</a>",
               "Contents");
-    WritePage("Part One.html", "<h1 id='h'>Part One</h1>");
+    WritePage("Part One.html", "<h1 id='h'>Part One</h1><a id='next' href='Part%20Two.html'>Next</a>");
+    WritePage("Part Two.html", "<h1 id='h'>Part Two</h1><p>The second part.</p>");
     WritePage("other.html", "<h1 id='h'>Other</h1>");
     WritePage("help.html", "<h1 id='h'>Help</h1>");
     m_strHelpPage = Path("help.html").toStdString();
 
-    CoursePages pages{[this] { return Path("PackageIndex2.html").toStdString(); },
-                      [this] { return m_strHelpPage; }, [this] { return m_shown; }};
+    m_now = SystemClock().Now();
+    const std::int64_t acceptance = m_now - 86400;
+    CoursePages pages{[this] { return Path("PackageIndex2.html").toStdString(); }, [this] { return m_strHelpPage; },
+                      [this] { return m_shown; },
+                      [this, acceptance](const std::string& name) -> std::optional<std::string> {
+                          const std::vector<PackageEntry> entries{
+                              {0, 0, "PackageIndex2.html", true}, {0, 0, "Part One.html", true},
+                              {0, 0, "other.html", true}, {0, 0, "Part Two.html", true}, {0, 0, "help.html", true}};
+                          const std::int64_t wait = DaysUntilRelease(entries, name, 1, acceptance, m_now);
+                          if (wait == 0)
+                              return std::nullopt;
+                          return MakeLockedPartPage("My Course", name, wait);
+                      }};
     m_frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<RecordingHandOff>(m_handedOver));
     m_frame->ShowWindowMaximized();
     m_frame->SetCaption("My Course");
@@ -327,6 +343,47 @@ void ViewerWindowTest::unmarkedLinkAndCoursePageLoadInTheView()
     QCOMPARE(Url(), CourseUrlOfName("Part One.html"));
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QStringLiteral("Part One"));
     QVERIFY(m_handedOver.isEmpty());
+}
+
+// However the window is asked for a part still to come, it shows when the
+// part comes and a way back to the contents, never the part; on its day the
+// same address shows it.
+void ViewerWindowTest::lockedPartIsNeverShownUntilItsDay()
+{
+    const QString locked = QStringLiteral("Part Two will be available tomorrow");
+    const auto shown = [this] { return Eval("document.body ? document.body.innerText : ''").toString(); };
+    const auto showsLocked = [&] {
+        const QString text = shown();
+        return text.contains(locked) && !text.contains(QStringLiteral("The second part"));
+    };
+    // A link on a released page.
+    Load([this] { ClickLink("part"); });
+    ClickLink("next");
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
+    // Its link leads to the contents page.
+    Load([this] { Eval("document.querySelector('a[href=\"PackageIndex2.html\"]').click()"); });
+    QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
+    // Its address asked for directly, as a start, Home or Help would.
+    m_frame->Navigate(Path("Part Two.html").toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
+    // A page's script, and the history.
+    Load([this] { m_frame->OnHome(); });
+    Eval("location.href = 'Part%20Two.html#top'");
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
+    Load([this] { m_frame->OnHome(); });
+    Load([this] { ClickLink("part"); });
+    m_now += 86400; // released: Next opens it, then back and locked again
+    Load([this] { ClickLink("next"); });
+    QCOMPARE(Url(), CourseUrlOfName("Part Two.html"));
+    m_now -= 86400;
+    Load([this] { m_frame->OnBack(); });
+    m_frame->OnForward();
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
+    // On its day.
+    m_now += 86400;
+    Load([this] { m_frame->Navigate(Path("Part Two.html").toStdString()); });
+    QCOMPARE(Url(), CourseUrlOfName("Part Two.html"));
+    QVERIFY(shown().contains(QStringLiteral("The second part")));
 }
 
 void ViewerWindowTest::homeBackForwardAndHelp()

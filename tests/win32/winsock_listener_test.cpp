@@ -112,7 +112,11 @@ TEST_F(WinsockListenerTest, StopsWhenDoneAndWhenIdle)
     EXPECT_EQ(end.load(), ServeEnd::Done);
 
     server->SetIdleLimit(0);
-    EXPECT_EQ(listener.Serve(*server, [] { return false; }), ServeEnd::Idle);
+    // An idle end that never comes fails here, by name, not as a program
+    // killed by the runner's time limit.
+    const std::int64_t deadline = WinsockListener::NowMs() + 10'000;
+    EXPECT_EQ(listener.Serve(*server, [&] { return WinsockListener::NowMs() >= deadline; }), ServeEnd::Idle)
+        << "no idle end within 10 s of a limit of 0";
 }
 
 TEST_F(WinsockListenerTest, AnEndRequestedElsewhereEndsServingForGood)

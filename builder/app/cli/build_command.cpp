@@ -325,6 +325,8 @@ int RunBuild(const BuildOptions& options, BuildEnvironment& environment, const S
         state.ProductName = GetFileNameOfPath(GetFolderOfPathNoSlash(state.SourcePath)).substr(0, kMaxProductNameBytes);
     const bool daysZero =
         options.days && std::all_of(options.days->begin(), options.days->end(), [](char c) { return c == '0'; });
+    if (options.update)
+        core.SetUpdatedPackage(ResolvePath(environment.currentFolder, *options.update));
 
     if (!state.SourcePath.empty())
         TellGathering(messenger, options.quiet || checkOnly ? nullptr : environment.progress, state.SourcePath);

@@ -36,6 +36,7 @@ const BuildOption kBuildOptions[] = {
     {"", "--sign-key", &BuildOptions::signKey, nullptr, "URI", "with --sign-pkcs11: the key's PKCS#11 URI (pkcs11:...)"},
     {"", "--sign-password-file", &BuildOptions::signPasswordFile, nullptr, "FILE", "the key's password or PIN (else $COURSEWRIGHT_SIGN_PASSWORD)"},
     {"", "--sign-timestamp", &BuildOptions::signTimestamp, nullptr, "URL", "a time-stamping server, so the signature outlives the certificate"},
+    {"", "--update", &BuildOptions::update, nullptr, "PACKAGE", "a new edition of PACKAGE, whose readers keep their place"},
     {"", "--fresh", nullptr, &BuildOptions::fresh, "", "ignore the folder's settings file"},
     {"-q", "--quiet", nullptr, &BuildOptions::quiet, "", "no progress, success message or parts list"},
     {"", "--strict", nullptr, &BuildOptions::strict, "", "the course check's warnings stop the build"},

@@ -46,6 +46,7 @@ struct BuildOptions {
     std::optional<std::string> signKey;          // --sign-key: with a token, the key's PKCS#11 URI
     std::optional<std::string> signPasswordFile; // --sign-password-file
     std::optional<std::string> signTimestamp;    // --sign-timestamp: a time-stamping server
+    std::optional<std::string> update;        // --update: the package this one is a new edition of
     bool fresh = false;                       // the folder's settings file is not read
     bool quiet = false;                       // no progress and no success message
     bool strict = false;                      // the course check's warnings stop the build

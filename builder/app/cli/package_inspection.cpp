@@ -232,7 +232,8 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
     } else if (!report.merged) {
         line("Package table:      ", "not filled (a bare viewer, not a package)");
     } else {
-        line("Built:              ", FormatLocalTime(report.packageId));
+        // The package id is the first edition's build time: editions keep it.
+        line("First built:        ", FormatLocalTime(report.packageId));
         line("Package id:         ", std::to_string(report.packageId));
         line("Days between parts: ", std::to_string(report.daysBetweenParts));
         line("Checksum:           ", report.computedChecksum == report.storedChecksum

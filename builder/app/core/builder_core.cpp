@@ -2,6 +2,7 @@
 
 #include "builder/app/core/advert_picture.h"
 #include "builder/app/core/input_validation.h"
+#include "builder/app/core/package_edition.h"
 #include "builder/app/core/stub_version.h"
 #include "common/messenger.h"
 
@@ -57,12 +58,23 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional
         SaveSettings(saved, m_services.profile);
     if (!m_hasStub)
         return std::nullopt;
+    // The old package is read before anything is written: the new edition
+    // may take its place.
+    std::optional<Edition> edition;
+    if (!m_updatedPackage.empty()) {
+        edition = ReadEdition(m_services.messenger, m_updatedPackage, m_state.ProductName);
+        if (!edition)
+            return std::nullopt;
+    }
+    EditionRequest editions;
+    editions.edition = edition ? &*edition : nullptr;
+    editions.ofReplacedPackage = m_editionOnReplace;
     std::vector<PackageStub> stubs;
     if (only != PackagePlatform::Windows)
         stubs.push_back({PackagePlatform::Linux, &m_stub});
     if (only != PackagePlatform::Linux && m_hasWindowsStub)
         stubs.push_back({PackagePlatform::Windows, &m_windowsStub});
-    auto path = BuildPackage(m_state, stubs, m_entryCount, m_services);
+    auto path = BuildPackage(m_state, stubs, m_entryCount, m_services, &editions);
     if (!path || (m_finish && !m_finish(*path)))
         return std::nullopt;
     if (when == SettingsSave::AfterPackage) {
@@ -75,6 +87,8 @@ std::optional<std::string> CBuilderCore::Create(SettingsSave when, std::optional
         }
         SaveSettings(saved, m_services.profile);
     }
+    if (editions.kept)
+        m_services.messenger.ShowInformation(KeptReadersMessage(*editions.kept));
     m_services.messenger.ShowInformation(std::string(kPackageCreated));
     return path;
 }

@@ -75,6 +75,13 @@ public:
     // Runs on the written package before it counts as made (the command
     // line signs it there); false: it has said why and removed the package.
     void SetFinishPackage(std::function<bool(const std::string& path)> finish) { m_finish = std::move(finish); }
+    // The package the next Create builds a new edition of (ReadEdition);
+    // "" builds a new package.
+    void SetUpdatedPackage(std::string path) { m_updatedPackage = std::move(path); }
+    const std::string& UpdatedPackage() const { return m_updatedPackage; }
+    // The dialog's way: a package of the same course that the save replaces
+    // is updated rather than replaced by a new package.
+    void SetEditionOnReplace(bool on) { m_editionOnReplace = on; }
 
 private:
     BuilderServices m_services;
@@ -85,6 +92,8 @@ private:
     StubImage m_windowsStub;
     bool m_hasWindowsStub = false;
     int m_entryCount = 0;
+    std::string m_updatedPackage;
+    bool m_editionOnReplace = false;
 };
 
 } // namespace kv

@@ -1,4 +1,6 @@
 #include "builder/app/core/package_builder.h"
+#include "builder/app/core/package_edition.h"
+#include "builder/app/core/silent_messenger.h"
 #include "common/package_contract.h"
 
 #include "builder/app/core/input_validation.h"
@@ -563,8 +565,9 @@ std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, in
 }
 
 std::optional<std::string> BuildPackage(BuilderState& state, std::span<const PackageStub> stubs, int& entryCount,
-                                        BuilderServices& services)
+                                        BuilderServices& services, EditionRequest* editions)
 {
+    const Edition* edition = editions != nullptr ? editions->edition : nullptr;
     if (stubs.empty())
         return std::nullopt; // no kind of package to make; the callers always give one
     IMessenger& messenger = services.messenger;
@@ -588,9 +591,12 @@ std::optional<std::string> BuildPackage(BuilderState& state, std::span<const Pac
 
     // Every stub gets the same tables, so one package id names the package
     // whichever kind is written.
-    const std::int64_t packageId = services.clock.Now();
+    // A new edition is the old package to its readers' acceptance record.
+    const std::int64_t packageId = edition ? std::int64_t{edition->packageId} : services.clock.Now();
     std::vector<PackagePlatform> offered;
     for (const PackageStub& target : stubs) {
+        if (edition)
+            OrderPartsAfterEdition(target.stub->PackageData(), static_cast<std::size_t>(entryCount), *edition);
         FillPackageHeader(*target.stub, entryCount, state, *days, packageId);
         FillBrandTable(target.stub->BrandData(), target.stub->BrandFallback(), state.ProductName);
         if (target.platform == PackagePlatform::Windows)
@@ -604,9 +610,26 @@ std::optional<std::string> BuildPackage(BuilderState& state, std::span<const Pac
 
     const auto chosen = std::find_if(stubs.begin(), stubs.end(),
                                      [&](const PackageStub& target) { return target.platform == choice->platform; });
+    std::optional<Edition> replaced;
+    if (edition == nullptr && editions != nullptr && editions->ofReplacedPackage && FileExists(choice->path)) {
+        // Anything else there is simply replaced by a new package.
+        SilentMessenger quiet;
+        replaced = ReadEdition(quiet, choice->path, state.ProductName);
+        if (replaced) {
+            OrderPartsAfterEdition(chosen->stub->PackageData(), static_cast<std::size_t>(entryCount), *replaced);
+            WriteHeaderWord(chosen->stub->PackageData(), pkg::kChecksumWord, 0); // as the stub came
+            FillPackageHeader(*chosen->stub, entryCount, state, *days, replaced->packageId);
+        }
+    }
     if (!assembly.Write(choice->path, *chosen->stub)) {
         services.close.RequestClose();
         return std::nullopt;
+    }
+    if (editions != nullptr) {
+        if (edition != nullptr)
+            editions->kept = *edition;
+        else if (replaced)
+            editions->kept = std::move(replaced);
     }
     return choice->path;
 }

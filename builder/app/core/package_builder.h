@@ -21,6 +21,7 @@ class IClock;
 class IMessenger;
 class IProfileStore;
 struct BuilderState;
+struct EditionRequest;
 struct StubImage;
 
 // Everything a build asks of the world.
@@ -65,8 +66,10 @@ struct PackageStub {
 // cancelled. entryCount is the build's directory count (reset to 0 first).
 // A failed write also calls services.close: one run of the builder writes
 // at most one package, so it ends after a write. stubs is not empty.
+// editions: which old package's PackageId and part order the build keeps
+// (package_edition.h); null for a new package.
 std::optional<std::string> BuildPackage(BuilderState& state, std::span<const PackageStub> stubs, int& entryCount,
-                                        BuilderServices& services);
+                                        BuilderServices& services, EditionRequest* editions = nullptr);
 
 // The same with one Linux stub.
 std::optional<std::string> BuildPackage(BuilderState& state, StubImage& stub, int& entryCount,

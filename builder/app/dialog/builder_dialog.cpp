@@ -159,6 +159,8 @@ CBuilderDlg::CBuilderDlg(DialogServices services, BuilderOrigin origin, QWidget*
     BuildControls();
     // The controls start from the empty state.
     UpdateData(false);
+    // Saving over a package of the same course publishes its new edition.
+    m_core.SetEditionOnReplace(true);
 }
 
 CBuilderDlg::~CBuilderDlg() = default;
