@@ -11,8 +11,18 @@ const std::string_view kSiteLineFragment =
     "<P align=center><STRONG><FONT face=Verdana size=2>From&nbsp;&nbsp;<A href=\"IPB_REPLACE_BRLINK\" "
     "style=\"color:#000000\">IPB_REPLACE_BRNAME</A></FONT></STRONG></P>";
 
+const std::string_view kNoAdvertLink = "No advert link given: pages carry no advert";
+
+bool HasAdvertLink(const BuilderState& state)
+{
+    const std::string link = ToLowerAscii(Trim(state.AdvertLink2));
+    return !link.empty() && link != kHttpScheme && link != kHttpsScheme;
+}
+
 std::string MakeAdvertBlock(const BuilderState& state)
 {
+    if (!HasAdvertLink(state))
+        return {};
     const std::string target = MarkExternalLink(state.AdvertLink2);
     std::string block = "<TABLE border=0 cellSpacing=0 cellPadding=0 width=650 align=center><TBODY><TR><TD>";
     if (!state.AdvertTitle2.empty()) {

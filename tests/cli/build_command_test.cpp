@@ -67,7 +67,7 @@ TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, out.file("basics.exe") + "\n");
-    EXPECT_EQ(run.err, "Package created successfully\n");
+    EXPECT_EQ(run.err, "Package created successfully\nNo advert link given: pages carry no advert\n");
     const PackageReport report = Inspect(out.file("basics.exe"));
     EXPECT_TRUE(report.Sound());
     EXPECT_EQ(report.title, "Coursewright Basics");
@@ -283,6 +283,45 @@ TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
     EXPECT_EQ(reread.AdvertImagePath2, work.file("ad.gif"));
 }
 
+// The advert block needs a link to lead somewhere: without one (nothing, or
+// the bare "http://") no page carries it and the build says so once.
+struct AdvertLinkCase {
+    const char* name;
+    std::string link;
+    bool advert;
+};
+
+class AdvertLinkBuild : public BuildCommand, public testing::WithParamInterface<AdvertLinkCase> {};
+
+TEST_P(AdvertLinkBuild, PagesCarryTheAdvertOnlyWithALink)
+{
+    const AdvertLinkCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    work.Write("course/b.md", "# B\n\nMarkdown.");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("advert.exe");
+    options.name = "Advert";
+    options.adText = "Fresh honey";
+    options.adLinkText = "Show Me The Details";
+    options.adLink = c.link;
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string note = "No advert link given: pages carry no advert\n";
+    EXPECT_EQ(run.err, "Package created successfully\n" + (c.advert ? std::string() : note));
+    for (const char* page : {"A.html", "B.html", "PackageIndex2.html"}) {
+        const std::string bytes = Stored(out.file("advert.exe"), page);
+        EXPECT_EQ(bytes.find("Fresh honey") != std::string::npos, c.advert) << page;
+        EXPECT_EQ(bytes.find("Show Me The Details") != std::string::npos, c.advert) << page;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AdvertLinkBuild,
+                         testing::Values(AdvertLinkCase{"NoLink", "", false},
+                                         AdvertLinkCase{"BareScheme", "http://", false},
+                                         AdvertLinkCase{"Link", "shop.example", true}),
+                         [](const testing::TestParamInfo<AdvertLinkCase>& info) { return std::string(info.param.name); });
+
 // Folders the build must refuse: the message on the error stream, exit code
 // 1, and no package.
 struct RefusalCase {
@@ -457,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const std::string& file) {
                             return std::vector<std::string>{"From " + file + ": YourName \"Ann\"",
                                                             "From " + file + ": DaysApart \"5\"",
-                                                            "Package created successfully"};
+                                                            "Package created successfully",
+                                                            "No advert link given: pages carry no advert"};
                         },
                         true},
         SettingsRunCase{"StoredValueRefusedNamesItsOption",
@@ -489,7 +529,11 @@ INSTANTIATE_TEST_SUITE_P(
                             o.fresh = true;
                             o.name = "Fresh";
                         },
-                        0, [](const std::string&) { return std::vector<std::string>{"Package created successfully"}; },
+                        0,
+                        [](const std::string&) {
+                            return std::vector<std::string>{"Package created successfully",
+                                                            "No advert link given: pages carry no advert"};
+                        },
                         true}),
     [](const testing::TestParamInfo<SettingsRunCase>& info) { return std::string(info.param.name); });
 
@@ -534,7 +578,7 @@ TEST_P(BuildQuiet, SilencesOnlyProgressAndSuccess)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BuildQuiet,
-    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n", "Gathering 1 file...\n"},
+    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\nNo advert link given: pages carry no advert\n", "Gathering 1 file...\n"},
                     QuietCase{"quiet", true, false, "", ""},
                     QuietCase{"quiet_still_shows_the_error", true, true,
                               "coursewright-cli: The folder should only contain text/HTML files and optionally "
@@ -558,7 +602,8 @@ TEST_F(BuildCommand, NamesTheFilesItLeavesOut)
     EXPECT_EQ(run.err, "Skipped \".DS_Store\" (hidden file)\n"
                        "Skipped \"a.txt~\" (editor backup)\n"
                        "Skipped \"draft.bak\" (editor backup)\n"
-                       "Package created successfully\n");
+                       "Package created successfully\n"
+                       "No advert link given: pages carry no advert\n");
     EXPECT_EQ(Names(Inspect(out.file("skips.exe"))),
               (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html", "zvzbgimage.gif",
                                         "A.html"}));

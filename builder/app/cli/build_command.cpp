@@ -6,6 +6,7 @@
 #include "builder/app/core/builder_core.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/silent_messenger.h"
+#include "builder/convert/advert_block.h"
 #include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
 #include "common/file_io.h"
@@ -235,10 +236,12 @@ int RunBuildCommand(const BuildOptions& options, BuildEnvironment& environment, 
 
     if (!state.SourcePath.empty())
         TellGathering(messenger, options.quiet ? nullptr : environment.progress, state.SourcePath);
-
     const auto written = core.Create(CBuilderCore::SettingsSave::AfterPackage, platform);
     if (!written)
         return 1;
+    // Said once for the whole package, after it is written: a refused build has no pages.
+    if (!HasAdvertLink(state))
+        messenger.ShowInformation(std::string(kNoAdvertLink));
     environment.out << *written << std::endl;
     return 0;
 }
