@@ -365,6 +365,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"folder_without_a_file",
                     [](const TempDir& w, std::string&, BuildOptions&) { fs::create_directory(w.file("course/sub")); },
                     "Please select the files to be included in the package"},
+        RefusalCase{"markdown_over_the_size_limit",
+                    [](const TempDir& w, std::string&, BuildOptions&) {
+                        w.Write("course/huge.md", std::string(3 * 1024 * 1024, 'a'));
+                    },
+                    "Markdown article \"huge.md\" is larger than 2 MB - Please split it into smaller articles"},
+        RefusalCase{"markdown_with_too_many_brackets",
+                    [](const TempDir& w, std::string&, BuildOptions&) {
+                        std::string text;
+                        for (int i = 0; i < 100000; ++i)
+                            text += "![[]()";
+                        w.Write("course/hostile.md", text);
+                    },
+                    "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                    " - Please split the paragraph"},
         RefusalCase{"unsupported_pdf",
                     [](const TempDir& w, std::string&, BuildOptions&) {
                         w.Write("course/a.txt", "An article.");

@@ -9,6 +9,7 @@
 #include "builder/convert/builder_state.h"
 #include "builder/convert/index_pages.h"
 #include "builder/convert/markdown_article.h"
+#include "builder/convert/markdown_bounds.h"
 #include "builder/convert/page_templates.h"
 #include "builder/convert/single_text_splitter.h"
 #include "builder/convert/source_kind.h"
@@ -331,6 +332,19 @@ bool RefuseLongSourceName(IMessenger& messenger, const std::string& name, std::s
 
 // The course folder's files in table order. courseText receives the one text
 // file of a single-text course, and splitCourse says it was found.
+// A Markdown article's size before it is read: one too large for the
+// converter is refused without holding it in memory.
+bool MarkdownSizeAllowed(IMessenger& messenger, const SourceFileTable& table, const std::string& name)
+{
+    const int fd = OpenSourceFile(messenger, table, name);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool measured = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    return !measured || CheckMarkdownSize(messenger, name, static_cast<std::uint64_t>(info.st_size));
+}
+
 bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTable& table,
                     bool singleTextMode, const int& entryCount, IMessenger& messenger,
                     std::string& courseText, bool& splitCourse)
@@ -368,6 +382,8 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
                 return false;
             continue;
         }
+        if (kind == SourceKind::MarkdownArticle && !MarkdownSizeAllowed(messenger, table, name))
+            return false;
         auto file = ReadSourceFile(messenger, table, name);
         if (!file)
             return false;
@@ -380,11 +396,15 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             continue;
         }
         std::string entryName = name;
-        std::string page = kind == SourceKind::TextArticle ? MakeArticlePage(state, file->text(), entryName)
-                                                           : MakeMarkdownArticlePage(state, file->text(), entryName);
+        std::optional<std::string> page =
+            kind == SourceKind::TextArticle
+                ? MakeArticlePage(state, file->text(), entryName)
+                : MakeMarkdownArticlePage(messenger, state, file->text(), entryName, table.entries);
+        if (!page)
+            return false;
         if (entryName.size() > pkg::kMaxNameLength)
             return RefuseLongSourceName(messenger, name, entryName.size());
-        if (!assembly.Add(entryName, std::move(page), name))
+        if (!assembly.Add(entryName, std::move(*page), name))
             return false;
     }
     return true;
