@@ -299,7 +299,7 @@ void LineEndsAndLinksToHtml(std::string_view text, std::string& out)
         const std::size_t end = EndOfWebAddress(text, i);
         const std::string_view address = text.substr(i, end - i);
         out += "<a href=\"";
-        out += MarkExternalLink(address);
+        out += MarkWrittenAddress(address);
         out += "\">";
         out += address;
         out += "</a>";

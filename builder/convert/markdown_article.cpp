@@ -153,7 +153,7 @@ void MarkWebLinks(cmark_node* document)
         if (scheme != "http" && scheme != "https")
             continue;
         url.replace(0, schemeEnd, scheme);
-        cmark_node_set_url(current, MarkExternalLink(url).c_str());
+        cmark_node_set_url(current, MarkWrittenAddress(url).c_str());
     }
 }
 

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "<p>Pruning keeps a tree <em>healthy</em>.</p>\r\n<h2>What you need</h2>\r\n<ul>\r\n"
                      "<li>sharp shears</li>\r\n"
                      "<li>a <a href=\"https://linkzxfrwpkf.tools.example/saw\">saw</a></li>\r\n"
-                     "<li>gloves, see <a href=\"http://linkzxfrwpkf.gloves.example/fit_and_size.\">"
-                     "http://gloves.example/fit_and_size.</a></li>\r\n</ul>"},
+                     "<li>gloves, see <a href=\"http://linkzxfrwpkf.gloves.example/fit_and_size\">"
+                     "http://gloves.example/fit_and_size</a>.</li>\r\n</ul>"},
         MarkdownCase{"AddressEndsAsInTextArticles", "a.md", "See https://a.com/x, then http://b.com&lt;i\r\nnext",
                      "<p>See <a href=\"https://linkzxfrwpkf.a.com/x\">https://a.com/x</a>, then "
                      "<a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>&lt;i\r\nnext</p>"},
