@@ -4,6 +4,8 @@
 #include "builder/convert/external_link.h"
 #include "builder/convert/markdown_bounds.h"
 #include "builder/convert/media_markup.h"
+#include "builder/convert/modern_templates.h"
+#include "builder/convert/builder_state.h"
 #include "builder/convert/page_templates.h"
 #include "common/text_encoding.h"
 #include "common/text_ops.h"
@@ -199,6 +201,17 @@ std::string WithCrLf(std::string_view html)
     return out;
 }
 
+// Each block finds its own direction, so a Hebrew paragraph reads right to
+// left beside an English one. cmark writes these tags only for its own
+// blocks: raw HTML is left out and text has "<" escaped.
+void WithDirectionPerBlock(std::string& html)
+{
+    for (std::string_view tag : {"p", "li", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote"}) {
+        const std::string open = "<" + std::string(tag) + ">";
+        ReplaceAllInPlace(html, open, "<" + std::string(tag) + " dir=\"auto\">");
+    }
+}
+
 std::string RenderHtml(cmark_node* document)
 {
     char* rendered = cmark_render_html(document, kCmarkOptions);
@@ -227,8 +240,12 @@ std::optional<std::string> MakeMarkdownArticlePage(IMessenger& messenger, const 
     LinkWrittenAddresses(document.get());
     MarkWebLinks(document.get());
     KeepStoredMedia(document.get(), storedNames);
-    const std::string body = RenderHtml(document.get());
+    std::string body = RenderHtml(document.get());
 
+    if (state.Layout == PageLayout::Modern) {
+        WithDirectionPerBlock(body);
+        return FillArticlePage(state, kModernArticlePageTemplate, title, body);
+    }
     const std::string pageTemplate = ReplaceAll(kArticlePageTemplate, kTextParagraph, kTextBlock);
     return FillArticlePage(state, pageTemplate, title, body);
 }

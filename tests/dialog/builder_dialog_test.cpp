@@ -77,6 +77,7 @@ constexpr struct {
     {"days field", "edit1025"},
     {"your name field", "edit1024"},
     {"create button", "button1028"},
+    {"page layout control", "pageLayout"},
     // Hidden: the first advert and the flags.
     {"first ad title field", "edit1014"},
     {"first ad image field", "edit1017"},
@@ -270,6 +271,7 @@ private slots:
     void closingCommandsSaveNothing_data();
     void closingCommandsSaveNothing();
     void hiddenValuesSurviveCreate();
+    void layoutIsRememberedInTheBuildersOwnStore();
     void adImageShowsFileNameStoreKeepsPath();
     void selectFileRemembersFolderAndOffersSettings();
     void failedWriteClosesDialog();
@@ -620,6 +622,30 @@ void BuilderDialogTest::closingCommandsSaveNothing()
     QVERIFY(h.messenger.shown.empty());
 }
 
+// The layout is the builder's own setting: it comes from and goes back to
+// its store, and the course folder's settings file does not change with it.
+void BuilderDialogTest::layoutIsRememberedInTheBuildersOwnStore()
+{
+    Harness h;
+    h.profile.WriteProfileString("LU", "PageLayout", "modern");
+    fs::create_directories(h.dir.path() / "out");
+    h.openDialog.answers = {h.MakeCourse()};
+    h.saveDialog.answers = {h.dir.file("out/course.exe")};
+    h.Start();
+    auto* layout = h.Control<QComboBox>("page layout control");
+    QCOMPARE(layout->currentIndex(), 1);
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Layouts"));
+    h.Click("select file button");
+    h.Click("create button");
+    QCOMPARE(h.messenger.Texts(), std::vector<std::string>{"Package created successfully"});
+    QCOMPARE(h.StoredString("LU", "PageLayout"), std::string("modern"));
+    const std::string package = ReadFileBytes(h.dir.file("out/course.exe"));
+    QVERIFY(package.find("<meta name=\"generator\" content=\"Coursewright modern\">") != std::string::npos);
+    const std::string file = ReadFileBytes(h.dir.file("course/BrackenloomSettings.dat"));
+    QVERIFY(file.find("modern") == std::string::npos);
+    QVERIFY(file.find("PageLayout") == std::string::npos);
+}
+
 void BuilderDialogTest::hiddenValuesSurviveCreate()
 {
     Harness h;
@@ -853,7 +879,7 @@ void BuilderDialogTest::tabGoesDownTheRows()
         "select file button", "course name field", "site name field", "site link field",
         "ad title field",     "ad image field",    "browse button",   "ad text field",
         "ad link text field", "ad link field",     "days field",      "your name field",
-        "create button",      "select file button",
+        "create button",      "page layout control", "select file button",
     };
     h.Control<QWidget>(order[0])->setFocus();
     for (std::size_t i = 1; i < std::size(order); ++i) {

@@ -39,6 +39,8 @@ kNotMessages = {
     "kLinuxPlatformName", "kWindowsPlatformName",
     "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
     "kSignPasswordVariable",  # the name of an environment variable
+    "kPageTitleSlot", "kTitleSeparator", "kClassicLayoutName", "kModernLayoutName", "kLayoutSection",
+    "kLayoutKey", "kModernLayoutMarker", "kCourseStyleName",  # the layouts' names and pieces
 }
 
 # Calls that show a message; every text written into their arguments is

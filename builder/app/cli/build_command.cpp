@@ -59,6 +59,9 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     set(options.adLink, state.AdvertLink2);
     set(options.days, state.DaysApart);
     set(options.yourName, state.YourName);
+    // A command does the same every time: the layout is the one named, else classic.
+    state.Layout = options.layout ? ParseLayoutName(*options.layout).value_or(PageLayout::Classic)
+                                  : PageLayout::Classic;
     if (options.adImage) {
         state.AdvertImageOrigin2 = ValueOrigin::Author;
         // Stored in the settings file and read at build time: keep it absolute.

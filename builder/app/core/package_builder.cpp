@@ -496,12 +496,14 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
 
     if (RefuseReservedName(messenger, folder, kContentsPageName))
         return false;
+    state.LinkCourseStyle = std::find(table.entries.begin(), table.entries.end(), kCourseStyleName) !=
+                            table.entries.end();
     std::string contents =
-        FillContentsPage(messenger, state, std::string(kContentsPageTemplate), WithoutSettingsFile(table));
+        FillContentsPage(messenger, state, std::string(ContentsPageTemplate(state.Layout)), WithoutSettingsFile(table));
     if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
         return false;
 
-    auto help = MakeHelpPage(messenger, folder, days);
+    auto help = MakeHelpPage(messenger, folder, days, state);
     if (!help || !assembly.Add(kHelpPageName, std::move(*help)))
         return false;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QScreen;
 class QScrollArea;
 class QWidget;
@@ -118,6 +119,7 @@ private:
     ImageButton* m_create = nullptr;
     ImageButton* m_browse2 = nullptr;
     ImageButton* m_browse1 = nullptr;
+    QComboBox* m_layout = nullptr;
     bool m_closeRequested = false;
     bool m_followsScreen = false;
 };
