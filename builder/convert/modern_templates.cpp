@@ -34,6 +34,7 @@ namespace {
     "td,th{border:1px solid var(--rule);padding:.25rem .5rem}\n"                                                 \
     "blockquote{margin:1rem 0;padding:0 1rem;border-inline-start:4px solid var(--rule);color:var(--muted)}\n"    \
     "hr{border:0;border-top:1px solid var(--rule)}\n"                                                            \
+    ".text{unicode-bidi:plaintext}\n"                                                                          \
     ".intro{color:var(--muted)}\n"                                                                               \
     ".parts a{color:var(--link)!important}.parts font{color:var(--muted)!important}\n"                           \
     ".parts ol{padding-inline-start:1.6em}.parts li{margin:.45rem 0}\n"                                          \

@@ -1,7 +1,5 @@
 #include "builder/convert/page_layout.h"
 
-#include "common/text_ops.h"
-
 namespace kv {
 
 std::string_view LayoutName(PageLayout layout)
@@ -11,10 +9,9 @@ std::string_view LayoutName(PageLayout layout)
 
 std::optional<PageLayout> ParseLayoutName(std::string_view name)
 {
-    const std::string lower = ToLowerAscii(name);
-    if (lower == kClassicLayoutName)
+    if (name == kClassicLayoutName)
         return PageLayout::Classic;
-    if (lower == kModernLayoutName)
+    if (name == kModernLayoutName)
         return PageLayout::Modern;
     return std::nullopt;
 }

@@ -30,7 +30,7 @@ inline constexpr std::string_view kModernLayoutMarker = "<meta name=\"generator\
 inline constexpr std::string_view kCourseStyleName = "course.css";
 
 std::string_view LayoutName(PageLayout layout);
-// "classic" or "modern" (any case); nullopt for anything else.
+// "classic" or "modern", in small letters; nullopt for anything else.
 std::optional<PageLayout> ParseLayoutName(std::string_view name);
 
 // Which layout a contents page was written in.

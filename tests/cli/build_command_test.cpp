@@ -3,6 +3,7 @@
 #include "builder/app/cli/package_inspection.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/convert/builder_state.h"
+#include "builder/convert/page_layout.h"
 #include "cli_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,7 @@ TEST_F(BuildCommand, AnAdvertImageGivenRelativeIsStoredAndKeptAbsolute)
 // the bare "http://") no page carries it and the build says so once.
 struct AdvertLinkCase {
     const char* name;
+    std::string layout;
     std::string link;
     bool advert;
 };
@@ -305,8 +307,10 @@ TEST_P(AdvertLinkBuild, PagesCarryTheAdvertOnlyWithALink)
     options.adText = "Fresh honey";
     options.adLinkText = "Show Me The Details";
     options.adLink = c.link;
+    options.layout = c.layout;
     const BuildRun run = RunBuild(options, stubFile, work.path().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LayoutName(Inspect(out.file("advert.exe")).layout.value()), c.layout);
     const std::string note = "No advert link given: pages carry no advert\n";
     EXPECT_EQ(run.err, "Package created successfully\n" + (c.advert ? std::string() : note));
     for (const char* page : {"A.html", "B.html", "PackageIndex2.html"}) {
@@ -317,10 +321,35 @@ TEST_P(AdvertLinkBuild, PagesCarryTheAdvertOnlyWithALink)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AdvertLinkBuild,
-                         testing::Values(AdvertLinkCase{"NoLink", "", false},
-                                         AdvertLinkCase{"BareScheme", "http://", false},
-                                         AdvertLinkCase{"Link", "shop.example", true}),
+                         testing::Values(AdvertLinkCase{"NoLink", "classic", "", false},
+                                         AdvertLinkCase{"BareScheme", "classic", "http://", false},
+                                         AdvertLinkCase{"Link", "classic", "shop.example", true},
+                                         AdvertLinkCase{"ModernNoLink", "modern", "", false},
+                                         AdvertLinkCase{"ModernBareScheme", "modern", "http://", false},
+                                         AdvertLinkCase{"ModernLink", "modern", "shop.example", true}),
                          [](const testing::TestParamInfo<AdvertLinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommand, ACourseStyleSheetIsLinkedFromEveryGeneratedPage)
+{
+    work.Write("course/a.txt", "An article.");
+    work.Write("course/b.md", "Markdown.");
+    work.Write("course/course.css", "body { color: green }");
+    work.Write("course/own.html", "<html><head></head><body>Mine</body></html>");
+    for (const char* layout : {"classic", "modern"}) {
+        BuildOptions options;
+        options.folder = work.file("course");
+        options.output = out.file(std::string(layout) + ".exe");
+        options.name = "Styled";
+        options.layout = layout;
+        const BuildRun run = RunBuild(options, stubFile, work.path().string());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* page : {"A.html", "B.html", "PackageIndex2.html", "help.html"})
+            EXPECT_NE(Stored(options.output.value(), page).find("href=\"course.css\">"), std::string::npos)
+                << layout << " " << page;
+        EXPECT_EQ(Stored(options.output.value(), "own.html"), "<html><head></head><body>Mine</body></html>");
+        EXPECT_EQ(Stored(options.output.value(), "course.css"), "body { color: green }");
+    }
+}
 
 // Folders the build must refuse: the message on the error stream, exit code
 // 1, and no package.
