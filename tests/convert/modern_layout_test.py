@@ -85,20 +85,20 @@ Next: [the first cuts](03_first_cuts.txt).
 """
 
 
-def make_course(days):
-    course = os.path.join(work, "course-%s" % days)
+def make_course(days, layout="modern"):
+    course = os.path.join(work, "course-%s-%s" % (days, layout))
     write(os.path.join(course, "01_why_prune.txt"), ARTICLE_TXT)
     write(os.path.join(course, "02_tools.md"), ARTICLE_MD)
     write(os.path.join(course, "03_first_cuts.txt"), "Start with the dead wood.\n\nThen the crossing branches.\n")
-    package = os.path.join(work, "orchard-%s.run" % days)
-    run = subprocess.run([CLI, "build", course, "--fresh", "--layout", "modern", "--name", "Orchard Basics",
+    package = os.path.join(work, "orchard-%s-%s.run" % (days, layout))
+    run = subprocess.run([CLI, "build", course, "--fresh", "--layout", layout, "--name", "Orchard Basics",
                           "--days", str(days), "--site-name", "My Orchard", "--site-link", "orchard.example",
                           "--ad-title", "Shears for sale", "--ad-text", "Forged steel, sharpened by hand.",
                           "--ad-link-text", "Show Me The Details", "--ad-link", "shop.example", "-o", package],
                          capture_output=True, text=True)
     check(run.returncode == 0, "build failed: " + run.stderr)
     inspect = subprocess.run([CLI, "inspect", package], capture_output=True, text=True)
-    check(re.search(r"^Layout: +modern$", inspect.stdout, re.M) is not None, "inspect names no modern layout")
+    check(re.search(r"^Layout: +%s$" % layout, inspect.stdout, re.M) is not None, "inspect names no %s layout" % layout)
     return package
 
 
@@ -162,10 +162,10 @@ def open_course(driver, run):
     if not check(page is not None, "no redirect page handed to xdg-open"):
         return False
     driver.get("file://" + page)
-    wait_for(lambda: driver.find_elements(By.ID, "yes") or driver.find_elements(By.ID, "kv-parts"), 20)
+    wait_for(lambda: driver.find_elements(By.ID, "yes") or driver.find_elements(By.ID, "kv-home"), 20)
     if driver.find_elements(By.ID, "yes"):
         driver.find_element(By.ID, "yes").click()
-    wait_page(driver, By.ID, "kv-parts")
+    wait_page(driver, By.ID, "kv-home")
     return True
 
 
@@ -210,7 +210,7 @@ def measure_page(driver, name):
             if width == 1920:
                 check(0 < m["column"] <= 45 * m["em"] + 1, "%s: column of %.0f px (45em = %.0f px)" %
                       (where, m["column"], 45 * m["em"]))
-            if SHOTS and (width != 400 or True):
+            if SHOTS:
                 shot = os.path.join(SHOTS, "modern-%s-%d%s.png" % (name, width, "-dark" if dark else ""))
                 driver.save_screenshot(shot)
     set_scheme(driver, False)
@@ -271,12 +271,27 @@ def open_course_all_released(driver):
         run.stop()
 
 
+def classic_picture(driver):
+    print("== the same course in the classic layout, for the pictures beside the modern ones")
+    run = Run(make_course(2, "classic"), "classic")
+    try:
+        if open_course(driver, run):
+            driver.set_window_size(1366, 1000)
+            time.sleep(0.15)
+            driver.save_screenshot(os.path.join(SHOTS, "classic-contents-1366.png"))
+            driver.find_element(By.ID, "kv-close").click()
+    finally:
+        run.stop()
+
+
 driver = browser()
 try:
     if SHOTS:
         os.makedirs(SHOTS, exist_ok=True)
     scheduled_course(driver)
     open_course_all_released(driver)
+    if SHOTS:
+        classic_picture(driver)
 finally:
     driver.quit()
     shutil.rmtree(work, ignore_errors=True)
