@@ -208,7 +208,7 @@ TEST_P(CourseNames, AreStoredAsTheyAreOrRefusedByNameForBothKindsOfPackage)
         return;
     }
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, c.error + "Package created successfully\n");
+    EXPECT_EQ(run.err, c.error + "Package created successfully\nNo advert link given: pages carry no advert\n");
     const std::string bytes = ReadFileBytes(out.file("names.pkg"));
     const PackageReport report = InspectPackage({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
     EXPECT_TRUE(report.Sound()) << report.problems.front();
