@@ -4,7 +4,8 @@
 # program's own --help, so a new option completes without a change here.
 # What a value or an operand completes to follows its name in the help:
 # FILE, PATH, MODULE and PACKAGE complete files, FOLDER and DIR folders, PLATFORM
-# the two platforms, anything else (TEXT, URL, N) nothing.
+# the two platforms, LAYOUT the two layouts, anything else (TEXT, URL, N)
+# nothing.
 
 _coursewright_cli_complete_kind()
 {
@@ -12,6 +13,7 @@ _coursewright_cli_complete_kind()
         FILE | PATH | MODULE | PACKAGE) _filedir ;;
         FOLDER | DIR) _filedir -d ;;
         PLATFORM) COMPREPLY=($(compgen -W 'linux windows' -- "$cur")) ;;
+        LAYOUT) COMPREPLY=($(compgen -W 'classic modern' -- "$cur")) ;;
         *) COMPREPLY=() ;;
     esac
 }

@@ -2,6 +2,7 @@
 
 #include "builder/convert/builder_state.h"
 #include "builder/convert/external_link.h"
+#include "builder/convert/modern_templates.h"
 #include "common/path_utils.h"
 #include "common/text_ops.h"
 
@@ -11,8 +12,42 @@ const std::string_view kSiteLineFragment =
     "<P align=center><STRONG><FONT face=Verdana size=2>From&nbsp;&nbsp;<A href=\"IPB_REPLACE_BRLINK\" "
     "style=\"color:#000000\">IPB_REPLACE_BRNAME</A></FONT></STRONG></P>";
 
+const std::string_view kNoAdvertLink = "No advert link given: pages carry no advert";
+
+bool HasAdvertLink(const BuilderState& state)
+{
+    const std::string link = ToLowerAscii(Trim(state.AdvertLink2));
+    return !link.empty() && link != kHttpScheme && link != kHttpsScheme;
+}
+
+namespace {
+
+// The same pieces, links and marker in the modern layout's markup.
+std::string MakeModernAdvertBlock(const BuilderState& state)
+{
+    const std::string target = MarkExternalLink(state.AdvertLink2);
+    std::string block = "<aside class=\"advert\" dir=\"auto\">";
+    if (!state.AdvertTitle2.empty())
+        block += "\n<h2>" + state.AdvertTitle2 + "</h2>";
+    if (!state.AdvertImagePath2.empty())
+        block += "\n<p class=\"advert-image\"><a href='" + target + "'><img src='" +
+                 EscapeHtmlAttribute(GetFileNameOfPath(state.AdvertImagePath2)) + "' alt=\"\"></a></p>";
+    if (!state.AdvertText2.empty())
+        block += "\n<div class=\"advert-text\">" + state.AdvertText2 + "</div>";
+    if (!state.AdvertLinkText2.empty())
+        block += "\n<p class=\"advert-link\"><a href='" + target + "'>" + state.AdvertLinkText2 + "</a></p>";
+    block += "\n</aside>";
+    return block;
+}
+
+} // namespace
+
 std::string MakeAdvertBlock(const BuilderState& state)
 {
+    if (!HasAdvertLink(state))
+        return {};
+    if (state.Layout == PageLayout::Modern)
+        return MakeModernAdvertBlock(state);
     const std::string target = MarkExternalLink(state.AdvertLink2);
     std::string block = "<TABLE border=0 cellSpacing=0 cellPadding=0 width=650 align=center><TBODY><TR><TD>";
     if (!state.AdvertTitle2.empty()) {
@@ -68,7 +103,9 @@ std::vector<std::pair<std::string_view, std::string>> SiteLineReplacements(const
 {
     std::vector<std::pair<std::string_view, std::string>> replacements;
     if (!state.WebLink.empty() && !state.WebName.empty()) {
-        replacements.emplace_back("%%WEBLINK%%", std::string(kSiteLineFragment));
+        replacements.emplace_back("%%WEBLINK%%", std::string(state.Layout == PageLayout::Modern
+                                                                 ? kModernSiteLineFragment
+                                                                 : kSiteLineFragment));
         replacements.emplace_back("IPB_REPLACE_BRNAME", state.WebName);
         replacements.emplace_back("IPB_REPLACE_BRLINK", MarkExternalLink(state.WebLink));
     } else {

@@ -15,8 +15,16 @@ struct BuilderState;
 // "IPB_REPLACE_BRNAME" and "IPB_REPLACE_BRLINK" are filled afterwards.
 extern const std::string_view kSiteLineFragment;
 
+// Whether the author gave the visible advert a link: not empty, and more
+// than a bare scheme ("http://", which the dialog starts with).
+bool HasAdvertLink(const BuilderState& state);
+
+// What the build says once when pages go without an advert.
+extern const std::string_view kNoAdvertLink;
+
 // The advert's HTML from AdvertTitle2, AdvertImagePath2, AdvertText2,
-// AdvertLinkText2 and AdvertLink2, inserted unescaped. Never empty.
+// AdvertLinkText2 and AdvertLink2, inserted unescaped; "" without an advert
+// link, where every click on the advert would lead nowhere.
 std::string MakeAdvertBlock(const BuilderState& state);
 
 // Plain advert text (no "<") gets "<br>\r\n" for each line break of the

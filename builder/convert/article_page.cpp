@@ -299,7 +299,7 @@ void LineEndsAndLinksToHtml(std::string_view text, std::string& out)
         const std::size_t end = EndOfWebAddress(text, i);
         const std::string_view address = text.substr(i, end - i);
         out += "<a href=\"";
-        out += MarkExternalLink(address);
+        out += MarkWrittenAddress(address);
         out += "\">";
         out += address;
         out += "</a>";
@@ -351,21 +351,37 @@ std::string FillArticlePage(const BuilderState& state, std::string_view pageTemp
                             std::string_view body)
 {
     std::string page(pageTemplate);
+    FillPageTitle(page, PartPageTitle(title, state.ProductName));
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
     // The title comes from a file name, which may hold markup.
     ReplaceAllInPlace(page, "ARTICLETITLE", EscapeHtmlText(title));
     ReplaceAllInPlace(page, "ARTICLETEXT", body);
     std::string scratch;
     ApplyPageFill(MakePageFill(state), page, scratch);
+    LinkCourseStyleSheet(state, page);
     return page;
 }
 
+namespace {
+std::string MakeArticlePageBody(const BuilderState& state, std::string_view articleText, std::string& entryName);
+} // namespace
+
 std::string MakeArticlePage(const BuilderState& state, std::string_view articleText, std::string& entryName)
 {
-    std::string page(kArticlePageTemplate);
+    std::string page = MakeArticlePageBody(state, articleText, entryName);
+    LinkCourseStyleSheet(state, page);
+    return page;
+}
+
+namespace {
+
+std::string MakeArticlePageBody(const BuilderState& state, std::string_view articleText, std::string& entryName)
+{
+    std::string page(ArticlePageTemplate(state.Layout));
+    const std::string title = ArticleTitleFromName(entryName);
+    FillPageTitle(page, PartPageTitle(title, state.ProductName));
     ReplaceAllInPlace(page, "%%ADVERT%%", MakeAdvertBlock(state));
 
-    const std::string title = ArticleTitleFromName(entryName);
     entryName = title + ".html";
     // The title comes from a file name, which may hold markup.
     ReplaceAllInPlace(page, "ARTICLETITLE", EscapeHtmlText(title));
@@ -441,5 +457,7 @@ std::string MakeArticlePage(const BuilderState& state, std::string_view articleT
     result += after;
     return result;
 }
+
+} // namespace
 
 } // namespace kv

@@ -3,6 +3,8 @@
 // the validation, the settings file, the build and the page generators all
 // read and write this one struct. Field names are the settings keys.
 
+#include "builder/convert/page_layout.h"
+
 #include <string>
 
 namespace kv {
@@ -49,6 +51,12 @@ struct BuilderState {
     std::string AdvertImagePath2; // second advert's image
     ValueOrigin AdvertImageOrigin = ValueOrigin::Author;
     ValueOrigin AdvertImageOrigin2 = ValueOrigin::Author;
+
+    // Not settings-file keys: the layout is remembered in the builder's own
+    // profile (the folder's file has a fixed format), and whether the folder
+    // holds a course.css is found by each build's scan.
+    PageLayout Layout = PageLayout::Classic;
+    bool LinkCourseStyle = false;
 };
 
 } // namespace kv

@@ -69,6 +69,7 @@ std::string FillContentsPage(IMessenger& messenger, BuilderState& state, std::st
         return {};
     }
     ConvertAdvertLineBreaks(state);
+    FillPageTitle(page, state.ProductName);
     ReplaceAllInPlace(page, "REPLACEPACKAGENAME", state.ProductName);
     ReplaceAllInPlace(page, "%%PERIOD%%", "");
     FillSiteLine(state, page);
@@ -77,6 +78,7 @@ std::string FillContentsPage(IMessenger& messenger, BuilderState& state, std::st
         messenger.ShowError(std::string(kNoProductList));
         return {};
     }
+    LinkCourseStyleSheet(state, page);
     return page;
 }
 
@@ -91,12 +93,28 @@ std::string ReleaseScheduleText(int days)
 
 std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days)
 {
+    return MakeHelpPage(messenger, sourceFolder, days, BuilderState());
+}
+
+std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days,
+                                        const BuilderState& state)
+{
     std::optional<std::string> page = ReadAuthorHelpPage(messenger, sourceFolder);
     if (!page)
         return std::nullopt;
-    if (page->empty())
-        page = std::string(kHelpPageTemplate);
+    const bool builtIn = page->empty();
+    if (builtIn)
+        page = std::string(HelpPageTemplate(state.Layout));
     ReplaceAllInPlace(*page, "%%PERIOD%%", ReleaseScheduleText(days));
+    if (!builtIn || state.Layout == PageLayout::Classic) {
+        if (builtIn)
+            LinkCourseStyleSheet(state, *page);
+        return page;
+    }
+    // Only the modern page names the course; the author's own page stays as written.
+    FillPageTitle(*page, PartPageTitle("Help", state.ProductName));
+    ReplaceAllInPlace(*page, "REPLACEPACKAGENAME", state.ProductName);
+    LinkCourseStyleSheet(state, *page);
     return page;
 }
 

@@ -30,5 +30,9 @@ std::string ReleaseScheduleText(int days);
 // empty) kHelpPageTemplate, with the schedule filled in. sourceFolder ends in
 // "/". nullopt after "Unable to read file: %s".
 std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days);
+// The same in state.Layout; the built-in page links course.css when
+// state.LinkCourseStyle says the folder has one.
+std::optional<std::string> MakeHelpPage(IMessenger& messenger, const std::string& sourceFolder, int days,
+                                        const BuilderState& state);
 
 } // namespace kv

@@ -2,6 +2,10 @@
 
 #include "builder/convert/article_page.h"
 #include "builder/convert/external_link.h"
+#include "builder/convert/markdown_bounds.h"
+#include "builder/convert/media_markup.h"
+#include "builder/convert/modern_templates.h"
+#include "builder/convert/builder_state.h"
 #include "builder/convert/page_templates.h"
 #include "common/text_encoding.h"
 #include "common/text_ops.h"
@@ -10,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -150,7 +155,36 @@ void MarkWebLinks(cmark_node* document)
         if (scheme != "http" && scheme != "https")
             continue;
         url.replace(0, schemeEnd, scheme);
-        cmark_node_set_url(current, MarkExternalLink(url).c_str());
+        cmark_node_set_url(current, MarkWrittenAddress(url).c_str());
+    }
+}
+
+// Raw HTML is rendered as cmark's "raw HTML omitted" comment, but for
+// players of stored media, which become custom nodes holding our own markup
+// (cmark writes those as they are).
+void KeepStoredMedia(cmark_node* document, std::span<const std::string> storedNames)
+{
+    std::vector<cmark_node*> html;
+    IterPtr iter(cmark_iter_new(document));
+    for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
+        cmark_node* current = cmark_iter_get_node(iter.get());
+        const cmark_node_type type = cmark_node_get_type(current);
+        if (event == CMARK_EVENT_ENTER && (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE))
+            html.push_back(current);
+    }
+    iter.reset();
+    for (cmark_node* node : html) {
+        const char* literal = cmark_node_get_literal(node);
+        const std::optional<std::string> markup = SafeMediaMarkup(literal != nullptr ? literal : "", storedNames);
+        if (!markup)
+            continue;
+        const bool block = cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK;
+        cmark_node* media = cmark_node_new(block ? CMARK_NODE_CUSTOM_BLOCK : CMARK_NODE_CUSTOM_INLINE);
+        cmark_node_set_on_enter(media, markup->c_str());
+        cmark_node_set_on_exit(media, "");
+        cmark_node_insert_before(node, media);
+        cmark_node_unlink(node);
+        cmark_node_free(node);
     }
 }
 
@@ -167,6 +201,17 @@ std::string WithCrLf(std::string_view html)
     return out;
 }
 
+// Each block finds its own direction, so a Hebrew paragraph reads right to
+// left beside an English one. cmark writes these tags only for its own
+// blocks: raw HTML is left out and text has "<" escaped.
+void WithDirectionPerBlock(std::string& html)
+{
+    for (std::string_view tag : {"p", "li", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote"}) {
+        const std::string open = "<" + std::string(tag) + ">";
+        ReplaceAllInPlace(html, open, "<" + std::string(tag) + " dir=\"auto\">");
+    }
+}
+
 std::string RenderHtml(cmark_node* document)
 {
     char* rendered = cmark_render_html(document, kCmarkOptions);
@@ -177,8 +222,12 @@ std::string RenderHtml(cmark_node* document)
 
 } // namespace
 
-std::string MakeMarkdownArticlePage(const BuilderState& state, std::string_view markdown, std::string& entryName)
+std::optional<std::string> MakeMarkdownArticlePage(IMessenger& messenger, const BuilderState& state,
+                                                   std::string_view markdown, std::string& entryName,
+                                                   std::span<const std::string> storedNames)
 {
+    if (!CheckMarkdownBounds(messenger, entryName, markdown))
+        return std::nullopt;
     const std::string title = ArticleTitleFromName(entryName);
     entryName = title + ".html";
 
@@ -190,8 +239,13 @@ std::string MakeMarkdownArticlePage(const BuilderState& state, std::string_view 
     cmark_consolidate_text_nodes(document.get());
     LinkWrittenAddresses(document.get());
     MarkWebLinks(document.get());
-    const std::string body = RenderHtml(document.get());
+    KeepStoredMedia(document.get(), storedNames);
+    std::string body = RenderHtml(document.get());
 
+    if (state.Layout == PageLayout::Modern) {
+        WithDirectionPerBlock(body);
+        return FillArticlePage(state, kModernArticlePageTemplate, title, body);
+    }
     const std::string pageTemplate = ReplaceAll(kArticlePageTemplate, kTextParagraph, kTextBlock);
     return FillArticlePage(state, pageTemplate, title, body);
 }

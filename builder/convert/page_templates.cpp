@@ -1,5 +1,9 @@
 #include "builder/convert/page_templates.h"
 
+#include "builder/convert/builder_state.h"
+#include "builder/convert/modern_templates.h"
+#include "common/text_ops.h"
+
 namespace kv {
 
 // The three pages share their head; the contents page also shares the course
@@ -91,6 +95,49 @@ const std::string_view kHelpPageTemplate =
 #undef KV_COURSE_NAME_BLOCK
 #undef KV_OUTER_TABLE_START
 #undef KV_PAGE_HEAD
+
+std::string_view ArticlePageTemplate(PageLayout layout)
+{
+    return layout == PageLayout::Modern ? kModernArticlePageTemplate : kArticlePageTemplate;
+}
+
+std::string_view ContentsPageTemplate(PageLayout layout)
+{
+    return layout == PageLayout::Modern ? kModernContentsPageTemplate : kContentsPageTemplate;
+}
+
+std::string_view HelpPageTemplate(PageLayout layout)
+{
+    return layout == PageLayout::Modern ? kModernHelpPageTemplate : kHelpPageTemplate;
+}
+
+void FillPageTitle(std::string& page, std::string_view title)
+{
+    ReplaceAllInPlace(page, kPageTitleSlot, EscapeHtmlText(title));
+}
+
+std::string PartPageTitle(std::string_view partTitle, std::string_view courseTitle)
+{
+    std::string title(partTitle);
+    if (!courseTitle.empty())
+        title.append(kTitleSeparator).append(courseTitle);
+    return title;
+}
+
+void LinkCourseStyleSheet(const BuilderState& state, std::string& page)
+{
+    if (!state.LinkCourseStyle)
+        return;
+    // The head's end is the template's own: nothing an author wrote comes
+    // before it but escaped titles.
+    const bool modern = state.Layout == PageLayout::Modern;
+    const std::size_t headEnd = page.find(modern ? "</head>" : "</HEAD>");
+    if (headEnd == std::string::npos)
+        return;
+    const std::string link = std::string(modern ? "<link rel=\"stylesheet\" href=\"" : "<LINK rel=stylesheet href=\"") +
+                             std::string(kCourseStyleName) + "\">" + (modern ? "\n" : "");
+    page.insert(headEnd, link);
+}
 
 // Global and local colour table both hold #DEDEDE, #EFEFEF; the image data is
 // LZW with a minimum code size of 2, one sub-block of 35 bytes.

@@ -264,13 +264,33 @@ TEST(SettingsStore, SaveWritesSectionLUAndTheFolderFile)
 
     EXPECT_EQ(std::get<std::string>(store.values.at({"LU", "AdvertImage2"})), "/img/two.gif");
     EXPECT_EQ(std::get<std::int64_t>(store.values.at({"LU", "AllowExtract"})), 1);
-    EXPECT_EQ(store.values.size(), 3u + 17u);
+    EXPECT_EQ(store.values.size(), 3u + 17u + 1u); // and the layout, which only the store keeps
     EXPECT_EQ(ReadFileBytes(dir.file("BrackenloomSettings.dat")), EncodeSettingsFile(state));
 
     BuilderState back;
     LoadSettingsFromProfile(back, store);
     EXPECT_EQ(EncodeSettingsFile(back), EncodeSettingsFile(state));
     EXPECT_EQ(back.AdvertImageName, "one.jpg");
+}
+
+TEST(SettingsStore, TheLayoutIsKeptInTheStoreNeverInTheFolderFile)
+{
+    TempDir dir;
+    BuilderState state = FullState();
+    state.SourcePath = dir.Write("intro.txt", "x");
+    const std::string classicFile = EncodeSettingsFile(state);
+    state.Layout = PageLayout::Modern;
+    MemoryProfileStore store;
+    SaveSettings(state, store);
+
+    EXPECT_EQ(std::get<std::string>(store.values.at({"LU", "PageLayout"})), "modern");
+    EXPECT_EQ(ReadFileBytes(dir.file("BrackenloomSettings.dat")), classicFile);
+    BuilderState back;
+    LoadSettingsFromProfile(back, store);
+    EXPECT_EQ(back.Layout, PageLayout::Modern);
+    store.values[{"LU", "PageLayout"}] = std::string("sideways");
+    LoadSettingsFromProfile(back, store);
+    EXPECT_EQ(back.Layout, PageLayout::Classic);
 }
 
 TEST(SettingsStore, SecondSaveReplacesTheFile)

@@ -4,6 +4,7 @@
 #include "builder/app/cli/package_inspection.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/convert/builder_state.h"
+#include "builder/convert/page_layout.h"
 #include "cli_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ TEST_F(BuildCommand, BuildsTheArticleCourseIntoOnePackage)
     EXPECT_EQ(run.out, out.file("basics.exe") + "\n");
     // The parts list closes every build.
     EXPECT_EQ(run.err, "Package created successfully\n"
+                       "No advert link given: pages carry no advert\n"
                        "6 parts, one a day: 1 Getting Started (day 0), 2 Writing Articles (day 1), 3 Hard Wrapped "
                        "Text (day 2), 4 04 Pages And Pictures (day 3), 5 Markdown Articles (day 4), 6 Building And "
                        "Sharing (day 5)\n");
@@ -416,6 +418,8 @@ TEST_P(AuthorTextTheViewerTakes, IsRefusedByNameOrBuildsASoundPackage)
     options.folder = work.file("course");
     options.output = out.file("limit.run");
     options.name = "Limits";
+    // With a link, so that the advert's text reaches the pages.
+    options.adLink = "shop.example";
     c.setUp(work, options);
     const BuildRun run = RunBuild(options, stubFile, work.path().string());
     if (c.refusal.empty()) {
@@ -454,6 +458,76 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "The Site name holds a zero byte"}),
     [](const testing::TestParamInfo<ViewerLimitCase>& info) { return std::string(info.param.name); });
+
+// The advert block needs a link to lead somewhere: without one (nothing, or
+// the bare "http://") no page carries it and the build says so once.
+struct AdvertLinkCase {
+    const char* name;
+    std::string layout;
+    std::string link;
+    bool advert;
+};
+
+class AdvertLinkBuild : public BuildCommand, public testing::WithParamInterface<AdvertLinkCase> {};
+
+TEST_P(AdvertLinkBuild, PagesCarryTheAdvertOnlyWithALink)
+{
+    const AdvertLinkCase& c = GetParam();
+    work.Write("course/a.txt", "An article.");
+    work.Write("course/b.md", "# B\n\nMarkdown.");
+    BuildOptions options;
+    options.folder = work.file("course");
+    options.output = out.file("advert.exe");
+    options.name = "Advert";
+    options.adText = "Fresh honey";
+    options.adLinkText = "Show Me The Details";
+    options.adLink = c.link;
+    options.layout = c.layout;
+    const BuildRun run = RunBuild(options, stubFile, work.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LayoutName(Inspect(out.file("advert.exe")).layout.value()), c.layout);
+    const std::string note = "No advert link given: pages carry no advert\n";
+    // Then the list of parts.
+    const std::string made = "Package created successfully\n" + (c.advert ? std::string() : note);
+    EXPECT_EQ(run.err.substr(0, made.size()), made);
+    EXPECT_EQ(run.err.substr(made.size()), "2 parts, one a day: 1 A (day 0), 2 B (day 1)\n");
+    for (const char* page : {"A.html", "B.html", "PackageIndex2.html"}) {
+        const std::string bytes = Stored(out.file("advert.exe"), page);
+        EXPECT_EQ(bytes.find("Fresh honey") != std::string::npos, c.advert) << page;
+        EXPECT_EQ(bytes.find("Show Me The Details") != std::string::npos, c.advert) << page;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AdvertLinkBuild,
+                         testing::Values(AdvertLinkCase{"NoLink", "classic", "", false},
+                                         AdvertLinkCase{"BareScheme", "classic", "http://", false},
+                                         AdvertLinkCase{"Link", "classic", "shop.example", true},
+                                         AdvertLinkCase{"ModernNoLink", "modern", "", false},
+                                         AdvertLinkCase{"ModernBareScheme", "modern", "http://", false},
+                                         AdvertLinkCase{"ModernLink", "modern", "shop.example", true}),
+                         [](const testing::TestParamInfo<AdvertLinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BuildCommand, ACourseStyleSheetIsLinkedFromEveryGeneratedPage)
+{
+    work.Write("course/a.txt", "An article.");
+    work.Write("course/b.md", "Markdown.");
+    work.Write("course/course.css", "body { color: green }");
+    work.Write("course/own.html", "<html><head></head><body>Mine</body></html>");
+    for (const char* layout : {"classic", "modern"}) {
+        BuildOptions options;
+        options.folder = work.file("course");
+        options.output = out.file(std::string(layout) + ".exe");
+        options.name = "Styled";
+        options.layout = layout;
+        const BuildRun run = RunBuild(options, stubFile, work.path().string());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* page : {"A.html", "B.html", "PackageIndex2.html", "help.html"})
+            EXPECT_NE(Stored(options.output.value(), page).find("href=\"course.css\">"), std::string::npos)
+                << layout << " " << page;
+        EXPECT_EQ(Stored(options.output.value(), "own.html"), "<html><head></head><body>Mine</body></html>");
+        EXPECT_EQ(Stored(options.output.value(), "course.css"), "body { color: green }");
+    }
+}
 
 // Folders the build must refuse: the message on the error stream, exit code
 // 1, and no package.
@@ -498,6 +572,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"folder_without_a_file",
                     [](const TempDir& w, std::string&, BuildOptions&) { fs::create_directory(w.file("course/sub")); },
                     "Please select the files to be included in the package"},
+        RefusalCase{"markdown_over_the_size_limit",
+                    [](const TempDir& w, std::string&, BuildOptions&) {
+                        w.Write("course/huge.md", std::string(3 * 1024 * 1024, 'a'));
+                    },
+                    "Markdown article \"huge.md\" is larger than 2 MB - Please split it into smaller articles"},
+        RefusalCase{"markdown_with_too_many_brackets",
+                    [](const TempDir& w, std::string&, BuildOptions&) {
+                        std::string text;
+                        for (int i = 0; i < 100000; ++i)
+                            text += "![[]()";
+                        w.Write("course/hostile.md", text);
+                    },
+                    "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                    " - Please split the paragraph"},
         RefusalCase{"unsupported_pdf",
                     [](const TempDir& w, std::string&, BuildOptions&) {
                         w.Write("course/a.txt", "An article.");
@@ -630,6 +718,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return std::vector<std::string>{"From " + file + ": YourName \"Ann\"",
                                                             "From " + file + ": DaysApart \"5\"",
                                                             "Package created successfully",
+                                                            "No advert link given: pages carry no advert",
                                                             "1 part: 1 A (day 0)"};
                         },
                         true},
@@ -663,7 +752,8 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         0,
                         [](const std::string&) {
-                            return std::vector<std::string>{"Package created successfully", "1 part: 1 A (day 0)"};
+                            return std::vector<std::string>{"Package created successfully",
+                                                            "No advert link given: pages carry no advert", "1 part: 1 A (day 0)"};
                         },
                         true}),
     [](const testing::TestParamInfo<SettingsRunCase>& info) { return std::string(info.param.name); });
@@ -709,7 +799,8 @@ TEST_P(BuildQuiet, SilencesOnlyProgressAndSuccess)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BuildQuiet,
-    testing::Values(QuietCase{"talkative", false, false, "Package created successfully\n1 part: 1 A (day 0)\n",
+    testing::Values(QuietCase{"talkative", false, false,
+                              "Package created successfully\nNo advert link given: pages carry no advert\n1 part: 1 A (day 0)\n",
                               "Gathering 1 file...\n"},
                     QuietCase{"quiet", true, false, "", ""},
                     QuietCase{"quiet_still_shows_the_error", true, true,
@@ -735,6 +826,7 @@ TEST_F(BuildCommand, NamesTheFilesItLeavesOut)
                        "Skipped \"a.txt~\" (editor backup)\n"
                        "Skipped \"draft.bak\" (editor backup)\n"
                        "Package created successfully\n"
+                       "No advert link given: pages carry no advert\n"
                        "1 part: 1 A (day 0)\n");
     EXPECT_EQ(Names(Inspect(out.file("skips.exe"))),
               (std::vector<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html", "zvzbgimage.gif",
@@ -859,6 +951,7 @@ TEST_F(BuildCommand, LinksBetweenArticlesByFileNameLeadToTheirPages)
               (std::vector<std::string>{
                   "warning: 01_start.md:3: the link to \"05_gone.md\" leads to no file of the course",
                   "Package created successfully",
+                  "No advert link given: pages carry no advert",
                   "4 parts, one every 2 days: 1 Start (day 0), 2 Next (day 2), 3 Roots (day 4), 4 04 Page (day 6)"}));
     const std::string start = Stored(out.file("links.run"), "Start.html");
     for (const char* link : {"href=\"Next.html#top\"", "href=\"Roots.html\"", "href=\"04%20Page.htm\"",

@@ -210,7 +210,7 @@ TEST_P(CourseNames, AreStoredAsTheyAreOrRefusedByNameForBothKindsOfPackage)
     }
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Then the list of parts, on one line.
-    const std::string made = c.error + "Package created successfully\n";
+    const std::string made = c.error + "Package created successfully\nNo advert link given: pages carry no advert\n";
     EXPECT_EQ(run.err.substr(0, made.size()), made);
     EXPECT_EQ(std::count(run.err.begin() + static_cast<std::ptrdiff_t>(std::min(made.size(), run.err.size())),
                          run.err.end(), '\n'),

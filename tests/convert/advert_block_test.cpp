@@ -71,12 +71,15 @@ TEST_P(AdvertBlock, BuiltFromTheVisibleAdvert)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdvertBlock,
     ::testing::Values(
-        AdvertCase{"AllEmpty", Advert("", "", "", "", ""), kOpen + kClose},
-        AdvertCase{"OnlyTitle", Advert("Big <i>Sale</i>", "", "", "", ""),
+        AdvertCase{"AllEmpty", Advert("", "", "", "", ""), ""},
+        AdvertCase{"NoLinkNoBlock", Advert("Big <i>Sale</i>", "/home/ann/ads/jar.gif", "Text", "Buy", ""), ""},
+        AdvertCase{"BareSchemeNoBlock", Advert("T", "/ads/i.jpg", "Text", "Buy", "http://"), ""},
+        AdvertCase{"BareSchemeWithSpacesNoBlock", Advert("T", "", "", "Buy", " HTTP:// "), ""},
+        AdvertCase{"OnlyTitle", Advert("Big <i>Sale</i>", "", "", "", "x.example"),
                    kOpen + "\r\n<DIV align=center><BR><STRONG><FONT face=Verdana color=#c80000 size=6>Big <i>Sale</i>"
                            "</FONT></STRONG></DIV><BR>" + kClose},
-        AdvertCase{"ImageWithoutLink", Advert("", "/home/ann/ads/jar.gif", "", "", ""),
-                   kOpen + "\r\n<P align=center><FONT size=2 face=Verdana><BR><a href='http://linkzxfrwpkf.'>"
+        AdvertCase{"ImageWithLink", Advert("", "/home/ann/ads/jar.gif", "", "", "http://jar.example"),
+                   kOpen + "\r\n<P align=center><FONT size=2 face=Verdana><BR><a href='http://linkzxfrwpkf.jar.example'>"
                            "<IMG SRC='jar.gif' border=0></a><BR></FONT></P>" + kClose},
         AdvertCase{"HttpsLinkText", Advert("", "", "", "Buy", "https://shop.example"),
                    kOpen + "\r\n<P align=center><BR><FONT size=5 face=Verdana><A style=\"COLOR: #0000ff\" "

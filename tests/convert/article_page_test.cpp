@@ -138,19 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "See <a href=\"http://linkzxfrwpkf.example.com\">http://example.com</a>, then"},
         BodyCase{"AddressAtLineEnd", "a.txt", "Go to http://a.com/x\r\nnext",
                  "Go to <a href=\"http://linkzxfrwpkf.a.com/x\">http://a.com/x</a><br><br>\r\nnext"},
-        BodyCase{"FullStopBelongsToAddress", "a.txt", "Visit http://a.com.",
-                 "Visit <a href=\"http://linkzxfrwpkf.a.com.\">http://a.com.</a>"},
+        BodyCase{"FullStopEndsTheSentenceNotTheAddress", "a.txt", "Visit http://a.com.",
+                 "Visit <a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a>."},
         BodyCase{"AddressBeforeWindows1252Quote", "a.txt", "Open \x93http://a.com\x94 now",
                  "Open \xE2\x80\x9C<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a>\xE2\x80\x9D now"},
+        BodyCase{"AddressEndsBeforeALetterOutsideAsciiInItsPath", "a.txt", "See http://a.com/stra\xC3\x9F" "e now",
+                 "See <a href=\"http://linkzxfrwpkf.a.com/stra\">http://a.com/stra</a>\xC3\x9F" "e now"},
+        BodyCase{"PairedBracketsStayInTheAddress", "a.txt", "http://a.com/Rose_(plant) grows",
+                 "<a href=\"http://linkzxfrwpkf.a.com/Rose_(plant)\">http://a.com/Rose_(plant)</a> grows"},
         BodyCase{"AddressBeforeTag", "a.txt", "http://a.com<b>", "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a><b>"},
         BodyCase{"TwoAddresses", "a.txt", "http://a.com http://b.com",
                  "<a href=\"http://linkzxfrwpkf.a.com\">http://a.com</a> <a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>"},
         BodyCase{"AddressInsideWord", "a.txt", "xhttp://a.b", "x<a href=\"http://linkzxfrwpkf.a.b\">http://a.b</a>"},
-        BodyCase{"SchemeOnly", "a.txt", "go http://", "go <a href=\"http://linkzxfrwpkf.\">http://</a>"},
+        BodyCase{"SchemeOnlyIsNoAddress", "a.txt", "go http://", "go http://"},
         BodyCase{"SecureAddress", "a.txt", "See https://a.com/x, then",
                  "See <a href=\"https://linkzxfrwpkf.a.com/x\">https://a.com/x</a>, then"},
         BodyCase{"SecureAddressAtLineEnd", "a.txt", "Go to https://a.com.\r\nnext",
-                 "Go to <a href=\"https://linkzxfrwpkf.a.com.\">https://a.com.</a><br><br>\r\nnext"},
+                 "Go to <a href=\"https://linkzxfrwpkf.a.com\">https://a.com</a>.<br><br>\r\nnext"},
         BodyCase{"SecureAddressInsideWord", "a.txt", "xhttps://a.b", "x<a href=\"https://linkzxfrwpkf.a.b\">https://a.b</a>"},
         BodyCase{"BothSchemesInTurn", "a.txt", "https://a.com<http://b.com",
                  "<a href=\"https://linkzxfrwpkf.a.com\">https://a.com</a><<a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>"},
@@ -316,6 +320,32 @@ std::string ReferenceBody(std::string text, const std::string& title)
             if (c <= 32 || c >= 128 || c == '<' || c == ',')
                 break;
             ++end;
+        }
+        // Sentence punctuation and closing brackets without a partner are
+        // the sentence's; a letter outside ASCII in the site name, or nothing
+        // after the scheme, makes no address.
+        const std::size_t rest = hit + schemeLength;
+        std::string host = text.substr(rest, end - rest);
+        host = host.substr(0, host.find_first_of("/?#"));
+        const bool hostCut = host.size() == end - rest && end < text.size() &&
+                             static_cast<unsigned char>(text[end]) >= 0xC3 &&
+                             text.compare(end, 3, "\xE2\x80\x9C") != 0 && text.compare(end, 3, "\xE2\x80\x9D") != 0;
+        for (bool trimmed = true; trimmed && end > rest;) {
+            const char last = text[end - 1];
+            const std::string inside = text.substr(rest, end - rest);
+            const auto unbalanced = [&](char open, char close) {
+                return last == close && std::count(inside.begin(), inside.end(), close) >
+                                            std::count(inside.begin(), inside.end(), open);
+            };
+            trimmed = std::string_view(".!?:;\"'*_~").find(last) != std::string_view::npos ||
+                      unbalanced('(', ')') || unbalanced('[', ']') || unbalanced('{', '}');
+            if (trimmed)
+                --end;
+        }
+        if (hostCut || end == rest) {
+            linked += text.substr(at, rest - at);
+            at = rest;
+            continue;
         }
         const std::string address = text.substr(hit, end - hit);
         linked += text.substr(at, hit - at) + "<a href=\"" + address.substr(0, schemeLength) + "linkzxfrwpkf." +

@@ -72,6 +72,7 @@ TEST(FillContentsPage, FillsEveryBuilderPlaceholderAndKeepsTheProductList)
     state.WebName = "Hive Works";
     state.WebLink = "hive.example";
     state.AdvertText2 = "Line one\r\nLine two";
+    state.AdvertLink2 = "http://honey.example";
     RecordingMessenger messenger;
     const std::string page = FillContentsPage(messenger, state, std::string(kContentsPageTemplate), OneArticle());
     EXPECT_EQ(state.AdvertText2, "Line one<br>\r\nLine two");

@@ -2,10 +2,14 @@
 
 #include "builder/convert/advert_block.h"
 #include "builder/convert/builder_state.h"
+#include "builder/convert/markdown_bounds.h"
+#include "recording_messenger.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -15,10 +19,12 @@ constexpr std::string_view kBlockOpen = "<DIV style=\"font-family: Verdana; font
 constexpr std::string_view kBlockClose = "</DIV>\r\n            <P align=center><FONT size=2 face=Verdana><BR><A style";
 
 // The converted article as it stands in the page.
-std::string MarkdownBody(const std::string& markdown, std::string entryName = "article.md")
+std::string MarkdownBody(const std::string& markdown, std::string entryName = "article.md",
+                         std::vector<std::string> stored = {})
 {
     BuilderState state;
-    const std::string page = MakeMarkdownArticlePage(state, markdown, entryName);
+    RecordingMessenger messenger;
+    const std::string page = MakeMarkdownArticlePage(messenger, state, markdown, entryName, stored).value_or("");
     const std::size_t start = page.find(kBlockOpen);
     const std::size_t end = page.rfind(kBlockClose);
     if (start == std::string::npos || end == std::string::npos || end < start)
@@ -51,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "<p>Pruning keeps a tree <em>healthy</em>.</p>\r\n<h2>What you need</h2>\r\n<ul>\r\n"
                      "<li>sharp shears</li>\r\n"
                      "<li>a <a href=\"https://linkzxfrwpkf.tools.example/saw\">saw</a></li>\r\n"
-                     "<li>gloves, see <a href=\"http://linkzxfrwpkf.gloves.example/fit_and_size.\">"
-                     "http://gloves.example/fit_and_size.</a></li>\r\n</ul>"},
+                     "<li>gloves, see <a href=\"http://linkzxfrwpkf.gloves.example/fit_and_size\">"
+                     "http://gloves.example/fit_and_size</a>.</li>\r\n</ul>"},
         MarkdownCase{"AddressEndsAsInTextArticles", "a.md", "See https://a.com/x, then http://b.com&lt;i\r\nnext",
                      "<p>See <a href=\"https://linkzxfrwpkf.a.com/x\">https://a.com/x</a>, then "
                      "<a href=\"http://linkzxfrwpkf.b.com\">http://b.com</a>&lt;i\r\nnext</p>"},
@@ -89,7 +95,8 @@ TEST(MarkdownPage, CarriesTitleAdvertAndSiteLineOfATextArticle)
     state.AdvertTitle2 = "Shears for sale";
     state.AdvertLink2 = "https://shop.example";
     std::string entryName = "03-winter_cuts.md";
-    const std::string page = MakeMarkdownArticlePage(state, "# Step one\n\nCut.", entryName);
+    RecordingMessenger messenger;
+    const std::string page = MakeMarkdownArticlePage(messenger, state, "# Step one\n\nCut.", entryName).value();
 
     EXPECT_EQ(entryName, "Winter Cuts.html");
     EXPECT_NE(page.find("<STRONG>Winter Cuts</STRONG>"), std::string::npos);
@@ -102,6 +109,121 @@ TEST(MarkdownPage, CarriesTitleAdvertAndSiteLineOfATextArticle)
     for (const char* placeholder : {"ARTICLETITLE", "ARTICLETEXT", "REPLACEPACKAGENAME", "%%WEBLINK%%", "%%ADVERT%%"})
         EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
 }
+
+// Raw HTML stays out but for players of stored media, which are written
+// again as our own markup.
+struct MediaCase {
+    const char* name;
+    std::string markdown;
+    std::string body;
+};
+
+void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkdownMedia : public ::testing::TestWithParam<MediaCase> {};
+
+TEST_P(MarkdownMedia, OnlyStoredMediaPassesAsOurMarkup)
+{
+    EXPECT_EQ(MarkdownBody(GetParam().markdown, "article.md", {"clip.mp4", "bell.ogg", "still.jpg", "a.md"}),
+              GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkdownMedia,
+    ::testing::Values(
+        MediaCase{"VideoOfAStoredFile",
+                  "<video src=\"clip.mp4\" controls width=640 height='360' poster=\"still.jpg\" onplay=\"x()\" "
+                  "autoplay></video>",
+                  "<p><video src=\"clip.mp4\" controls width=\"640\" height=\"360\" poster=\"still.jpg\"></video></p>"},
+        MediaCase{"AudioWithSources",
+                  "<AUDIO controls>\n  <source src=\"bell.ogg\">\n</AUDIO>",
+                  "<audio controls>\r\n<source src=\"bell.ogg\">\r\n</audio>"},
+        MediaCase{"UnclosedPlayerIsClosed", "<video src=\"clip.mp4\">\n\nAfter.",
+                  "<video src=\"clip.mp4\"></video>\r\n<p>After.</p>"},
+        MediaCase{"InlinePlayer", "See <video src=\"clip.mp4\" controls></video> here.",
+                  "<p>See <video src=\"clip.mp4\" controls></video> here.</p>"},
+        MediaCase{"FileNotStored", "<video src=\"other.mp4\"></video>", "<p><!-- raw HTML omitted --></p>"},
+        MediaCase{"RemoteFile", "<video src=\"https://x.example/clip.mp4\"></video>", "<p><!-- raw HTML omitted --></p>"},
+        MediaCase{"PosterNotStored", "<video src=\"clip.mp4\" poster=\"x.jpg\"></video>",
+                  "<p><!-- raw HTML omitted --></p>"},
+        MediaCase{"ScriptNeverPasses", "<script>alert(1)</script>", "<!-- raw HTML omitted -->"},
+        MediaCase{"ScriptBesideAPlayer", "<video src=\"clip.mp4\"></video><script>alert(1)</script>",
+                  "<p><video src=\"clip.mp4\"></video><!-- raw HTML omitted -->alert(1)<!-- raw HTML omitted --></p>"},
+        MediaCase{"ScriptBlock", "<script>\nalert(1)\n</script>", "<!-- raw HTML omitted -->"},
+        MediaCase{"QuoteInAttributeIsText", "<video src=\"clip.mp4\" width=\"1\\\"onerror\"></video>",
+                  "<p>&lt;video src=&quot;clip.mp4&quot; width=&quot;1&quot;onerror&quot;&gt;</p>"},
+        MediaCase{"OtherTagStaysOut", "<iframe src=\"clip.mp4\"></iframe>", "<!-- raw HTML omitted -->"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Inputs cmark cannot take in linear time or bounded memory are refused by
+// name before it sees them; what stays below the limits converts quickly.
+struct BoundsCase {
+    const char* name;
+    std::string markdown;
+    std::string error; // "" when it converts
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Repeat(std::string_view unit, std::size_t times)
+{
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += unit;
+    return text;
+}
+
+class MarkdownBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(MarkdownBounds, RefusedByNameOrConvertedInBoundedTime)
+{
+    const BoundsCase& c = GetParam();
+    BuilderState state;
+    RecordingMessenger messenger;
+    std::string entryName = "hostile.md";
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<std::string> page = MakeMarkdownArticlePage(messenger, state, c.markdown, entryName);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "a deadline, not a speed target";
+    if (c.error.empty()) {
+        EXPECT_TRUE(page.has_value());
+        EXPECT_TRUE(messenger.shown.empty());
+    } else {
+        EXPECT_FALSE(page.has_value());
+        EXPECT_EQ(messenger.Errors(), std::vector<std::string>{c.error});
+    }
+}
+
+const std::string kBangBrackets = "![[]()";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkdownBounds,
+    ::testing::Values(
+        BoundsCase{"BangBrackets100000", Repeat(kBangBrackets, 100000),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"BracketsCountedPerParagraph", "Intro.\n\n" + Repeat(kBangBrackets, 400) + "\n" +
+                                                    Repeat(kBangBrackets, 101),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 2"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"CrLfDoesNotSplitAParagraph", Repeat(kBangBrackets + "\r\n", 501),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"FiveMegabytes", Repeat(kBangBrackets + "\n\n", 5 * 1024 * 1024 / 8),
+                   "Markdown article \"hostile.md\" is larger than 2 MB\n\nPlease split it into smaller articles"},
+        BoundsCase{"JustOverTheSize", std::string(kMaxMarkdownBytes + 1, 'a'),
+                   "Markdown article \"hostile.md\" is larger than 2 MB\n\nPlease split it into smaller articles"},
+        BoundsCase{"DeepQuotes", "Text\n" + std::string(33, '>') + " deep",
+                   "Markdown article \"hostile.md\" nests quotes more than 32 deep on line 2"},
+        BoundsCase{"BracketsJustUnderTheLimitEveryParagraph",
+                   Repeat(Repeat(kBangBrackets, 500) + "\n\n", kMaxMarkdownBytes / 3002), ""},
+        BoundsCase{"ALinkOnEveryListItem", Repeat("- [a link](a.md) and ![a picture](b.png)\n", 40000), ""},
+        BoundsCase{"NestedEmphasis", Repeat("*a **a ", 100000) + "b" + Repeat(" a** a*", 100000), ""},
+        BoundsCase{"ManyBackticks", Repeat("e`` ", 200000), ""},
+        BoundsCase{"QuotesAtTheLimit", std::string(32, '>') + " deep", ""},
+        BoundsCase{"SizeAtTheLimit", std::string(kMaxMarkdownBytes, 'a'), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

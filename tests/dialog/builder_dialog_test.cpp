@@ -84,6 +84,7 @@ constexpr struct {
     // Added after the text's controls.
     {"select folder button", "buttonSelectFolder"},
     {"parts list", "partsList"},
+    {"page layout control", "pageLayout"},
     // Hidden: the first advert and the flags.
     {"first ad title field", "edit1014"},
     {"first ad image field", "edit1017"},
@@ -278,6 +279,7 @@ private slots:
     void closingCommandsSaveNothing_data();
     void closingCommandsSaveNothing();
     void hiddenValuesSurviveCreate();
+    void layoutIsRememberedInTheBuildersOwnStore();
     void adImageShowsFileNameStoreKeepsPath();
     void selectFolderShowsThePartsAndTheirDays();
     void createdBoxNamesThePackageAndTheDialogStaysOpen();
@@ -683,6 +685,31 @@ void BuilderDialogTest::closingCommandsSaveNothing()
     QVERIFY(!fs::exists(h.dir.file("course/BrackenloomSettings.dat")));
     QVERIFY(h.saveDialog.requests.empty());
     QVERIFY(h.messenger.shown.empty());
+}
+
+// The layout is the builder's own setting: it comes from and goes back to
+// its store, and the course folder's settings file does not change with it.
+void BuilderDialogTest::layoutIsRememberedInTheBuildersOwnStore()
+{
+    Harness h;
+    h.profile.WriteProfileString("LU", "PageLayout", "modern");
+    fs::create_directories(h.dir.path() / "out");
+    h.openDialog.answers = {h.MakeCourse()};
+    h.saveDialog.answers = {h.dir.file("out/course.exe")};
+    h.Start();
+    auto* layout = h.Control<QComboBox>("page layout control");
+    QCOMPARE(layout->currentIndex(), 1);
+    QTest::keyClicks(h.Line("course name field"), QStringLiteral("Layouts"));
+    h.Click("select file button");
+    h.Click("create button");
+    QCOMPARE(h.messenger.Texts().size(), std::size_t{1});
+    QVERIFY(h.messenger.Texts().front().starts_with("Package created successfully\n\n"));
+    QCOMPARE(h.StoredString("LU", "PageLayout"), std::string("modern"));
+    const std::string package = ReadFileBytes(h.dir.file("out/course.exe"));
+    QVERIFY(package.find("<meta name=\"generator\" content=\"Coursewright modern\">") != std::string::npos);
+    const std::string file = ReadFileBytes(h.dir.file("course/BrackenloomSettings.dat"));
+    QVERIFY(file.find("modern") == std::string::npos);
+    QVERIFY(file.find("PageLayout") == std::string::npos);
 }
 
 void BuilderDialogTest::hiddenValuesSurviveCreate()
@@ -1102,7 +1129,7 @@ void BuilderDialogTest::daysFieldRefusesOtherCharactersWhateverWasLoaded()
 }
 
 // Tab visits the visible controls top to bottom, left to right, then what
-// the dialog adds to them (Select Folder, the parts list), and then comes
+// the dialog adds to them (the page layout, Select Folder, the parts list), and then comes
 // round to the first again.
 void BuilderDialogTest::tabGoesDownTheRows()
 {
@@ -1112,7 +1139,8 @@ void BuilderDialogTest::tabGoesDownTheRows()
         "select file button", "course name field", "site name field", "site link field",
         "ad title field",     "ad image field",    "browse button",   "ad text field",
         "ad link text field", "ad link field",     "days field",      "your name field",
-        "create button",      "select folder button", "parts list", "select file button",
+        "create button",      "page layout control", "select folder button", "parts list",
+        "select file button",
     };
     h.Control<QWidget>(order[0])->setFocus();
     for (std::size_t i = 1; i < std::size(order); ++i) {

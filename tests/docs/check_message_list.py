@@ -40,6 +40,8 @@ kNotMessages = {
     "kTextParagraph", "kTextBlock",  # the Markdown article's template pieces
     "kSignPasswordVariable",  # the name of an environment variable
     "kBannerStyle", "kPreviewBanner",  # the preview banner, which the guide quotes
+    "kPageTitleSlot", "kTitleSeparator", "kClassicLayoutName", "kModernLayoutName", "kLayoutSection",
+    "kLayoutKey", "kModernLayoutMarker", "kCourseStyleName",  # the layouts' names and pieces
 }
 
 # Calls that show a message; every text written into their arguments is

@@ -146,6 +146,7 @@ TEST(FullDiskDuringCreate, OneMessageAndBothEarlierFilesUnchanged)
     ASSERT_TRUE(core.TakeStubImage(builder.table, builder.path));
     core.State() = CourseState(dir);
     core.State().AdvertText2 = std::string(3 * kDiskRoom, 't'); // the settings file outgrows the room too
+    core.State().AdvertLink2 = "http://pond.example";          // and every page, which carries the advert
     const std::string settingsPath = dir.Write("course/BrackenloomSettings.dat", "earlier settings");
     const std::string packagePath = dir.Write("out/ecourse.exe", "earlier package");
     world.saveDialog.answers.push_back(packagePath);

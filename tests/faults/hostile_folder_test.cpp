@@ -131,6 +131,7 @@ TEST_P(HostileCourseFolder, IsRefusedByNameOrBuiltSafely)
         FakeOpenDialog open;
         open.answers.push_back(folder.browsedImage);
         OnBrowseAdvertImage2(state, open);
+        state.AdvertLink2 = "http://pond.example"; // an advert without a link reaches no page
     }
     const std::string out = dir.file("package.exe");
     world.saveDialog.answers.push_back(out);

@@ -8,12 +8,24 @@
 // then the Markdown text.
 #include "tests/fuzz/article_fuzz_input.h"
 #include "builder/convert/markdown_article.h"
+#include "common/messenger.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kv {
+
+namespace {
+
+struct SilentFuzzMessenger final : IMessenger {
+    void ShowError(const std::string&) override {}
+    void ShowInformation(const std::string&) override {}
+    bool AskYesNo(const std::string&, bool) override { return false; }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = input.text;
     const BuilderState state = ArticleFuzzCourse();
     std::string entryName = input.stem + ".md";
-    const std::string page = MakeMarkdownArticlePage(state, text, entryName);
+    SilentFuzzMessenger messenger;
+    const std::optional<std::string> refusedOrPage = MakeMarkdownArticlePage(messenger, state, text, entryName);
+    if (!refusedOrPage)
+        return 0; // past a limit: refused with a message, in bounded time
+    const std::string& page = *refusedOrPage;
     constexpr std::string_view kPageEnd = "</BODY></HTML>\r\n";
     constexpr std::string_view kHtml = ".html";
     if (!page.ends_with(kPageEnd) || !entryName.ends_with(kHtml))

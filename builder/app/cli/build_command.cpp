@@ -9,6 +9,7 @@
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
 #include "builder/app/core/silent_messenger.h"
+#include "builder/convert/advert_block.h"
 #include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
 #include "common/file_io.h"
@@ -69,6 +70,9 @@ void ApplyOptions(const BuildOptions& options, const std::string& currentFolder,
     set(options.adLink, state.AdvertLink2);
     set(options.days, state.DaysApart);
     set(options.yourName, state.YourName);
+    // A command does the same every time: the layout is the one named, else classic.
+    state.Layout = options.layout ? ParseLayoutName(*options.layout).value_or(PageLayout::Classic)
+                                  : PageLayout::Classic;
     if (options.adImage) {
         state.AdvertImageOrigin2 = ValueOrigin::Author;
         // Read at build time from wherever the run started: made absolute
@@ -344,6 +348,9 @@ int RunBuild(const BuildOptions& options, BuildEnvironment& environment, const S
         environment.out << PartsListLine(core.PackageTableData()) << std::endl;
         return 0;
     }
+    // Said once for the whole package, after it is written: a refused build has no pages.
+    if (!HasAdvertLink(state))
+        messenger.ShowInformation(std::string(kNoAdvertLink));
     messenger.ShowInformation(PartsListLine(core.PackageTableData()));
     environment.out << *written << std::endl;
     return 0;

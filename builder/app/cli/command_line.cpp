@@ -1,5 +1,7 @@
 #include "builder/app/cli/command_line.h"
 
+#include "builder/convert/page_layout.h"
+
 namespace kv {
 
 namespace {
@@ -20,6 +22,7 @@ struct BuildOption {
 const BuildOption kBuildOptions[] = {
     {"-o", "--output", &BuildOptions::output, nullptr, "FILE", "where to write the package (default: ecourse.run, or ecourse.exe, here)"},
     {"", "--platform", &BuildOptions::platform, nullptr, "PLATFORM", "linux (the default) or windows: who reads the package"},
+    {"", "--layout", &BuildOptions::layout, nullptr, "LAYOUT", "classic (the default) or modern: how the pages look"},
     {"", "--name", &BuildOptions::name, nullptr, "TEXT", "course name, up to 59 bytes", "ProductName"},
     {"", "--site-name", &BuildOptions::siteName, nullptr, "TEXT", "site name shown under the course name", "WebName"},
     {"", "--site-link", &BuildOptions::siteLink, nullptr, "URL", "site link (http:// is added when missing)", "WebLink"},
@@ -125,6 +128,8 @@ ParseResult ParseBuild(std::span<const std::string> args)
                 return Refuse("--days takes a whole number of days, 0 to 999");
             if (option->value == &BuildOptions::platform && !PlatformOfName(*value))
                 return Refuse("--platform takes linux or windows");
+            if (option->value == &BuildOptions::layout && !ParseLayoutName(*value))
+                return Refuse("--layout takes classic or modern");
             if (option->value == &BuildOptions::output && *value == "-")
                 return Refuse(std::string(name) + " -: a package is a file, not a stream; name a file");
             line.build.*(option->value) = std::move(*value);

@@ -28,6 +28,7 @@ struct BuildOptions {
     std::string folder;                 // the course folder (or any file in it)
     std::optional<std::string> output;  // -o, --output; "ecourse.run" (or "ecourse.exe") here when unset
     std::optional<std::string> platform; // --platform: "linux" (when unset) or "windows"
+    std::optional<std::string> layout;   // --layout: "classic" or "modern"; the builder's own setting when unset
     std::optional<std::string> name;          // ProductName
     std::optional<std::string> siteName;      // WebName
     std::optional<std::string> siteLink;      // WebLink

@@ -1,4 +1,5 @@
 #include "builder/app/cli/package_inspection.h"
+#include "common/package_contract.h"
 
 #include "common/package_check.h"
 
@@ -123,6 +124,21 @@ std::string EntryLabel(std::size_t index, std::string_view name)
     return "Entry " + std::to_string(index + 1) + " (" + PrintableName(name) + ")";
 }
 
+// The layout the builder wrote the contents page in; the viewer shows the
+// last entry of that name.
+void ReadLayout(std::span<const unsigned char> file, PackageReport& report)
+{
+    for (auto it = report.entries.rbegin(); it != report.entries.rend(); ++it) {
+        if (it->name != kContentsPageName)
+            continue;
+        if (it->offset > file.size() || it->size > file.size() - it->offset)
+            return;
+        const auto* bytes = reinterpret_cast<const char*>(file.data() + it->offset);
+        report.layout = LayoutOfContentsPage(std::string_view(bytes, it->size));
+        return;
+    }
+}
+
 std::string FormatMessage(std::string_view format, std::string_view text)
 {
     std::string message(format);
@@ -155,6 +171,7 @@ PackageReport InspectPackage(std::span<const unsigned char> file)
                     report.problems.push_back(EntryLabel(i, report.entries[i].name) +
                                               " cannot be written: the viewer keeps that name for its lock file");
     }
+    ReadLayout(file, report);
     return report;
 }
 
@@ -236,6 +253,8 @@ std::string FormatPackageReport(const PackageReport& report, const std::string& 
         line("First built:        ", FormatLocalTime(report.packageId));
         line("Package id:         ", std::to_string(report.packageId));
         line("Days between parts: ", std::to_string(report.daysBetweenParts));
+        if (report.layout)
+            line("Layout:             ", std::string(LayoutName(*report.layout)));
         line("Checksum:           ", report.computedChecksum == report.storedChecksum
                                          ? "passed (" + Hex32(report.storedChecksum) + ")"
                                          : "FAILED (stored " + Hex32(report.storedChecksum) + ", computed " +

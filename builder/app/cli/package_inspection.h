@@ -6,6 +6,7 @@
 // names), and the stored files written out unchanged.
 
 #include "builder/app/core/package_name.h"
+#include "builder/convert/page_layout.h"
 #include "common/brand_table.h"
 #include "common/package_table.h"
 
@@ -41,6 +42,7 @@ struct PackageReport {
     std::uint32_t storedChecksum = 0;
     std::uint32_t computedChecksum = 0;
     std::vector<PackageEntry> entries; // at most 207, whatever EntryCount says
+    std::optional<PageLayout> layout;  // of the contents page, when the package holds one
     // The failed checks in the order the viewer makes them; the package table
     // contributes only its first failure (later checks would read bad data).
     // A Windows package's names are then checked as its viewer writes them.

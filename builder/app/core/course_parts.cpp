@@ -4,7 +4,6 @@
 #include "builder/app/core/silent_messenger.h"
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
-#include "builder/convert/markdown_article.h"
 #include "builder/convert/single_text_splitter.h"
 #include "builder/convert/source_kind.h"
 #include "builder/convert/source_scan.h"
@@ -53,19 +52,18 @@ std::vector<std::string> Plan(const BuilderState& state)
                 titles.push_back(GetBaseNameOfPath(name));
             continue;
         }
-        const auto file = ReadSourceFile(silent, table, name);
-        if (!file)
-            continue;
-        if (kind == SourceKind::TextArticle && singleText && IsSplitCourseText(file->text())) {
-            AddSplitParts(state, file->text(), titles);
-            continue;
+        // An article's title comes from its file name: only a lone text
+        // file that may hold a whole course is read.
+        if (kind == SourceKind::TextArticle && singleText) {
+            const auto file = ReadSourceFile(silent, table, name);
+            if (!file)
+                continue;
+            if (IsSplitCourseText(file->text())) {
+                AddSplitParts(state, file->text(), titles);
+                continue;
+            }
         }
-        std::string entryName = name;
-        if (kind == SourceKind::TextArticle)
-            MakeArticlePage(state, file->text(), entryName);
-        else
-            MakeMarkdownArticlePage(state, file->text(), entryName);
-        titles.push_back(GetBaseNameOfPath(entryName));
+        titles.push_back(ArticleTitleFromName(name));
     }
     return titles;
 }

@@ -11,6 +11,7 @@
 #include "builder/convert/builder_state.h"
 #include "builder/convert/index_pages.h"
 #include "builder/convert/markdown_article.h"
+#include "builder/convert/markdown_bounds.h"
 #include "builder/convert/page_templates.h"
 #include "builder/convert/single_text_splitter.h"
 #include "builder/convert/source_kind.h"
@@ -347,6 +348,19 @@ struct PendingEntry {
     std::string source; // the author's file it comes from
 };
 
+// A Markdown article's size before it is read: one too large for the
+// converter is refused without holding it in memory.
+bool MarkdownSizeAllowed(IMessenger& messenger, const SourceFileTable& table, const std::string& name)
+{
+    const int fd = OpenSourceFile(messenger, table, name);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool measured = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    return !measured || CheckMarkdownSize(messenger, name, static_cast<std::uint64_t>(info.st_size));
+}
+
 // The course folder's files in table order. courseText receives the one text
 // file of a single-text course, and splitCourse says it was found; course
 // receives what the review of the course needs.
@@ -396,6 +410,8 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             add(name, std::move(*source), name);
             continue;
         }
+        if (kind == SourceKind::MarkdownArticle && !MarkdownSizeAllowed(messenger, table, name))
+            return false;
         auto file = ReadSourceFile(messenger, table, name);
         if (!file)
             return false;
@@ -409,13 +425,17 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             continue;
         }
         std::string entryName = name;
-        std::string page = kind == SourceKind::TextArticle ? MakeArticlePage(state, file->text(), entryName)
-                                                           : MakeMarkdownArticlePage(state, file->text(), entryName);
+        std::optional<std::string> page =
+            kind == SourceKind::TextArticle
+                ? MakeArticlePage(state, file->text(), entryName)
+                : MakeMarkdownArticlePage(messenger, state, file->text(), entryName, table.entries);
+        if (!page)
+            return false;
         if (entryName.size() > pkg::kMaxNameLength)
             return RefuseLongSourceName(messenger, name, entryName.size());
         course.files.push_back(name);
         course.pageOf[name] = entryName;
-        add(entryName, std::move(page), name);
+        add(entryName, std::move(*page), name);
     }
     for (PendingEntry& entry : pending) {
         const bool added = std::visit(
@@ -525,12 +545,14 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
 
     if (RefuseReservedName(messenger, folder, kContentsPageName))
         return false;
+    state.LinkCourseStyle = std::find(table.entries.begin(), table.entries.end(), kCourseStyleName) !=
+                            table.entries.end();
     std::string contents =
-        FillContentsPage(messenger, state, std::string(kContentsPageTemplate), WithoutSettingsFile(table));
+        FillContentsPage(messenger, state, std::string(ContentsPageTemplate(state.Layout)), WithoutSettingsFile(table));
     if (contents.empty() || !assembly.Add(kContentsPageName, std::move(contents)))
         return false;
 
-    auto help = MakeHelpPage(messenger, folder, days);
+    auto help = MakeHelpPage(messenger, folder, days, state);
     if (!help || !assembly.Add(kHelpPageName, std::move(*help)))
         return false;
 

@@ -257,6 +257,9 @@ void SaveSettings(const BuilderState& state, IProfileStore& profile)
     for (const auto& field : kStringFields)
         if (field.key)
             profile.WriteProfileString(section, field.key, state.*field.member);
+    // Only the builder's own store keeps the layout: the folder's file has
+    // a fixed format that earlier versions read.
+    profile.WriteProfileString(std::string(kLayoutSection), std::string(kLayoutKey), std::string(LayoutName(state.Layout)));
 
     // The settings are a convenience: a folder that cannot take the file
     // does not stop the build, and nobody is told.
@@ -282,6 +285,9 @@ void LoadSettingsFromProfile(BuilderState& state, IProfileStore& profile)
         if (field.origin)
             state.*field.origin = ValueOrigin::Author;
     }
+    const std::string layout =
+        profile.GetProfileString(std::string(kLayoutSection), std::string(kLayoutKey), std::string(kClassicLayoutName));
+    state.Layout = ParseLayoutName(layout).value_or(PageLayout::Classic);
     SetImageNames(state);
 }
 

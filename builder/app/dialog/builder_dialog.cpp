@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QEvent>
@@ -274,6 +275,15 @@ void CBuilderDlg::BuildControls()
     auto* yourName = makeLine(1024, &BuilderState::YourName, kShortFieldWidth);
     m_create = makeButton(1028, kSmallButtonWidth, "Create", "Build the package");
     addRow(1024, "Your name", yourName, m_create, 46);
+    // The one control added to the dialog comes after all of its own: how
+    // every page looks is chosen once and remembered, so it needs no place
+    // among the fields filled for each course.
+    m_layout = new QComboBox(this);
+    m_layout->setObjectName(QStringLiteral("pageLayout"));
+    m_layout->addItem(QStringLiteral("Classic (as always)"));
+    m_layout->addItem(QStringLiteral("Modern (fits every screen, light and dark)"));
+    m_layout->setToolTip(QStringLiteral("How the pages of the package look"));
+    addRow(1100, "Page layout", m_layout);
 
     // Hidden controls: the first advert and the flags. Their values come only
     // from the settings and go back unchanged; they take no part in layout.
@@ -402,6 +412,10 @@ void CBuilderDlg::UpdateData(bool save)
             binding.shownText = Text(binding.control);
         }
     }
+    if (save)
+        state.Layout = m_layout->currentIndex() == 1 ? PageLayout::Modern : PageLayout::Classic;
+    else
+        m_layout->setCurrentIndex(state.Layout == PageLayout::Modern ? 1 : 0);
     for (const auto& binding : m_checkBindings) {
         if (save) {
             const auto checked = binding.control->checkState();

@@ -19,6 +19,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
+class QComboBox;
 class QScreen;
 class QScrollArea;
 class QWidget;
@@ -152,6 +153,7 @@ private:
     QListWidget* m_partsList = nullptr;
     QLineEdit* m_days = nullptr;
     std::vector<std::string> m_partTitles;
+    QComboBox* m_layout = nullptr;
     bool m_closeRequested = false;
     bool m_followsScreen = false;
 };

@@ -1,0 +1,302 @@
+#!/usr/bin/python3
+"""The modern layout in a real engine: a course built by coursewright-cli,
+opened by its own package in browser mode, measured in headless Chromium.
+
+    modern_layout_test.py COURSEWRIGHT_CLI [SCREENSHOT_FOLDER]
+
+For each page (contents, a text article, a Markdown article, help) at 400,
+1366 and 1920 px wide, light and dark: no sideways scrolling, the column at
+most 45em wide, a title, text of 16 px or more, and every text colour at
+least 4.5:1 against the background it stands on (the browser bar too). The
+contents page says the date of each part to come and marks parts read; an
+article links to the released parts around it. With SCREENSHOT_FOLDER the
+pages are photographed there (docs/screenshots).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as ready
+from selenium.webdriver.support.ui import WebDriverWait
+
+CLI = sys.argv[1]
+SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
+WIDTHS = [400, 1366, 1920]
+work = tempfile.mkdtemp(prefix="kv-modern-layout.")
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        print("FAIL: " + message, file=sys.stderr)
+        failures.append(message)
+    return condition
+
+
+def write(path, text, mode=0o644):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+ARTICLE_TXT = """Why prune at all? A tree left alone grows a thicket of weak shoots that shade each other.
+
+Cut in late winter, when the buds are still closed: the wounds heal fast and you can see the shape of the tree. See https://www.rhs.org.uk/plants/types/fruit-trees/pruning for the long version.
+
+A long word to try the column: Donaudampfschifffahrtselektrizitätenhauptbetriebswerkbauunterbeamtengesellschaft.
+
+\u05d2\u05d9\u05d6\u05d5\u05dd \u05e2\u05e6\u05d9 \u05e4\u05e8\u05d9 \u05de\u05ea\u05d1\u05e6\u05e2 \u05d1\u05e1\u05d5\u05e3 \u05d4\u05d7\u05d5\u05e8\u05e3.
+"""
+
+ARTICLE_MD = """# Tools
+
+You need three things:
+
+- sharp **bypass** shears
+- a pruning saw for anything thicker than a thumb
+- gloves, see http://gloves.example/fit_and_size.
+
+> Clean the blades between trees.
+
+```
+shears -> saw -> loppers
+```
+
+Next: [the first cuts](03_first_cuts.txt).
+"""
+
+
+def make_course(days, layout="modern"):
+    course = os.path.join(work, "course-%s-%s" % (days, layout))
+    write(os.path.join(course, "01_why_prune.txt"), ARTICLE_TXT)
+    write(os.path.join(course, "02_tools.md"), ARTICLE_MD)
+    write(os.path.join(course, "03_first_cuts.txt"), "Start with the dead wood.\n\nThen the crossing branches.\n")
+    package = os.path.join(work, "orchard-%s-%s.run" % (days, layout))
+    run = subprocess.run([CLI, "build", course, "--fresh", "--layout", layout, "--name", "Orchard Basics",
+                          "--days", str(days), "--site-name", "My Orchard", "--site-link", "orchard.example",
+                          "--ad-title", "Shears for sale", "--ad-text", "Forged steel, sharpened by hand.",
+                          "--ad-link-text", "Show Me The Details", "--ad-link", "shop.example", "-o", package],
+                         capture_output=True, text=True)
+    check(run.returncode == 0, "build failed: " + run.stderr)
+    inspect = subprocess.run([CLI, "inspect", package], capture_output=True, text=True)
+    check(re.search(r"^Layout: +%s$" % layout, inspect.stdout, re.M) is not None, "inspect names no %s layout" % layout)
+    return package
+
+
+class Run:
+    """The package started in browser mode, with its own folders; a
+    recording xdg-open stands in for the desktop."""
+
+    def __init__(self, package, name):
+        root = os.path.join(work, name)
+        self.home = os.path.join(root, "home")
+        self.tmp = os.path.join(root, "tmp")
+        bin_dir = os.path.join(root, "bin")
+        self.record = os.path.join(root, "xdg-open.log")
+        for folder in (self.home, self.tmp, bin_dir):
+            os.makedirs(folder)
+        write(os.path.join(bin_dir, "xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$KV_XDG_RECORD\"\n", 0o755)
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"), TMPDIR=self.tmp,
+                   KV_XDG_RECORD=self.record, PATH=bin_dir + ":" + os.environ.get("PATH", ""), LOFTMERE_VIEW="browser")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = open(os.path.join(root, "package.log"), "wb")
+        self.process = subprocess.Popen([package], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+
+    def redirect_page(self):
+        def first():
+            try:
+                with open(self.record) as f:
+                    return f.read().splitlines()[:1]
+            except FileNotFoundError:
+                return []
+        page = wait_for(first, 20)
+        return page[0] if page else None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def browser():
+    profile = tempfile.mkdtemp(prefix="chromium.", dir=work)
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--hide-scrollbars", "--user-data-dir=" + profile]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+
+
+def wait_page(driver, by, what, seconds=20):
+    return WebDriverWait(driver, seconds).until(ready.presence_of_element_located((by, what)))
+
+
+def open_course(driver, run):
+    page = run.redirect_page()
+    if not check(page is not None, "no redirect page handed to xdg-open"):
+        return False
+    driver.get("file://" + page)
+    wait_for(lambda: driver.find_elements(By.ID, "yes") or driver.find_elements(By.ID, "kv-home"), 20)
+    if driver.find_elements(By.ID, "yes"):
+        driver.find_element(By.ID, "yes").click()
+    wait_page(driver, By.ID, "kv-home")
+    return True
+
+
+# Every element with text of its own: its colour against the first
+# background behind it that is not transparent, as WCAG computes contrast.
+MEASURE = r"""
+function rgba(s){var m=s.match(/[\d.]+/g)||[0,0,0,0];return [+m[0],+m[1],+m[2],m.length>3?+m[3]:1];}
+function lum(c){var v=[c[0],c[1],c[2]].map(function(x){x/=255;return x<=0.03928?x/12.92:Math.pow((x+0.055)/1.055,2.4);});
+  return 0.2126*v[0]+0.7152*v[1]+0.0722*v[2];}
+function over(top,under){var a=top[3];return [top[0]*a+under[0]*(1-a),top[1]*a+under[1]*(1-a),top[2]*a+under[2]*(1-a),1];}
+function background(el){var layers=[];for(var e=el;e;e=e.parentElement){var b=rgba(getComputedStyle(e).backgroundColor);
+  if(b[3]>0)layers.push(b);if(b[3]>=1)break;}var c=[255,255,255,1];for(var i=layers.length-1;i>=0;--i)c=over(layers[i],c);return c;}
+var worst=[];var all=document.querySelectorAll('body *');
+for(var i=0;i<all.length;++i){var el=all[i];var own='';for(var n=el.firstChild;n;n=n.nextSibling)if(n.nodeType===3)own+=n.nodeValue;
+  own=own.trim();if(!own)continue;var st=getComputedStyle(el);if(st.visibility==='hidden'||st.display==='none'||!el.getClientRects().length)continue;
+  var bg=background(el);var fg=over(rgba(st.color),bg);var a=lum(fg),b=lum(bg);var ratio=(Math.max(a,b)+0.05)/(Math.min(a,b)+0.05);
+  if(ratio<4.5)worst.push(el.tagName+' "'+own.slice(0,30)+'" '+st.color+' on '+bg.join(',')+' = '+ratio.toFixed(2));}
+var main=document.querySelector('main');
+return {scroll:document.documentElement.scrollWidth,client:document.documentElement.clientWidth,
+  title:document.title,fontSize:parseFloat(getComputedStyle(document.body).fontSize),
+  column:main?main.getBoundingClientRect().width:0,em:main?parseFloat(getComputedStyle(main).fontSize):0,low:worst};
+"""
+
+
+def set_scheme(driver, dark):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                           {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
+
+
+def measure_page(driver, name):
+    for dark in (False, True):
+        set_scheme(driver, dark)
+        for width in WIDTHS:
+            driver.set_window_size(width, 1000)
+            time.sleep(0.15)
+            where = "%s at %d px%s" % (name, width, " dark" if dark else "")
+            m = driver.execute_script(MEASURE)
+            check(m["scroll"] <= m["client"], "%s scrolls sideways: %s > %s" % (where, m["scroll"], m["client"]))
+            check(m["title"].strip() != "", where + ": empty document.title")
+            check(m["fontSize"] >= 16, "%s: text of %s px" % (where, m["fontSize"]))
+            check(not m["low"], "%s: contrast below 4.5:1: %s" % (where, m["low"]))
+            if width == 1920:
+                check(0 < m["column"] <= 45 * m["em"] + 1, "%s: column of %.0f px (45em = %.0f px)" %
+                      (where, m["column"], 45 * m["em"]))
+            if SHOTS:
+                shot = os.path.join(SHOTS, "modern-%s-%d%s.png" % (name, width, "-dark" if dark else ""))
+                driver.save_screenshot(shot)
+    set_scheme(driver, False)
+    driver.set_window_size(1366, 1000)
+
+
+def scheduled_course(driver):
+    print("== two days between parts: dated rows, read marks, part links")
+    run = Run(make_course(2), "scheduled")
+    try:
+        if not open_course(driver, run):
+            return
+        check(driver.title == "Orchard Basics", "contents title is " + driver.title)
+        rows = driver.find_elements(By.CSS_SELECTOR, "#kv-parts li")
+        check(len(rows) == 3, "%d rows in the contents list" % len(rows))
+        text = driver.find_element(By.ID, "kv-parts").text
+        check(re.search(r"Tools \u2013 will be available on (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day \d+ [A-Z][a-z]+, "
+                        r"in 2 days", text) is not None, "part 2 has no date: " + text)
+        check("in 4 days" in text, "part 3 not in 4 days: " + text)
+        check("Read" not in text, "a part is read before it was opened")
+        measure_page(driver, "contents")
+
+        driver.find_element(By.LINK_TEXT, "Why Prune").click()
+        wait_page(driver, By.TAG_NAME, "article")
+        check(driver.title == "Why Prune \u2013 Orchard Basics", "article title is " + driver.title)
+        check(driver.find_elements(By.CSS_SELECTOR, "#kv-pager a") == [],
+              "the first part links to a part still to come")
+        check(driver.find_element(By.CSS_SELECTOR, ".text").get_attribute("dir") == "auto", "text block without dir")
+        measure_page(driver, "article-txt")
+        driver.find_element(By.ID, "kv-home").click()
+        wait_page(driver, By.ID, "kv-parts")
+        check("\u2713 Read" in driver.find_element(By.ID, "kv-parts").text, "the opened part is not marked read")
+        driver.find_element(By.ID, "kv-help").click()
+        wait_page(driver, By.TAG_NAME, "h1")
+        check(driver.title == "Help \u2013 Orchard Basics", "help title is " + driver.title)
+        measure_page(driver, "help")
+        driver.find_element(By.ID, "kv-close").click()
+    finally:
+        run.stop()
+
+
+def open_course_all_released(driver):
+    print("== every part released: the Markdown article links both ways")
+    run = Run(make_course(0), "released")
+    try:
+        if not open_course(driver, run):
+            return
+        driver.find_element(By.LINK_TEXT, "Tools").click()
+        wait_page(driver, By.TAG_NAME, "article")
+        links = [(a.get_attribute("rel"), a.text) for a in driver.find_elements(By.CSS_SELECTOR, "#kv-pager a")]
+        check(links == [("prev", "\u2190 Why Prune"), ("next", "First Cuts \u2192")], "pager links: %s" % links)
+        check(driver.find_element(By.CSS_SELECTOR, ".text li").get_attribute("dir") == "auto",
+              "Markdown blocks without dir")
+        check(driver.find_elements(By.CSS_SELECTOR, ".advert .advert-link a") != [], "no advert block")
+        measure_page(driver, "article-md")
+        driver.find_element(By.ID, "kv-close").click()
+    finally:
+        run.stop()
+
+
+def classic_picture(driver):
+    print("== the same course in the classic layout, for the pictures beside the modern ones")
+    run = Run(make_course(2, "classic"), "classic")
+    try:
+        if open_course(driver, run):
+            driver.set_window_size(1366, 1000)
+            time.sleep(0.15)
+            driver.save_screenshot(os.path.join(SHOTS, "classic-contents-1366.png"))
+            driver.find_element(By.ID, "kv-close").click()
+    finally:
+        run.stop()
+
+
+driver = browser()
+try:
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+    scheduled_course(driver)
+    open_course_all_released(driver)
+    if SHOTS:
+        classic_picture(driver)
+finally:
+    driver.quit()
+    shutil.rmtree(work, ignore_errors=True)
+
+if failures:
+    print("%d failure(s)" % len(failures), file=sys.stderr)
+    sys.exit(1)
+print("modern layout: every check passed")
