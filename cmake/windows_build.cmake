@@ -32,6 +32,8 @@ set(KV_WINDOWS_CONVERT_SOURCES
   advert_block.cpp
   article_page.cpp
   external_link.cpp
+  modern_templates.cpp
+  page_layout.cpp
   page_templates.cpp
   single_text_splitter.cpp
   source_kind.cpp
