@@ -12,7 +12,7 @@
 #include "stub/launcher/window_program.h"
 
 #include "stub/browser/browser_mode.h"
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/browser_commands.h"
 
 #include <csignal>
 #include <cstdio>
@@ -51,36 +51,12 @@ bool HasDisplay()
     return NotEmpty(std::getenv("DISPLAY")) || NotEmpty(std::getenv("WAYLAND_DISPLAY"));
 }
 
-// Whether browser mode has a way to the reader's browser: the desktop's
-// opener, or one of the browsers it tries after it, on the search path.
-bool BrowserProgramAvailable()
-{
-    std::vector<std::string_view> ways = {"xdg-open"};
-    ways.insert(ways.end(), kBrowserPrograms.begin(), kBrowserPrograms.end());
-    const char* searchPath = std::getenv("PATH");
-    const std::string_view folders = NotEmpty(searchPath) ? searchPath : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string_view::npos)
-            end = folders.size();
-        const std::string folder(folders.substr(start, end - start));
-        for (const auto way : ways) {
-            const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + std::string(way);
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 int RunInBrowser(StubTables tables, const std::string& packagePath)
 {
     // Without a display only a browser the desktop's opener finds in a
     // terminal could show the course; with none, say so before anything is
-    // asked or made.
-    if (!HasDisplay() && !BrowserProgramAvailable()) {
+    // asked or made. The rule is browser mode's own, $BROWSER included.
+    if (!HasDisplay() && !ReaderHasBrowser()) {
         Say(kNothingCanShowCourse);
         return 1;
     }

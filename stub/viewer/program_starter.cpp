@@ -44,9 +44,20 @@ char WatchProgram(pid_t program, long long watchMs)
 
 bool StartDetachedProgram(const std::string& path, const std::string& argument, std::chrono::milliseconds watch)
 {
+    return StartDetachedCommand({path, argument}, watch);
+}
+
+bool StartDetachedCommand(const std::vector<std::string>& words, std::chrono::milliseconds watch)
+{
+    if (words.empty())
+        return false;
     // Everything the children need is made here: between fork and exec the
     // (multi-threaded) process may only make async-signal-safe calls.
-    char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const std::string& path = words.front();
     const long long watchMs = watch.count();
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -63,7 +74,7 @@ bool StartDetachedProgram(const std::string& path, const std::string& argument, 
         ::setsid();
         const pid_t program = ::fork();
         if (program == 0) {
-            ::execv(path.c_str(), argv);
+            ::execv(path.c_str(), argv.data());
             ::_exit(127);
         }
         // The program outlives this process and is then nobody's child of ours.

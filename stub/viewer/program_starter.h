@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -18,5 +19,9 @@ inline constexpr std::chrono::milliseconds kStartWatch{1000};
 // of those is known.
 bool StartDetachedProgram(const std::string& path, const std::string& argument,
                           std::chrono::milliseconds watch = kStartWatch);
+
+// The same for a whole command: words[0] is the program's path, the rest
+// its arguments, each reaching it as one intact string.
+bool StartDetachedCommand(const std::vector<std::string>& words, std::chrono::milliseconds watch = kStartWatch);
 
 } // namespace kv

@@ -253,6 +253,8 @@ const OpeningRow kOpenings[] = {
      "sensible-browser"},
     {"the_readers_browser_before_the_others", {{"xdg-open", 1}, {"mybrowser", 0}, {"firefox", 0}},
      "not-there:links %s:mybrowser", ServeEnd::Done, "mybrowser"},
+    {"the_readers_command_with_arguments", {{"xdg-open", 1}, {"mybrowser", 0}}, "mybrowser %s --new-window",
+     ServeEnd::Done, "mybrowser"},
     {"every_way_fails", {{"xdg-open", 1}, {"x-www-browser", 1}, {"chromium", 2}}, nullptr, ServeEnd::NoBrowser, ""},
     {"nothing_on_path", {}, nullptr, ServeEnd::NoBrowser, ""},
 };

@@ -156,6 +156,23 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u BROWSER PATH=/nonexistent "$package" > "$wo
 plain_sentence "$work/none.err" || fail "not one plain sentence: $(cat "$work/none.err")"
 temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
 
+echo "== no display and no xdg-open, only \$BROWSER with arguments: that browser gets the course"
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/browser.args"\n' "$work" > "$work/bin/mybrowser"
+chmod 755 "$work/bin/mybrowser"
+env -u DISPLAY -u WAYLAND_DISPLAY BROWSER="mybrowser --new-window %s" PATH="$work/bin:/nonexistent" \
+  "$package" > "$work/browser-var.out" 2> "$work/browser-var.err" &
+launcher=$!
+pids+=("$launcher")
+wait_for '[ -s "$work/browser.args" ]' 30 || fail "the browser of \$BROWSER was not started: $(cat "$work/browser-var.err")"
+[ "$(head -n 1 "$work/browser.args")" = "--new-window" ] && grep -q '/course\.html$' "$work/browser.args" ||
+  fail "the browser got: $(cat "$work/browser.args")"
+kill -TERM "$launcher"
+rc=0; wait "$launcher" || rc=$?
+! grep -q "neither was found" "$work/browser-var.err" || fail "the launcher found no browser: $(cat "$work/browser-var.err")"
+temp_empty || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+[ -z "$(compgen -G "$HOME/loftmere-*"; compgen -G "$HOME/Downloads/loftmere-*")" ] || fail "a redirect folder left in the home"
+
 echo "== LOFTMERE_VIEW=window without a display: says why, exit 1"
 rc=0
 env -u DISPLAY -u WAYLAND_DISPLAY LOFTMERE_VIEW=window "$package" > "$work/forced.out" 2> "$work/forced.err" || rc=$?

@@ -5,6 +5,7 @@
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix/posix_file_system.h"
+#include "stub/viewer/browser_commands.h"
 #include "stub/viewer/private_file.h"
 #include "stub/viewer/program_starter.h"
 #include "stub/viewer/redirect_page.h"
@@ -94,56 +95,21 @@ private:
     int m_fd;
 };
 
-std::optional<std::string> SearchPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t begin = 0;
-    while (begin <= folders.size()) {
-        std::size_t end = folders.find(':', begin);
-        if (end == std::string::npos)
-            end = folders.size();
-        const std::string folder = folders.substr(begin, end - begin);
-        // An empty or relative entry would run whatever the current folder holds.
-        if (!folder.empty() && folder.front() == '/') {
-            const std::string candidate = folder + "/" + name;
-            struct stat st {};
-            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        begin = end + 1;
-    }
-    return std::nullopt;
-}
-
 bool StartNamedProgram(const std::string& name, const std::string& argument)
 {
-    const std::optional<std::string> program = name.find('/') != std::string::npos
-                                                    ? std::optional<std::string>(name)
-                                                    : SearchPath(name);
+    const std::optional<std::string> program = FindProgramOnPath(name, std::getenv("PATH"));
     return program && StartDetachedProgram(*program, argument);
 }
 
-// The reader's own choice: $BROWSER, a list of programs separated by ":".
-// Entries with arguments or a "%s" would need a shell to split them; only
-// plain program names and absolute paths are started.
-std::vector<std::string> BrowsersOfTheReader()
+// One way of the shared rule, its program found on the search path.
+bool StartBrowserCommand(const BrowserCommand& command, const std::string& page)
 {
-    std::vector<std::string> programs;
-    const char* value = std::getenv("BROWSER");
-    const std::string list = value != nullptr ? value : "";
-    std::size_t begin = 0;
-    while (begin < list.size()) {
-        std::size_t end = list.find(':', begin);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string entry = list.substr(begin, end - begin);
-        if (!entry.empty() && entry.find_first_of(" \t%") == std::string::npos &&
-            (entry.front() == '/' || entry.find('/') == std::string::npos))
-            programs.push_back(entry);
-        begin = end + 1;
-    }
-    return programs;
+    const std::optional<std::string> program = FindProgramOnPath(command.words.front(), std::getenv("PATH"));
+    if (!program)
+        return false;
+    std::vector<std::string> words = CommandWords(command, page);
+    words.front() = *program;
+    return StartDetachedCommand(words);
 }
 
 } // namespace
@@ -175,7 +141,7 @@ bool PosixDesktopServices::OpenFile(const std::string& path)
 
 std::optional<std::string> PosixDesktopServices::FindProgram(const std::string& name)
 {
-    return SearchPath(name);
+    return FindProgramOnPath(name, std::getenv("PATH"));
 }
 
 bool PosixDesktopServices::StartProgram(const std::string& path, const std::string& argument)
@@ -330,16 +296,12 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
         return false;
     m_opening = Opening::Trying;
     // The desktop's handler first, then the reader's $BROWSER, then the
-    // browser programs the link hand-off tries.
-    std::vector<std::string> ways = {"xdg-open"};
-    for (std::string& program : BrowsersOfTheReader())
-        ways.push_back(std::move(program));
-    for (const std::string_view name : kBrowserPrograms)
-        ways.emplace_back(name);
+    // browser programs the link hand-off tries: the launcher's rule too.
+    std::vector<BrowserCommand> ways = BrowserCommands(std::getenv("BROWSER"));
     m_opener = std::thread([this, page = m_strRedirectPage, ways = std::move(ways)] {
         bool opened = false;
         for (std::size_t i = 0; !opened && i < ways.size(); ++i)
-            opened = StartNamedProgram(ways[i], page);
+            opened = StartBrowserCommand(ways[i], page);
         m_opening = opened ? Opening::Opened : Opening::Failed;
     });
     return true;
