@@ -19,6 +19,7 @@ PACKAGES=(
   osslsigncode openssl icoutils softhsm2 libengine-pkcs11-openssl
   chromium chromium-driver python3-selenium
   firefox-esr lynx poppler-utils
+  bubblewrap
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/extract_folder.h"
 
+#include "common/file_io.h"
+
 
 namespace kv {
 
@@ -65,7 +67,28 @@ bool BrowserShell::EnsureBrowser()
         return false;
     }
     m_browserOpen = true;
+    m_browserAskedMs = m_platform.NowMs();
     return true;
+}
+
+void BrowserShell::WatchBrowser()
+{
+    if (!m_browserOpen || m_browserGaveUp || m_server.TokenSeen())
+        return;
+    const std::int64_t now = m_platform.NowMs();
+    if (now - m_browserAskedMs < kBrowserArrivalMs)
+        return;
+    const std::string address = CourseAddress(m_server.Port(), m_server.Token());
+    m_browserAskedMs = now;
+    if (m_platform.OpenBrowserAgain(address))
+        return;
+    m_browserGaveUp = true;
+    // stderr is the reader's own; the notification's words are not.
+    m_platform.PrintError(FormattedMessage(kBrowserDidNotCome, address));
+    const std::optional<std::string> page = m_platform.OpeningPage();
+    m_platform.NotifyDesktop(m_title, page ? FormattedMessage(kOpenThePage, *page) : std::string(kOpenTheAddressShown));
+    // The reader who types the address gets the whole idle time for it.
+    m_server.StartIdleClock(now);
 }
 
 void BrowserShell::BrowserFailed()
@@ -81,7 +104,10 @@ void BrowserShell::BrowserFailed()
 
 ServeEnd BrowserShell::Serve(const std::function<bool()>& done)
 {
-    const ServeEnd end = m_platform.Serve(m_server, done);
+    const ServeEnd end = m_platform.Serve(m_server, [this, &done] {
+        WatchBrowser();
+        return done();
+    });
     if (end == ServeEnd::Signal)
         m_terminated = true;
     else if (end == ServeEnd::NoBrowser)
@@ -154,6 +180,9 @@ int BrowserShell::RunCourse()
         exitCode = 1;
     else if (!m_terminated)
         exitCode = Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+    // A course no browser ever came to was not read: not a success.
+    if (!m_terminated && !m_server.TokenSeen())
+        exitCode = 1;
     // Nothing is served from here on. The folder is let go before exit
     // removes it: Windows removes no folder that is held open.
     m_server.EndCourse();

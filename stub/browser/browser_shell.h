@@ -37,6 +37,16 @@ public:
     // that cannot even be tried; when every way fails later, Serve ends with
     // NoBrowser.
     virtual bool OpenBrowser(const std::string& address) = 0;
+    // The browser has not come to the course: tries the next way of
+    // starting one (true while one is tried or still being tried); false
+    // when no way is left.
+    virtual bool OpenBrowserAgain(const std::string& address) = 0;
+    // The page that opens the browser on the course while it exists: the
+    // reader may open it by hand.
+    virtual std::optional<std::string> OpeningPage() const = 0;
+    // A notification on the desktop, where it has them. Never the address:
+    // other users read command lines.
+    virtual void NotifyDesktop(const std::string& title, const std::string& text) = 0;
     // Answers requests with server until done() holds (then sends what is
     // still owed), the server is idle, or a termination signal arrives.
     virtual ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) = 0;
@@ -61,6 +71,18 @@ public:
 // One plain sentence, in the launcher's words for what a course needs.
 inline constexpr std::string_view kNoBrowser =
     "This course needs a web browser to show its pages, and none could be started.";
+// How long a browser that was started gets to come to the course before
+// the next way is tried: a first start of a browser takes a few seconds.
+inline constexpr std::int64_t kBrowserArrivalMs = 8'000;
+// Every way was tried and no browser came: on stderr, with the address.
+inline constexpr std::string_view kBrowserDidNotCome =
+    "No web browser came to the course (a browser confined as snap and flatpak browsers are may not read the "
+    "page that opens it). To read the course, open this address in your web browser: %s";
+// The same on the desktop, where the address may not go: the page's path.
+inline constexpr std::string_view kOpenThePage =
+    "No web browser came to the course. To read it, open this file in your web browser: %s";
+inline constexpr std::string_view kOpenTheAddressShown =
+    "No web browser came to the course. To read it, open the address it printed in your web browser.";
 // The extraction folder is not the private folder start-up made.
 inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
 
@@ -94,6 +116,9 @@ public:
 
 private:
     bool EnsureBrowser();
+    // Between rounds of serving: a browser that does not come gets the next
+    // way, and in the end the reader gets the address.
+    void WatchBrowser();
     // Serve, with what its end means for the rest of the run noted.
     ServeEnd Serve(const std::function<bool()>& done);
     void BrowserFailed();
@@ -106,6 +131,8 @@ private:
     std::unique_ptr<IPackageFolder> m_folder;
     bool m_browserOpen = false;
     bool m_browserFailed = false;
+    std::int64_t m_browserAskedMs = 0;
+    bool m_browserGaveUp = false;
     bool m_terminated = false;
     // While a marked link is handed out, its messages go back to the page
     // that asked instead of replacing it.

@@ -145,6 +145,10 @@ bool RemoveStaleFolder(int parentFd, const std::string& name);
 // there is no lock file of this user.
 bool RemoveStaleFolderAt(int folderFd, const std::string& folderPath);
 
+// SweepStaleFolders over the folders in path whose names isName takes:
+// browser mode's redirect folders carry the same lock and record.
+void SweepStaleFoldersNamed(const std::string& path, bool (*isName)(std::string_view));
+
 // For a file made outside any extraction folder (the hand-off's redirect
 // page, created with O_EXCL): deletes path only while it still names the
 // file with identity made (IdentityOf its descriptor after the last write),

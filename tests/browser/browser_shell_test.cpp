@@ -60,6 +60,13 @@ public:
         opened.push_back(address);
         return browserWorks;
     }
+    bool OpenBrowserAgain(const std::string& address) override
+    {
+        openedAgain.push_back(address);
+        return false;
+    }
+    std::optional<std::string> OpeningPage() const override { return std::nullopt; }
+    void NotifyDesktop(const std::string&, const std::string& text) override { notified.push_back(text); }
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override
     {
         ++loops;
@@ -114,6 +121,8 @@ public:
     std::vector<std::string> captions;
     std::deque<std::vector<Visit>> loops_;
     std::vector<std::string> opened;
+    std::vector<std::string> openedAgain;
+    std::vector<std::string> notified;
     std::vector<std::string> answers;
     std::vector<std::string> printed;
     int loops = 0;

@@ -265,13 +265,21 @@ TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
     const std::string path = savedPath ? savedPath : "";
     const char* savedTmp = std::getenv("TMPDIR");
     const std::string tmp = savedTmp ? savedTmp : "";
-    auto restoreTmp = [&] { savedTmp ? ::setenv("TMPDIR", tmp.c_str(), 1) : ::unsetenv("TMPDIR"); };
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    auto restoreTmp = [&] {
+        savedTmp ? ::setenv("TMPDIR", tmp.c_str(), 1) : ::unsetenv("TMPDIR");
+        savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
+    };
     for (const OpeningRow& row : kOpenings) {
         SCOPED_TRACE(row.name);
         TempDir temp;
         const std::string bin = temp.file("bin");
         ::mkdir(bin.c_str(), 0700);
         ::mkdir(temp.file("tmp").c_str(), 0700);
+        ::mkdir(temp.file("home").c_str(), 0700);
+        ::setenv("HOME", temp.file("home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", temp.file("home/.config").c_str(), 1);
         for (const auto& [program, code] : row.programs)
             ::chmod(temp.Write("bin/" + program, "#!/bin/sh\necho " + program + " \"$1\" >> " + temp.file("log") +
                                                      "\nexit " + std::to_string(code) + "\n")
@@ -315,9 +323,11 @@ TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
         }
         // Gone with the platform, folder and all.
         EXPECT_TRUE(std::filesystem::is_empty(temp.file("tmp")));
+        EXPECT_TRUE(std::filesystem::is_empty(temp.file("home")));
         restoreTmp();
     }
     ::unsetenv("BROWSER");
+    ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("PATH", path.c_str(), 1);
 }
 

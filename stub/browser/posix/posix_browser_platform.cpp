@@ -2,6 +2,7 @@
 
 #include "stub/browser/ini_profile_store.h"
 #include "common/profile_file_name.h"
+#include "stub/browser/posix/redirect_folder.h"
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix/posix_file_system.h"
@@ -11,7 +12,9 @@
 #include "stub/viewer/redirect_page.h"
 #include "stub/viewer/termination_signals.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +34,6 @@ namespace {
 
 using namespace serving;
 
-constexpr std::string_view kRedirectFileName = "course.html";
-
-class MessengerToStderr final : public IMessenger {
-public:
-    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void ShowInformation(const std::string& text) override { ShowError(text); }
-    bool AskYesNo(const std::string&, bool) override { return false; }
-};
 
 class PosixOpenedFile final : public IOpenedFile {
 public:
@@ -99,17 +94,6 @@ bool StartNamedProgram(const std::string& name, const std::string& argument)
 {
     const std::optional<std::string> program = FindProgramOnPath(name, std::getenv("PATH"));
     return program && StartDetachedProgram(*program, argument);
-}
-
-// One way of the shared rule, its program found on the search path.
-bool StartBrowserCommand(const BrowserCommand& command, const std::string& page)
-{
-    const std::optional<std::string> program = FindProgramOnPath(command.words.front(), std::getenv("PATH"));
-    if (!program)
-        return false;
-    std::vector<std::string> words = CommandWords(command, page);
-    words.front() = *program;
-    return StartDetachedCommand(words);
 }
 
 } // namespace
@@ -215,7 +199,7 @@ public:
             m_platform.m_terminated = true;
             return ServeEnd::Signal;
         }
-        if (m_platform.m_opening == Opening::Failed)
+        if (m_platform.m_opening == Opening::Failed && !m_platform.m_anyStarted)
             return ServeEnd::NoBrowser;
         return std::nullopt;
     }
@@ -225,7 +209,7 @@ public:
         // Once the browser has come with the address, the page that told it
         // has done its work: nothing with the token stays on disk, even if
         // this run is killed later.
-        if (server.TokenSeen() && !m_platform.m_strRedirectPage.empty() && m_platform.m_opening != Opening::Trying)
+        if (server.TokenSeen() && m_platform.m_redirectFolder && m_platform.m_opening != Opening::Trying)
             m_platform.RemoveRedirectPage();
     }
 
@@ -251,12 +235,7 @@ PosixBrowserPlatform::~PosixBrowserPlatform()
 
 void PosixBrowserPlatform::RemoveRedirectPage()
 {
-    if (!m_strRedirectPage.empty())
-        ::unlink(m_strRedirectPage.c_str());
-    if (!m_privateFolder.empty())
-        ::rmdir(m_privateFolder.c_str());
-    m_strRedirectPage.clear();
-    m_privateFolder.clear();
+    m_redirectFolder.reset();
 }
 
 bool PosixBrowserPlatform::Listen()
@@ -281,30 +260,70 @@ bool PosixBrowserPlatform::OpenBrowser(const std::string& address)
 {
     // The page goes into a folder of its own: the extraction folder may not
     // exist yet, and must hold nothing that its clean-up does not remove.
-    if (m_privateFolder.empty()) {
-        const std::optional<std::string> temp = GetTempDirectoryPath();
-        if (!temp)
-            return false;
-        std::string pattern = *temp + "loftmere-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return false;
-        m_privateFolder = pattern;
-        m_strRedirectPage = m_privateFolder + "/" + std::string(kRedirectFileName);
-    }
-    MessengerToStderr messenger;
-    if (m_opener.joinable() || !kv::WritePrivateFile(messenger, m_strRedirectPage, MakeRedirectPage(address)))
+    if (!m_redirectFolder)
+        m_redirectFolder = RedirectFolder::Make(RedirectFolderPlaces());
+    if (!m_redirectFolder || m_opener.joinable() || !m_redirectFolder->WritePage(address))
         return false;
-    m_opening = Opening::Trying;
     // The desktop's handler first, then the reader's $BROWSER, then the
     // browser programs the link hand-off tries: the launcher's rule too.
-    std::vector<BrowserCommand> ways = BrowserCommands(std::getenv("BROWSER"));
-    m_opener = std::thread([this, page = m_strRedirectPage, ways = std::move(ways)] {
+    m_ways = BrowserCommands(std::getenv("BROWSER"));
+    m_nextWay = 0;
+    StartOpener();
+    return true;
+}
+
+bool PosixBrowserPlatform::OpenBrowserAgain(const std::string&)
+{
+    if (m_opening == Opening::Trying)
+        return true;
+    if (m_opener.joinable())
+        m_opener.join();
+    if (!m_redirectFolder || m_nextWay >= m_ways.size() || m_startedPrograms.size() >= kMaxBrowsersStarted)
+        return false;
+    StartOpener();
+    return true;
+}
+
+void PosixBrowserPlatform::StartOpener()
+{
+    m_opening = Opening::Trying;
+    m_opener = std::thread([this, page = m_redirectFolder->PagePath()] {
         bool opened = false;
-        for (std::size_t i = 0; !opened && i < ways.size(); ++i)
-            opened = StartBrowserCommand(ways[i], page);
+        while (!opened && m_nextWay < m_ways.size()) {
+            const BrowserCommand& way = m_ways[m_nextWay++];
+            const std::optional<std::string> program = FindProgramOnPath(way.words.front(), std::getenv("PATH"));
+            if (!program)
+                continue;
+            // Another name of a browser that already had its chance (x-www-browser
+            // is often the desktop's own) would only open a second tab.
+            char resolved[PATH_MAX];
+            const std::string real = ::realpath(program->c_str(), resolved) != nullptr ? resolved : *program;
+            if (std::find(m_startedPrograms.begin(), m_startedPrograms.end(), real) != m_startedPrograms.end())
+                continue;
+            std::vector<std::string> words = CommandWords(way, page);
+            words.front() = *program;
+            opened = StartDetachedCommand(words);
+            if (opened) {
+                m_startedPrograms.push_back(real);
+                m_anyStarted = true;
+            }
+        }
         m_opening = opened ? Opening::Opened : Opening::Failed;
     });
-    return true;
+}
+
+std::optional<std::string> PosixBrowserPlatform::OpeningPage() const
+{
+    if (!m_redirectFolder)
+        return std::nullopt;
+    return m_redirectFolder->PagePath();
+}
+
+void PosixBrowserPlatform::NotifyDesktop(const std::string& title, const std::string& text)
+{
+    // Best effort, never waited for long: the course is being served.
+    if (const std::optional<std::string> program = FindProgramOnPath("notify-send", std::getenv("PATH")))
+        StartDetachedCommand({*program, "--app-name=Loftmere", title, text}, std::chrono::milliseconds(200));
 }
 
 std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const ExtractFolder& folder)

@@ -4,13 +4,16 @@
 // desktop's ways of starting a browser.
 
 #include "stub/browser/browser_shell.h"
+#include "stub/browser/posix/redirect_folder.h"
 #include "stub/browser/serve_loop.h"
+#include "stub/viewer/browser_commands.h"
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kv {
 
@@ -41,7 +44,13 @@ public:
     bool Listen();
     std::uint16_t Port() const { return m_port; }
 
+    // The page in a folder a confined browser can read (redirect_folder.h).
     bool OpenBrowser(const std::string& address) override;
+    // The next way of the rule, skipping a program that already had its chance.
+    bool OpenBrowserAgain(const std::string& address) override;
+    std::optional<std::string> OpeningPage() const override;
+    // notify-send, where there is one.
+    void NotifyDesktop(const std::string& title, const std::string& text) override;
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override;
     std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) override;
     // The same for a folder opened by path, for tests.
@@ -59,6 +68,10 @@ private:
     class Sockets;
 
     void RemoveRedirectPage();
+    void StartOpener();
+
+    // Browsers started on the page, at most: more would be tabs nobody reads.
+    static constexpr std::size_t kMaxBrowsersStarted = 3;
 
     PosixDesktopServices m_desktop;
     int m_listenFd = -1;
@@ -66,12 +79,17 @@ private:
     std::uint16_t m_port = 0;
     bool m_terminated = false;
     ServeLoop m_loop;
-    std::string m_privateFolder;
-    std::string m_strRedirectPage;
+    std::unique_ptr<RedirectFolder> m_redirectFolder;
     // The ways of starting a browser are tried beside the loop: each is
     // watched a moment for an early failure, and the pages must not wait.
     enum class Opening { Idle, Trying, Opened, Failed };
     std::atomic<Opening> m_opening{Opening::Idle};
+    std::atomic<bool> m_anyStarted{false};
+    // The ways, and the opener's place in them; its programs that started
+    // (their real paths). The opener alone touches them while it runs.
+    std::vector<BrowserCommand> m_ways;
+    std::atomic<std::size_t> m_nextWay{0};
+    std::vector<std::string> m_startedPrograms;
     std::thread m_opener;
 };
 

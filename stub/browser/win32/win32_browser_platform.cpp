@@ -203,6 +203,13 @@ bool Win32BrowserPlatform::OpenBrowser(const std::string& address)
     return m_opener.OpenPage(m_strRedirectPage);
 }
 
+std::optional<std::string> Win32BrowserPlatform::OpeningPage() const
+{
+    if (m_strRedirectPage.empty())
+        return std::nullopt;
+    return m_strRedirectPage;
+}
+
 ServeEnd Win32BrowserPlatform::Serve(CourseServer& server, const std::function<bool()>& done)
 {
     return m_listener.Serve(server, [this, &server, &done] {

@@ -64,6 +64,11 @@ public:
 
     // Once the session is ending nothing is opened, and Serve ends at once.
     bool OpenBrowser(const std::string& address) override;
+    // The shell's is the one way: its handler knows the reader's browser.
+    bool OpenBrowserAgain(const std::string&) override { return false; }
+    std::optional<std::string> OpeningPage() const override;
+    // None: the reader hears of it on the console it started from.
+    void NotifyDesktop(const std::string&, const std::string&) override {}
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override;
     std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) override;
     std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,

@@ -272,14 +272,19 @@ bool RemoveStaleFolderAt(int folderFd, const std::string& folderPath)
 
 void SweepStaleFolders(const std::string& tempPath)
 {
-    const int parentFd = ::open(tempPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SweepStaleFoldersNamed(tempPath, IsExtractFolderName);
+}
+
+void SweepStaleFoldersNamed(const std::string& path, bool (*isName)(std::string_view))
+{
+    const int parentFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return;
     std::vector<std::string> candidates;
     if (const int listFd = ::dup(parentFd); listFd >= 0) {
         if (DIR* dir = ::fdopendir(listFd)) {
             while (const dirent* entry = ::readdir(dir))
-                if (IsExtractFolderName(entry->d_name))
+                if (isName(entry->d_name))
                     candidates.emplace_back(entry->d_name);
             ::closedir(dir);
         } else {
