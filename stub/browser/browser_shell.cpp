@@ -83,12 +83,18 @@ void BrowserShell::WatchBrowser()
     if (m_platform.OpenBrowserAgain(address))
         return;
     m_browserGaveUp = true;
+    m_gaveUpMs = now;
     // stderr is the reader's own; the notification's words are not.
     m_platform.PrintError(FormattedMessage(kBrowserDidNotCome, address));
     const std::optional<std::string> page = m_platform.OpeningPage();
     m_platform.NotifyDesktop(m_title, page ? FormattedMessage(kOpenThePage, *page) : std::string(kOpenTheAddressShown));
     // The reader who types the address gets the whole idle time for it.
     m_server.StartIdleClock(now);
+}
+
+bool BrowserShell::NobodyCame() const
+{
+    return m_browserGaveUp && !m_server.TokenSeen() && m_platform.NowMs() - m_gaveUpMs >= kAddressWaitMs;
 }
 
 void BrowserShell::BrowserFailed()
@@ -106,7 +112,7 @@ ServeEnd BrowserShell::Serve(const std::function<bool()>& done)
 {
     const ServeEnd end = m_platform.Serve(m_server, [this, &done] {
         WatchBrowser();
-        return done();
+        return done() || NobodyCame();
     });
     if (end == ServeEnd::Signal)
         m_terminated = true;

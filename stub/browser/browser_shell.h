@@ -74,6 +74,9 @@ inline constexpr std::string_view kNoBrowser =
 // How long a browser that was started gets to come to the course before
 // the next way is tried: a first start of a browser takes a few seconds.
 inline constexpr std::int64_t kBrowserArrivalMs = 8'000;
+// After the address was given, how long the run waits for a reader who
+// types it: a run nobody comes to ends then, whatever the idle rule says.
+inline constexpr std::int64_t kAddressWaitMs = 60'000;
 // Every way was tried and no browser came: on stderr, with the address.
 inline constexpr std::string_view kBrowserDidNotCome =
     "No web browser came to the course (a browser confined as snap and flatpak browsers are may not read the "
@@ -119,6 +122,8 @@ private:
     // Between rounds of serving: a browser that does not come gets the next
     // way, and in the end the reader gets the address.
     void WatchBrowser();
+    // The address was given and nobody came with it in time.
+    bool NobodyCame() const;
     // Serve, with what its end means for the rest of the run noted.
     ServeEnd Serve(const std::function<bool()>& done);
     void BrowserFailed();
@@ -133,6 +138,7 @@ private:
     bool m_browserFailed = false;
     std::int64_t m_browserAskedMs = 0;
     bool m_browserGaveUp = false;
+    std::int64_t m_gaveUpMs = 0;
     bool m_terminated = false;
     // While a marked link is handed out, its messages go back to the page
     // that asked instead of replacing it.

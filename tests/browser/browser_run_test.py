@@ -109,7 +109,7 @@ def fake_desktop():
 class Run:
     """One start of the package with its own folders."""
 
-    def __init__(self, package, name, home=None, hide_qt=False):
+    def __init__(self, package, name, home=None, hide_qt=False, path=None):
         self.root = os.path.join(work, name)
         self.home = home or os.path.join(self.root, "home")
         self.tmp = os.path.join(self.root, "tmp")
@@ -117,7 +117,8 @@ class Run:
         os.makedirs(self.home, exist_ok=True)
         os.makedirs(self.tmp)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   TMPDIR=self.tmp, KV_XDG_RECORD=self.record, PATH=BIN + ":" + os.environ.get("PATH", ""))
+                   TMPDIR=self.tmp, KV_XDG_RECORD=self.record,
+                   PATH=path or BIN + ":" + os.environ.get("PATH", ""))
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         command = [package]
@@ -147,6 +148,9 @@ class Run:
     def redirect_page(self):
         page = wait_for(lambda: self.handed_out()[:1], 20)
         return page[0] if page else None
+
+    def redirect_folders(self):
+        return [n for n in os.listdir(self.home) if n.startswith("loftmere-")]
 
     def extraction_folders(self):
         return [n for n in os.listdir(self.tmp) if n.startswith("Package")]
@@ -380,6 +384,77 @@ def refused_start(driver, package):
     check(os.listdir(run.tmp) == [], "TMPDIR not empty after No: %s" % os.listdir(run.tmp))
 
 
+CONFINED_BROWSER = r"""#!/bin/sh
+# A browser confined as snap confines one: a /tmp of its own, the home
+# read-only, a HOME of its own. Headless Chromium follows the page and
+# writes what it shows.
+PATH=/usr/bin:/bin
+sandbox=""
+[ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
+bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --ro-bind "$HOME" "$HOME" --setenv HOME /tmp/snap-home --setenv TMPDIR /tmp \
+  --unsetenv XDG_CONFIG_HOME chromium --headless --disable-gpu --disable-quic --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage $sandbox \
+  --user-data-dir=/tmp/profile --virtual-time-budget=10000 --dump-dom "file://$1" > "$KV_DOM.part" 2>"$KV_DOM.err"
+mv "$KV_DOM.part" "$KV_DOM"
+"""
+
+
+def confined_start(home):
+    print("== a confined browser (private /tmp, read-only home) gets the course")
+    bin_dir = os.path.join(work, "confined-bin")
+    os.makedirs(bin_dir)
+    write(os.path.join(bin_dir, "xdg-open"), CONFINED_BROWSER, 0o755)
+    dom = os.path.join(work, "confined.dom")
+    # The stand-in does confine: a page in TMPDIR is out of its reach.
+    control = os.path.join(work, "control")
+    os.makedirs(os.path.join(control, "tmp"))
+    write(os.path.join(control, "tmp", "page.html"), "<p>readable</p>")
+    subprocess.run(["sh", os.path.join(bin_dir, "xdg-open"), os.path.join(control, "tmp", "page.html")],
+                   env=dict(os.environ, HOME=home, KV_DOM=dom), timeout=60)
+    if not check(os.path.exists(dom) and "readable" not in open(dom).read(),
+                 "the stand-in browser is not confined"):
+        return
+    os.remove(dom)
+    os.environ["KV_DOM"] = dom
+    # Only the stand-in: no browser of this machine may start.
+    run = Run(package, "confined", home=home, path=bin_dir)
+    try:
+        shown = wait_for(lambda: os.path.exists(dom) and open(dom).read(), 60)
+        check(shown and "Part One" in shown and "kv-course-bar" in shown,
+              "the confined browser did not show the course: %s %s" % (shown, run.output()))
+        run.process.send_signal(signal.SIGTERM)
+        check(run.wait() == 0, "SIGTERM did not end the program")
+    finally:
+        run.stop()
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty: %s" % os.listdir(run.tmp))
+    check(run.redirect_folders() == [], "a redirect folder left in the home: %s" % run.redirect_folders())
+
+
+def nobody_comes(home):
+    print("== no browser ever comes: the next way, then the address on stderr and the desktop, exit 1")
+    bin_dir = os.path.join(work, "silent-bin")
+    os.makedirs(bin_dir)
+    # An opener that takes the page and shows nothing, as a broken handler does.
+    write(os.path.join(bin_dir, "xdg-open"), "#!/bin/sh\nexit 0\n", 0o755)
+    notes = os.path.join(work, "notifications")
+    write(os.path.join(bin_dir, "notify-send"), "#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % notes, 0o755)
+    run = Run(package, "nobody", home=home, path=bin_dir)
+    try:
+        code = run.wait(150)
+        check(code == 1, "exit code %s when no browser came" % code)
+        output = run.output()
+        match = re.search(r"No web browser came to the course.*(http://127\.0\.0\.1:\d+/([0-9a-f]{64})/)", output)
+        if check(match is not None, "no address on stderr: " + output):
+            with open(notes) as f:
+                said = f.read()
+            check("No web browser came" in said and "/course.html" in said, "no notification: " + said)
+            check(match.group(2) not in said, "the secret went on a command line: " + said)
+    finally:
+        run.stop()
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty: %s" % os.listdir(run.tmp))
+    check(run.redirect_folders() == [], "a redirect folder left in the home: %s" % run.redirect_folders())
+
+
 try:
     package = make_package()
     BIN = fake_desktop()
@@ -388,6 +463,8 @@ try:
         home = first_start(driver, package)
         if home:
             second_start(driver, package, home)
+            confined_start(home)
+            nobody_comes(home)
         schedule_starts(driver, package)
         refused_start(driver, package)
     finally:

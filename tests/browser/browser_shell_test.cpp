@@ -70,8 +70,15 @@ public:
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override
     {
         ++loops;
-        if (loops_.empty())
+        if (loops_.empty()) {
+            // Nobody comes: the rounds of a serving loop go by, a second each.
+            for (; idleRounds > 0; --idleRounds) {
+                now += 1000;
+                if (done())
+                    return ServeEnd::Done;
+            }
             return ServeEnd::Idle;
+        }
         const std::vector<Visit> visits = loops_.front();
         loops_.pop_front();
         for (const Visit& visit : visits) {
@@ -112,9 +119,11 @@ public:
     }
     IDesktopServices& Desktop() override { return m_desktop; }
     void PrintError(const std::string& text) override { printed.push_back(text); }
-    std::int64_t NowMs() override { return 0; }
+    std::int64_t NowMs() override { return now; }
 
     bool browserWorks = true;
+    std::int64_t now = 0;
+    int idleRounds = 0;
     // The system's boxes, as on Windows.
     bool withBoxes = false;
     RecordingMessenger boxes;
@@ -227,6 +236,25 @@ TEST_F(BrowserShellTest, NoBrowserIsOneSentenceOnStderr)
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(platform.printed, std::vector<std::string>{std::string(kNoBrowser)});
     EXPECT_FALSE(fs::exists(StoreFile()));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(BrowserShellTest, ABrowserThatNeverComesGetsTheNextWayThenTheReaderTheAddress)
+{
+    IniProfileStore(dir.file("config"), "Kestravale", "Ebook")
+        .WriteProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 1700000000);
+    platform.idleRounds = 200;
+    EXPECT_EQ(Run(), 1);
+    const std::string address = "http://127.0.0.1:45678/" + kToken + "/";
+    EXPECT_EQ(platform.openedAgain, std::vector<std::string>{address});
+    ASSERT_EQ(platform.printed.size(), 1u);
+    EXPECT_NE(platform.printed[0].find("No web browser came to the course"), std::string::npos);
+    EXPECT_NE(platform.printed[0].find(address), std::string::npos);
+    ASSERT_EQ(platform.notified.size(), 1u);
+    EXPECT_EQ(platform.notified[0].find(kToken), std::string::npos) << "the secret in a notification";
+    // The address was given, and the minute for typing it waited out.
+    EXPECT_GE(platform.now, kBrowserArrivalMs + kAddressWaitMs);
+    EXPECT_LT(platform.now, kBrowserArrivalMs + kAddressWaitMs + 5000);
     EXPECT_TRUE(TempIsEmpty());
 }
 
