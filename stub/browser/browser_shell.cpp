@@ -55,7 +55,7 @@ std::unique_ptr<IBackgroundTask> BrowserShell::StartTask(std::function<void()> b
     return StartJoinableTask(std::move(body));
 }
 
-bool BrowserShell::EnsureBrowser()
+bool BrowserShell::EnsureBrowser(bool sayWhenFailed)
 {
     if (m_browserOpen)
         return true;
@@ -63,7 +63,7 @@ bool BrowserShell::EnsureBrowser()
         return false;
     m_server.StartIdleClock(m_platform.NowMs());
     if (!m_platform.OpenBrowser(CourseAddress(m_server.Port(), m_server.Token()))) {
-        BrowserFailed();
+        BrowserFailed(sayWhenFailed);
         return false;
     }
     m_browserOpen = true;
@@ -97,12 +97,15 @@ bool BrowserShell::NobodyCame() const
     return m_browserGaveUp && !m_server.TokenSeen() && m_platform.NowMs() - m_gaveUpMs >= kAddressWaitMs;
 }
 
-void BrowserShell::BrowserFailed()
+void BrowserShell::BrowserFailed(bool say)
 {
     if (m_browserFailed)
         return;
     m_browserFailed = true;
     m_browserOpen = false;
+    // An error already said on stderr needs no second sentence.
+    if (!say)
+        return;
     m_platform.PrintError(std::string(kNoBrowser));
     if (std::unique_ptr<IMessenger> boxes = m_platform.MessageBoxes(m_title); boxes && !m_terminated)
         boxes->ShowError(std::string(kNoBrowser));
@@ -117,7 +120,7 @@ ServeEnd BrowserShell::Serve(const std::function<bool()>& done)
     if (end == ServeEnd::Signal)
         m_terminated = true;
     else if (end == ServeEnd::NoBrowser)
-        BrowserFailed();
+        BrowserFailed(!m_quietNoBrowser);
     return end;
 }
 
@@ -131,14 +134,22 @@ void BrowserShell::ShowError(const std::string& text)
     if (m_terminated)
         return;
     if (!m_browserOpen) {
-        // With no page to show it on, the system's box where there is one.
-        if (std::unique_ptr<IMessenger> boxes = m_platform.MessageBoxes(m_title))
+        // The system's box where there is one (Windows); else the reader's
+        // browser opens on the message, and where none can, the line on
+        // stderr above is all there is.
+        if (std::unique_ptr<IMessenger> boxes = m_platform.MessageBoxes(m_title)) {
             boxes->ShowError(text);
-        return;
+            return;
+        }
+        if (!EnsureBrowser(false))
+            return;
     }
-    // Like a message box: the run goes on once the reader has read it.
-    m_server.ShowError(text);
-    Serve([this] { return m_server.ErrorAcknowledged(); });
+    // Like a message box: the run goes on once the reader has read it, or
+    // once it is clear that no browser will come to read it.
+    m_server.ShowError(m_title, text);
+    m_quietNoBrowser = true;
+    Serve([this] { return m_server.ErrorAcknowledged() || (m_browserGaveUp && !m_server.TokenSeen()); });
+    m_quietNoBrowser = false;
 }
 
 bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)

@@ -118,7 +118,8 @@ public:
     CourseServer& Server() { return m_server; }
 
 private:
-    bool EnsureBrowser();
+    // sayWhenFailed: kNoBrowser on stderr (and in a box) when it cannot be.
+    bool EnsureBrowser(bool sayWhenFailed = true);
     // Between rounds of serving: a browser that does not come gets the next
     // way, and in the end the reader gets the address.
     void WatchBrowser();
@@ -126,7 +127,7 @@ private:
     bool NobodyCame() const;
     // Serve, with what its end means for the rest of the run noted.
     ServeEnd Serve(const std::function<bool()>& done);
-    void BrowserFailed();
+    void BrowserFailed(bool say);
     std::string OpenLink(const std::string& target);
 
     IBrowserPlatform& m_platform;
@@ -140,6 +141,8 @@ private:
     bool m_browserGaveUp = false;
     std::int64_t m_gaveUpMs = 0;
     bool m_terminated = false;
+    // While an error waits for the reader: it was said on stderr already.
+    bool m_quietNoBrowser = false;
     // While a marked link is handed out, its messages go back to the page
     // that asked instead of replacing it.
     bool m_collecting = false;

@@ -224,9 +224,10 @@ void CourseServer::EndCourse()
     m_names.clear();
 }
 
-void CourseServer::ShowError(std::string text)
+void CourseServer::ShowError(std::string title, std::string text)
 {
     m_phase = Phase::Error;
+    m_title = std::move(title);
     m_errorText = std::move(text);
     m_errorAcknowledged = false;
 }

@@ -100,7 +100,8 @@ public:
     // The course's files are served no more and its folder is no longer
     // used; the root says the course is closed.
     void EndCourse();
-    void ShowError(std::string text);
+    // A message with OK, captioned title (the page's title too).
+    void ShowError(std::string title, std::string text);
     bool ErrorAcknowledged() const { return m_errorAcknowledged; }
     // "Close course" was pressed.
     bool CloseRequested() const { return m_closeRequested; }

@@ -73,8 +73,8 @@ def write(path, data, mode=0o644):
     os.chmod(path, mode)
 
 
-def make_package():
-    pages = os.path.join(work, "pages")
+def make_package(name=TITLE, drop=(), replace=None, broken=None):
+    pages = os.path.join(work, "pages-" + name)
     os.makedirs(pages)
     files = {
         "PackageIndex3.html": "DummyFile",
@@ -89,12 +89,16 @@ def make_package():
         "Part Two.html": "<html><body><h1>Part Two</h1><p>The second part.</p></body></html>",
         "notes.pdf": "%PDF kept inside the package",
     }
+    files.update(replace or {})
     entries = []
-    for name, data in files.items():
-        write(os.path.join(pages, name), data)
-        entries.append("%s=%s" % (name, os.path.join(pages, name)))
-    package = os.path.join(work, TITLE + ".run")
-    subprocess.run([MAKE_PACKAGE, STUB, package, TITLE, PACKAGE_ID, "7"] + entries, check=True)
+    for stored, data in files.items():
+        if drop == "all" or stored in drop:
+            continue
+        write(os.path.join(pages, stored), data)
+        entries.append("%s=%s" % (stored, os.path.join(pages, stored)))
+    package = os.path.join(work, name + ".run")
+    subprocess.run([MAKE_PACKAGE] + (["--break=" + broken] if broken else []) +
+                   [STUB, package, TITLE, PACKAGE_ID, "7"] + entries, check=True)
     return package
 
 
@@ -109,7 +113,7 @@ def fake_desktop():
 class Run:
     """One start of the package with its own folders."""
 
-    def __init__(self, package, name, home=None, hide_qt=False, path=None):
+    def __init__(self, package, name, home=None, hide_qt=False, path=None, tmpdir=None, wrap=None):
         self.root = os.path.join(work, name)
         self.home = home or os.path.join(self.root, "home")
         self.tmp = os.path.join(self.root, "tmp")
@@ -121,7 +125,9 @@ class Run:
                    PATH=path or BIN + ":" + os.environ.get("PATH", ""))
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        command = [package]
+        if tmpdir is not None:
+            env["TMPDIR"] = tmpdir
+        command = wrap + [package] if wrap else [package]
         if hide_qt:
             # A display is named, but the window program cannot load.
             env["DISPLAY"] = ":97"
@@ -455,6 +461,63 @@ def nobody_comes(home):
     check(run.redirect_folders() == [], "a redirect folder left in the home: %s" % run.redirect_folders())
 
 
+# Every error of start-up and loading that can come before a page was
+# shown: name, how the package is made, TMPDIR (None: the run's own),
+# whether the run starts in a folder that is gone, and the text.
+EARLY_ERRORS = [
+    ("brand", dict(broken="brand"), None, False, "Branding check failure (software corrupted)"),
+    ("unmerged", dict(broken="unmerged"), None, False, "Stub not merged with any product files"),
+    ("no-files", dict(drop="all"), None, False, "There are no product files in the package"),
+    ("checksum", dict(broken="checksum"), None, False, "Package data is corrupted - checksum mismatch"),
+    ("no-tag", dict(replace={"PackageIndex2.html": "<html><body>no list here</body></html>"}), None, False,
+     "Cannot find REPLACEPRODUCTS tag in PackageIndex2.html page"),
+    ("no-contents", dict(drop=("PackageIndex2.html",)), None, False, "PackageIndex2.html is missing from package"),
+    ("temp-is-a-file", {}, "file", False, "Error - unable to create TEMP folder"),
+    ("no-temp", {}, "relative", True, "Error - unable to determine Windows TEMP directory"),
+]
+
+
+def early_errors(driver, home):
+    print("== errors before any page: shown in the browser, exit 1, nothing left")
+    for name, making, tmpdir, gone_folder, text in EARLY_ERRORS:
+        broken = make_package(name="early-" + name, **making)
+        root = os.path.join(work, "early-" + name + "-run")
+        os.makedirs(root)
+        wrap = None
+        if tmpdir == "file":
+            tmpdir = os.path.join(root, "not-a-folder")
+            write(tmpdir, "x")
+        elif tmpdir == "relative":
+            # A relative TMPDIR in a folder that is gone: no path can be had.
+            os.makedirs(os.path.join(root, "gone"))
+            wrap = ["sh", "-c", 'cd "$1" && rmdir "$1" && shift && exec "$@"', "sh", os.path.join(root, "gone")]
+            tmpdir = "tmp"
+        run = Run(broken, "early-" + name, home=home, tmpdir=tmpdir, wrap=wrap)
+        try:
+            page = run.redirect_page()
+            if not check(page is not None, "%s: no page handed to the browser: %s" % (name, run.output())):
+                continue
+            driver.get("file://" + page)
+            if name == "unmerged":
+                # No package id: its terms were never accepted.
+                wait_page(driver, By.ID, "yes").click()
+            ok = wait_page(driver, By.ID, "ok")
+            check(text in driver.page_source, "%s: the page does not say it: %s" % (name, driver.page_source))
+            caption = "Ebook" if name == "brand" else TITLE
+            check(driver.title == caption, "%s: the page's title is %r" % (name, driver.title))
+            ok.click()
+            code = run.wait()
+            check(code == 1, "%s: exit code %s" % (name, code))
+            # One sentence of ours (the wrapping shell may grumble of its folder).
+            said = [line for line in run.output().splitlines() if not line.startswith("sh: ")]
+            check(said == [caption + ": " + text], "%s: stderr is %r" % (name, run.output()))
+        finally:
+            run.stop()
+        left = os.listdir(run.tmp) if tmpdir is None else []
+        check(left == [], "%s: left in TMPDIR: %s" % (name, left))
+        check(run.redirect_folders() == [], "%s: a redirect folder left: %s" % (name, run.redirect_folders()))
+
+
 try:
     package = make_package()
     BIN = fake_desktop()
@@ -463,6 +526,7 @@ try:
         home = first_start(driver, package)
         if home:
             second_start(driver, package, home)
+            early_errors(driver, home)
             confined_start(home)
             nobody_comes(home)
         schedule_starts(driver, package)

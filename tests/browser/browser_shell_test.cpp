@@ -271,6 +271,32 @@ TEST_F(BrowserShellTest, AnErrorAfterTheBrowserOpenedIsAPageToo)
     EXPECT_TRUE(TempIsEmpty());
 }
 
+// Accepted before: the error comes before any page; the browser opens on
+// it, or where none can, it is the one sentence on stderr.
+TEST_F(BrowserShellTest, AnErrorBeforeTheBrowserOpenedOpensItOnThePage)
+{
+    IniProfileStore(dir.file("config"), "Kestravale", "Ebook")
+        .WriteProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 1700000000);
+    ::setenv("TMPDIR", dir.Write("not-a-folder", "x").c_str(), 1);
+    platform.loops_ = {{{"GET", ""}, {"POST", "-/ok"}}};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(platform.opened.size(), 1u);
+    EXPECT_EQ(platform.printed, std::vector<std::string>{"Ebook: Error - unable to create TEMP folder"});
+    EXPECT_TRUE(Answered("<title>Ebook</title>"));
+    EXPECT_TRUE(Answered("<p>Error - unable to create TEMP folder</p>"));
+    EXPECT_TRUE(Answered("The course is closed"));
+}
+
+TEST_F(BrowserShellTest, AnErrorWithNoBrowserIsOneSentence)
+{
+    IniProfileStore(dir.file("config"), "Kestravale", "Ebook")
+        .WriteProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 1700000000);
+    ::setenv("TMPDIR", dir.Write("not-a-folder", "x").c_str(), 1);
+    platform.browserWorks = false;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(platform.printed, std::vector<std::string>{"Ebook: Error - unable to create TEMP folder"});
+}
+
 // Where the system has message boxes (Windows), the disclaimer and the
 // errors before the browser is open are boxes; the browser opens on the
 // course itself.

@@ -1,7 +1,11 @@
 // Makes a package from a built viewer stub and a few files, with the shared
 // format code, for the tests that run a package as a real program:
 //
-//   kv_make_test_package STUB OUT TITLE PACKAGE_ID DAYS NAME=FILE...
+//   kv_make_test_package [--break=brand|checksum|unmerged] STUB OUT TITLE PACKAGE_ID DAYS [NAME=FILE...]
+//
+// --break makes a package that fails one check: a changed brand table, a
+// directory that no longer matches its checksum, or a package table left
+// as the stub ships it.
 
 #include "common/brand_table.h"
 #include "common/embedded_table.h"
@@ -39,8 +43,14 @@ int Fail(const std::string& what)
 
 int ProgramMain(int argc, char** argv)
 {
-    if (argc < 7)
-        return Fail("usage: STUB OUT TITLE PACKAGE_ID DAYS NAME=FILE...");
+    std::string broken;
+    if (argc > 1 && std::string(argv[1]).rfind("--break=", 0) == 0) {
+        broken = std::string(argv[1]).substr(8);
+        ++argv;
+        --argc;
+    }
+    if (argc < 6)
+        return Fail("usage: [--break=brand|checksum|unmerged] STUB OUT TITLE PACKAGE_ID DAYS [NAME=FILE...]");
     bool ok = false;
     std::vector<unsigned char> image = ReadBytes(argv[1], ok);
     if (!ok)
@@ -58,7 +68,15 @@ int ProgramMain(int argc, char** argv)
     FillBrandTable(whole.subspan(*brandAt + brand::kDataOffset, brand::kDataSize),
                    whole.subspan(*brandAt + brand::kFallbackOffset, brand::kFallbackSize), title);
 
+    if (broken == "brand")
+        image[*brandAt + brand::kDataOffset + brand::kTitleOffset] ^= 1;
     const std::span<unsigned char> data = whole.subspan(*packageAt + pkg::kDataOffset, pkg::kDataSize);
+    if (broken == "unmerged") {
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        file.close();
+        return file && ::chmod(out.c_str(), 0755) == 0 ? 0 : Fail("cannot write " + out);
+    }
     std::fill(data.begin(), data.end(), 0);
     std::vector<unsigned char> stored;
     std::size_t slot = 0;
@@ -80,6 +98,8 @@ int ProgramMain(int argc, char** argv)
     WriteHeaderWord(data, pkg::kPackageIdWord, packageId);
     WriteHeaderWord(data, pkg::kDaysBetweenPartsWord, days);
     WriteHeaderWord(data, pkg::kChecksumWord, PackageChecksum(data));
+    if (broken == "checksum")
+        data[pkg::kDirectoryOffset + (pkg::kSlotCount - 1) * pkg::kSlotSize + pkg::kNameFieldOffset] ^= 1;
 
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));

@@ -53,7 +53,7 @@ int WINAPI Reader(HWND, LPCWSTR text, LPCWSTR, UINT)
 }
 
 // How the reader leaves the course once its contents page has come.
-enum class Leaving { NotAtAll, ClosesTheCourse, LogsOff, ClosesTheConsole };
+enum class Leaving { NotAtAll, ClosesTheCourse, LogsOff, ClosesTheConsole, NeverComes };
 
 struct RunRow {
     const char* name;
@@ -121,6 +121,9 @@ protected:
     bool OpenPage(const std::wstring& file)
     {
         opened.push_back(file);
+        // The shell took the page, and no browser ever asks for the course.
+        if (GetParam().leaving == Leaving::NeverComes)
+            return true;
         const std::string address = AddressIn(ReadFileBytes(fs::path(file)));
         const std::string prefix = "http://127.0.0.1:";
         if (address.compare(0, prefix.size(), prefix) != 0)
@@ -132,6 +135,7 @@ protected:
             contents = Request(port, "GET", root + "PackageIndex2.html");
             switch (GetParam().leaving) {
             case Leaving::NotAtAll:
+            case Leaving::NeverComes:
                 break;
             case Leaving::ClosesTheCourse:
                 Request(port, "POST", root + "-/close");
@@ -181,7 +185,7 @@ TEST_P(BrowserModeRunTest, RunsTheCourseAndLeavesNothingBehind)
     EXPECT_NE(g_asked[0].find(L"The terms of using this software include your agreement"), std::wstring::npos);
     EXPECT_EQ(Accepted().has_value(), row.accepted);
     EXPECT_EQ(opened.size(), row.answer == IDYES ? 1u : 0u);
-    if (row.answer == IDYES) {
+    if (row.answer == IDYES && row.leaving != Leaving::NeverComes) {
         EXPECT_NE(contents.find("<a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
                                 "<font style='color:#808080'>Two</font> - will be available in 7 days time"),
                   std::string::npos)
@@ -198,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunRow{"YesThenTheCourseIsClosed", IDYES, Leaving::ClosesTheCourse, 0, true},
                       RunRow{"NoEndsAtOnce", IDNO, Leaving::NotAtAll, 1, false},
                       RunRow{"LogoffWhileServed", IDYES, Leaving::LogsOff, 0, true},
-                      RunRow{"ConsoleClosedWhileServed", IDYES, Leaving::ClosesTheConsole, 0, true}),
+                      RunRow{"ConsoleClosedWhileServed", IDYES, Leaving::ClosesTheConsole, 0, true},
+                      // The address is said on the console and the run is no success.
+                      RunRow{"NoBrowserEverComes", IDYES, Leaving::NeverComes, 1, true}),
     [](const ::testing::TestParamInfo<RunRow>& info) { return std::string(info.param.name); });
 
 } // namespace
