@@ -22,7 +22,7 @@ set(KV_WINDOWS_RUNTIME_SOURCES
 list(TRANSFORM KV_WINDOWS_RUNTIME_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/stub/runtime/)
 add_library(kv_runtime STATIC ${KV_WINDOWS_RUNTIME_SOURCES})
 target_include_directories(kv_runtime PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kv_runtime PUBLIC kv_common advapi32)
+target_link_libraries(kv_runtime PUBLIC kv_common advapi32 bcrypt)
 kv_strict_warnings(kv_runtime)
 
 # Markdown (cmark) and the folder scan (POSIX directory calls) stay out,

@@ -4,6 +4,8 @@
 
 #include "common/package_table.h"
 
+#include <span>
+
 namespace kv {
 
 static_assert(kFolderLockName.size() > pkg::kMaxNameLength, "the lock file's name must be out of a package's reach");
@@ -27,7 +29,20 @@ bool IsExtractFolderName(std::string_view name)
     if (digits == 0 || digits > kMaxTimeDigits)
         return false;
     const std::string_view suffix = name.substr(digits);
+    if (suffix.size() == 1 + kUnguessableDigits && suffix.front() == '-')
+        return suffix.find_first_not_of("0123456789abcdef", 1) == std::string_view::npos;
     return suffix.size() <= kMaxCollisionSuffix && suffix.find_first_not_of('x') == std::string_view::npos;
+}
+
+std::string HexDigits(std::span<const unsigned char> bytes)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0x0F];
+    }
+    return text;
 }
 
 std::string FolderRecordEntry(const std::string& name)

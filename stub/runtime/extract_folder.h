@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,8 +114,19 @@ private:
 };
 
 // Whether name is one of the names a run gives its folder: "Package", the
-// start time in decimal, up to three "x".
+// start time in decimal, then up to three "x", or "-" and
+// kUnguessableDigits lower-case hex digits.
 bool IsExtractFolderName(std::string_view name);
+
+// When the four names of a start's second are all taken (another user can
+// make them ahead of time in a shared folder), the run goes on with
+// "Package<t>-" and this many random hex digits: nobody can make that first.
+inline constexpr std::size_t kUnguessableDigits = 16;
+// The random digits, from the system's source (getrandom, BCryptGenRandom);
+// nullopt when it fails.
+std::optional<std::string> UnguessableDigits();
+// bytes in lower-case hex.
+std::string HexDigits(std::span<const unsigned char> bytes);
 
 // The lock file's record, the same on every system: each name a run made,
 // ended by a zero byte. A lock file lists at most a few hundred names, so a

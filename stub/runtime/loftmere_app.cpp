@@ -203,7 +203,16 @@ bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
             return false;
         }
     }
-    return false;
+    // Four names anyone can foresee are taken: one nobody can, made the
+    // same way (private, locked, swept and removed like the others).
+    const std::optional<std::string> digits = UnguessableDigits();
+    if (!digits)
+        return false;
+    folder = tempPath + "Package" + std::to_string(m_clock.Now()) + "-" + *digits;
+    if (m_fileSystem.CreatePrivateFolder(folder, m_extractFolder) != CreateFolderResult::Created)
+        return false;
+    m_strExtractFolder = folder + "/";
+    return true;
 }
 
 int CLoftmereApp::ExitInstance(int frameworkResult)

@@ -4,10 +4,14 @@
 // leaves the first occupant exactly as it was.
 #include "fault_fixtures.h"
 
+#include "stub/runtime/extract_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -93,6 +97,43 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::shared_ptr<void>();
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another local user makes the four names of this second ahead of time, as
+// anyone can in a shared /tmp: the start goes on with a name nobody can
+// foresee, and leaves their folders as they were.
+TEST(FolderNamesTakenByAnotherUser, TheCourseOpensUnderAnUnguessableName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make folders another user owns";
+    TempDir dir;
+    fs::create_directories(dir.path() / "tmp");
+    FakeWorld world;
+    BuilderState state = OneLessonCourse(dir);
+    const std::string package = BuildWithBuilder(world, state, dir.file("package.exe"));
+    ASSERT_FALSE(package.empty()) << testing::PrintToString(world.messenger.Texts());
+
+    const std::string temp = dir.folder() + "tmp/";
+    const std::string first = temp + "Package" + std::to_string(FixedClock().now);
+    constexpr uid_t kNobody = 65534;
+    for (const char* suffix : {"", "x", "xx", "xxx"}) {
+        ASSERT_EQ(::mkdir((first + suffix).c_str(), 0755), 0);
+        ASSERT_EQ(::chown((first + suffix).c_str(), kNobody, kNobody), 0);
+    }
+    const auto before = TreeOf(dir.path());
+    {
+        RunningViewer viewer(temp, package, dir.file("package.exe"));
+        ASSERT_TRUE(viewer.started) << testing::PrintToString(viewer.Messages().Texts());
+        const std::string folder = viewer.App().ExtractFolder();
+        ASSERT_EQ(folder.size(), first.size() + 1 + kUnguessableDigits + 1) << folder;
+        EXPECT_EQ(folder.compare(0, first.size() + 1, first + "-"), 0) << folder;
+        EXPECT_TRUE(IsExtractFolderName(folder.substr(temp.size(), folder.size() - temp.size() - 1))) << folder;
+        EXPECT_EQ(viewer.App().m_strFrontPage, folder + "PackageIndex2.html");
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_EQ(TreeOf(dir.path()), before);
+}
 
 } // namespace
 

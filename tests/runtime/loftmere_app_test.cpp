@@ -3,6 +3,7 @@
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/disclaimer.h"
 #include "stub/runtime/loftmere_app.h"
+#include "stub/runtime/extract_folder.h"
 #ifdef _WIN32
 #include "stub/runtime/win32/win32_file_system.h"
 #else
@@ -447,7 +448,7 @@ TEST_F(StartupTest, FailedBrandCheckEndsBeforeAnythingElse)
     EXPECT_TRUE(shell.stores.empty());
 }
 
-TEST_F(StartupTest, FiveStartsInOneSecond)
+TEST_F(StartupTest, FiveStartsInOneSecondTheFifthUnguessable)
 {
     Store().values[{"LU", Key()}] = clock.now;
     std::vector<std::unique_ptr<CLoftmereApp>> apps;
@@ -456,9 +457,13 @@ TEST_F(StartupTest, FiveStartsInOneSecond)
         ASSERT_EQ(apps.back()->InitInstance(), StartOutcome::Started) << suffix;
         EXPECT_EQ(apps.back()->ExtractFolder(), Folder(suffix));
     }
+    // The fifth gets a name nobody could have made first.
     apps.push_back(MakeApp());
-    EXPECT_EQ(apps.back()->InitInstance(), StartOutcome::Failed);
-    EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Error - unable to create TEMP folder"});
+    ASSERT_EQ(apps.back()->InitInstance(), StartOutcome::Started);
+    const std::string fifth = apps.back()->ExtractFolder();
+    EXPECT_EQ(fifth, Folder("-" + fifth.substr(Folder().size(), 16)));
+    EXPECT_TRUE(IsExtractFolderName(fifth.substr(Temp().size(), fifth.size() - Temp().size() - 1))) << fifth;
+    EXPECT_TRUE(shell.messenger.Errors().empty());
     for (auto& app : apps)
         app->ExitInstance(0);
     EXPECT_TRUE(TempEntries().empty());

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,21 @@ std::vector<std::string> ReadRecord(int lockFd)
 }
 
 } // namespace
+
+std::optional<std::string> UnguessableDigits()
+{
+    unsigned char bytes[kUnguessableDigits / 2];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        filled += static_cast<std::size_t>(n);
+    }
+    return HexDigits(bytes);
+}
 
 std::optional<FileIdentity> IdentityOf(int fd)
 {

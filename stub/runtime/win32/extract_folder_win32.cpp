@@ -18,6 +18,7 @@
 #include "common/windows_name.h"
 
 #include <aclapi.h>
+#include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -225,6 +226,14 @@ void RemoveStaleFolder(const std::wstring& temp, const std::wstring& name, PSID 
 }
 
 } // namespace
+
+std::optional<std::string> UnguessableDigits()
+{
+    unsigned char bytes[kUnguessableDigits / 2];
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return std::nullopt;
+    return HexDigits(bytes);
+}
 
 ExtractFolder::Made ExtractFolder::Create(const std::string& path, std::unique_ptr<ExtractFolder>& folder)
 {
