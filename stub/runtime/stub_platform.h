@@ -130,7 +130,8 @@ public:
     virtual std::optional<std::string> GetTempDirectory() = 0;
     // Writes the file for the user only (see private_file.h); reports its own failure.
     virtual bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) = 0;
-    // Deletes a file; failures are ignored.
+    // Deletes a file WritePrivateFile wrote at path, only while path still
+    // names the very file written (WrittenPrivateFiles); failures are ignored.
     virtual void DeleteFile(const std::string& path) = 0;
 };
 

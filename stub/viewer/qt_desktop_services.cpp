@@ -57,12 +57,12 @@ std::optional<std::string> QtDesktopServices::GetTempDirectory()
 
 bool QtDesktopServices::WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes)
 {
-    return kv::WritePrivateFile(messenger, path, bytes);
+    return m_files.Write(messenger, path, bytes);
 }
 
 void QtDesktopServices::DeleteFile(const std::string& path)
 {
-    ::unlink(path.c_str());
+    m_files.Delete(path);
 }
 
 } // namespace kv

@@ -2,6 +2,7 @@
 // The desktop side of the browser hand-off on Linux.
 
 #include "stub/viewer/browser_hand_off.h"
+#include "stub/viewer/private_file.h"
 
 namespace kv {
 
@@ -14,6 +15,9 @@ public:
     std::optional<std::string> GetTempDirectory() override;
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
     void DeleteFile(const std::string& path) override;
+
+private:
+    WrittenPrivateFiles m_files;
 };
 
 } // namespace kv

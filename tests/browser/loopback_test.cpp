@@ -4,7 +4,9 @@
 #include "stub/browser/posix/posix_browser_platform.h"
 #include "stub/browser/server_connection.h"
 
+#include "recording_messenger.h"
 #include "temp_dir.h"
+#include "stub/viewer/browser_hand_off.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <chrono>
 #include <fcntl.h>
@@ -328,6 +331,68 @@ TEST(OpenBrowser, TriesTheWaysInTurnWhileTheLoopRuns)
     }
     ::unsetenv("BROWSER");
     ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("PATH", path.c_str(), 1);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// The link hand-off's page in the shared temporary folder: removed at the
+// end only while it is still the file this run wrote.
+struct LeftPageRow {
+    const char* name;
+    // Done to the page's name before the hand-off (planted) or after it.
+    std::function<void(const TempDir& dir, const std::string& page)> before, after;
+    bool pageStays;
+    std::string stays; // what the page's name holds at the end
+};
+
+TEST(LinkHandOffPage, OnlyTheFileThisRunWroteIsDeleted)
+{
+    const LeftPageRow rows[] = {
+        {"its_own_page_goes", nullptr, nullptr, false, ""},
+        {"a_planted_hard_link_stays",
+         [](const TempDir& dir, const std::string& page) {
+             ASSERT_EQ(::link(dir.Write("docs/notes.html", "the reader's notes").c_str(), page.c_str()), 0);
+         },
+         nullptr, true, "the reader's notes"},
+        {"a_file_swapped_in_stays", nullptr,
+         [](const TempDir& dir, const std::string& page) {
+             std::filesystem::rename(dir.Write("swap", "someone else's"), page);
+         },
+         true, "someone else's"},
+    };
+    const char* savedPath = std::getenv("PATH");
+    const std::string path = savedPath ? savedPath : "";
+    for (const LeftPageRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.file("tmp"));
+        std::filesystem::create_directories(dir.file("bin"));
+        const std::string page = dir.file("tmp/temp_webtool_help.html");
+        // No opener and no browser: the page is the one way left.
+        ::setenv("PATH", dir.file("bin").c_str(), 1);
+        if (row.before)
+            row.before(dir, page);
+        ::setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        {
+            PosixDesktopServices desktop;
+            RecordingMessenger messenger;
+            BrowserHandOff handOff(desktop, messenger);
+            handOff.OpenInUserBrowser("http://example.com/");
+            EXPECT_EQ(handOff.RedirectPage(), page);
+            if (row.after)
+                row.after(dir, page);
+        }
+        ::unsetenv("TMPDIR");
+        EXPECT_EQ(std::filesystem::exists(page), row.pageStays);
+        if (row.pageStays) {
+            EXPECT_EQ(ReadFileBytes(page), row.stays);
+        }
+    }
     ::setenv("PATH", path.c_str(), 1);
 }
 

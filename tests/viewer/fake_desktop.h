@@ -40,13 +40,12 @@ public:
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override
     {
         log.push_back("write " + path);
-        return kv::WritePrivateFile(messenger, path, bytes);
+        return m_files.Write(messenger, path, bytes);
     }
     void DeleteFile(const std::string& path) override
     {
         log.push_back("delete " + path);
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+        m_files.Delete(path);
     }
 
     bool openAddressWorks = false;
@@ -55,6 +54,9 @@ public:
     std::map<std::string, std::string> programs; // name -> path of the ones present
     std::optional<std::string> tempFolder;
     std::vector<std::string> log;
+
+private:
+    WrittenPrivateFiles m_files;
 };
 
 } // namespace kv

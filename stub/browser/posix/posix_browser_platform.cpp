@@ -140,12 +140,12 @@ std::optional<std::string> PosixDesktopServices::GetTempDirectory()
 
 bool PosixDesktopServices::WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes)
 {
-    return kv::WritePrivateFile(messenger, path, bytes);
+    return m_files.Write(messenger, path, bytes);
 }
 
 void PosixDesktopServices::DeleteFile(const std::string& path)
 {
-    ::unlink(path.c_str());
+    m_files.Delete(path);
 }
 
 class PosixBrowserPlatform::Sockets final : public IServeSockets {

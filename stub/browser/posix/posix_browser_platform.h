@@ -7,6 +7,7 @@
 #include "stub/browser/posix/redirect_folder.h"
 #include "stub/browser/serve_loop.h"
 #include "stub/viewer/browser_commands.h"
+#include "stub/viewer/private_file.h"
 
 #include <atomic>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     std::optional<std::string> GetTempDirectory() override;
     bool WritePrivateFile(IMessenger& messenger, const std::string& path, std::string_view bytes) override;
     void DeleteFile(const std::string& path) override;
+
+private:
+    WrittenPrivateFiles m_files;
 };
 
 class PosixBrowserPlatform final : public IBrowserPlatform {
