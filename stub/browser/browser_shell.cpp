@@ -73,9 +73,14 @@ bool BrowserShell::EnsureBrowser(bool sayWhenFailed)
 
 void BrowserShell::WatchBrowser()
 {
+    const std::int64_t now = m_platform.NowMs();
+    if (m_serving && !m_stayingSaid && m_server.TokenSeen() && now - m_server.LastActivityMs() >= kBrowserClosedQuietMs) {
+        m_stayingSaid = true;
+        if (m_platform.StderrIsTerminal())
+            m_platform.PrintError(std::string(kStaysOpen));
+    }
     if (!m_browserOpen || m_browserGaveUp || m_server.TokenSeen())
         return;
-    const std::int64_t now = m_platform.NowMs();
     if (now - m_browserAskedMs < kBrowserArrivalMs)
         return;
     const std::string address = CourseAddress(m_server.Port(), m_server.Token());
@@ -195,8 +200,11 @@ int BrowserShell::RunCourse()
     int exitCode = 0;
     if (m_browserFailed)
         exitCode = 1;
-    else if (!m_terminated)
+    else if (!m_terminated) {
+        m_serving = true;
         exitCode = Serve([this] { return m_server.CloseRequested(); }) == ServeEnd::NoBrowser ? 1 : 0;
+        m_serving = false;
+    }
     // A course no browser ever came to was not read: not a success.
     if (!m_terminated && !m_server.TokenSeen())
         exitCode = 1;

@@ -64,6 +64,8 @@ public:
     virtual IDesktopServices& Desktop() = 0;
     // One message on stderr.
     virtual void PrintError(const std::string& text) = 0;
+    // Whether stderr is a terminal someone reads.
+    virtual bool StderrIsTerminal() = 0;
     // A monotonic clock in milliseconds.
     virtual std::int64_t NowMs() = 0;
 };
@@ -86,6 +88,13 @@ inline constexpr std::string_view kOpenThePage =
     "No web browser came to the course. To read it, open this file in your web browser: %s";
 inline constexpr std::string_view kOpenTheAddressShown =
     "No web browser came to the course. To read it, open the address it printed in your web browser.";
+// A page pings every 20 s while it is open: this long without a request,
+// the reader's browser was closed (or left the course).
+inline constexpr std::int64_t kBrowserClosedQuietMs = 25'000;
+// Said once on a terminal then, so that a reader who quit a browser there
+// knows why the command has not ended.
+inline constexpr std::string_view kStaysOpen =
+    "The course stays open for a minute in case you come back; press Ctrl+C to close it now.";
 // The extraction folder is not the private folder start-up made.
 inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
 
@@ -139,6 +148,9 @@ private:
     bool m_browserFailed = false;
     std::int64_t m_browserAskedMs = 0;
     bool m_browserGaveUp = false;
+    // The course is served, and whether the reader was told it waits.
+    bool m_serving = false;
+    bool m_stayingSaid = false;
     std::int64_t m_gaveUpMs = 0;
     bool m_terminated = false;
     // While an error waits for the reader: it was said on stderr already.

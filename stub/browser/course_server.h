@@ -120,6 +120,8 @@ public:
     void SetIdleLimit(std::int64_t ms) { m_limits = {ms, ms, ms}; }
     // Pages open in the browser as they last said.
     std::size_t OpenPages() const { return m_openPages.size(); }
+    // When the last request of this run came (or the idle clock started).
+    std::int64_t LastActivityMs() const { return m_lastActivityMs; }
 
     // A request with the token came: the browser has the address.
     bool TokenSeen() const { return m_tokenSeen; }

@@ -17,6 +17,7 @@ page in Chromium itself, as the reader's browser would.
 """
 
 import os
+import pty
 import re
 import shutil
 import signal
@@ -113,7 +114,7 @@ def fake_desktop():
 class Run:
     """One start of the package with its own folders."""
 
-    def __init__(self, package, name, home=None, hide_qt=False, path=None, tmpdir=None, wrap=None):
+    def __init__(self, package, name, home=None, hide_qt=False, path=None, tmpdir=None, wrap=None, stderr=None):
         self.root = os.path.join(work, name)
         self.home = home or os.path.join(self.root, "home")
         self.tmp = os.path.join(self.root, "tmp")
@@ -137,7 +138,8 @@ class Run:
             env["LOFTMERE_VIEW"] = "browser"
         self.log_path = os.path.join(self.root, "package.log")
         self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+        self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                        stderr=stderr if stderr is not None else subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)
 
     def output(self):
@@ -436,6 +438,46 @@ def confined_start(home):
     check(run.redirect_folders() == [], "a redirect folder left in the home: %s" % run.redirect_folders())
 
 
+STAYS_OPEN = "The course stays open for a minute in case you come back; press Ctrl+C to close it now."
+
+
+def browser_closed_on_a_terminal(driver, home):
+    print("== the browser is closed: a terminal hears once why the package waits")
+    master, slave = pty.openpty()
+    run = Run(package, "terminal", home=home, stderr=slave)
+    os.close(slave)
+    os.set_blocking(master, False)
+    heard = []
+
+    def terminal():
+        try:
+            heard.append(os.read(master, 4096).decode(errors="replace"))
+        except (BlockingIOError, OSError):
+            pass
+        return "".join(heard)
+
+    try:
+        page = run.redirect_page()
+        if check(page is not None, "no redirect page"):
+            driver.get("file://" + page)
+            wait_page(driver, By.LINK_TEXT, "Part One")
+            check(STAYS_OPEN not in terminal(), "said while the course is open")
+            # The reader leaves the course: its pages ping no more.
+            driver.get("about:blank")
+            said = wait_for(lambda: STAYS_OPEN in terminal(), 45)
+            check(said, "nothing said on the terminal: %r" % terminal())
+            time.sleep(2)
+            check(terminal().count(STAYS_OPEN) == 1, "said more than once: %r" % terminal())
+            check(run.process.poll() is None, "the package did not wait for the reader's return")
+            run.process.send_signal(signal.SIGINT)
+            check(run.wait() == 0, "Ctrl+C did not end the program")
+    finally:
+        run.stop()
+        os.close(master)
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty: %s" % os.listdir(run.tmp))
+    check(STAYS_OPEN not in run.output(), "said where stderr is no terminal")
+
+
 def nobody_comes(home):
     print("== no browser ever comes: the next way, then the address on stderr and the desktop, exit 1")
     bin_dir = os.path.join(work, "silent-bin")
@@ -527,6 +569,7 @@ try:
         if home:
             second_start(driver, package, home)
             early_errors(driver, home)
+            browser_closed_on_a_terminal(driver, home)
             confined_start(home)
             nobody_comes(home)
         schedule_starts(driver, package)

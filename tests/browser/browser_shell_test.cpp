@@ -70,24 +70,30 @@ public:
     ServeEnd Serve(CourseServer& server, const std::function<bool()>& done) override
     {
         ++loops;
-        if (loops_.empty()) {
-            // Nobody comes: the rounds of a serving loop go by, a second each.
-            for (; idleRounds > 0; --idleRounds) {
-                now += 1000;
-                if (done())
-                    return ServeEnd::Done;
-            }
+        if (!loops_.empty()) {
+            const std::vector<Visit> visits = loops_.front();
+            loops_.pop_front();
+            Visiting(server, visits);
+        } else if (idleRounds == 0) {
             return ServeEnd::Idle;
         }
-        const std::vector<Visit> visits = loops_.front();
-        loops_.pop_front();
+        // Then the rounds of a serving loop go by, a second each, nobody asking.
+        for (; idleRounds > 0; --idleRounds) {
+            now += 1000;
+            if (done())
+                return ServeEnd::Done;
+        }
+        return done() ? ServeEnd::Done : ServeEnd::Idle;
+    }
+    void Visiting(CourseServer& server, const std::vector<Visit>& visits)
+    {
         for (const Visit& visit : visits) {
             std::string bytes = visit.method + " /" + kToken + "/" + visit.path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                                 std::to_string(kPort) + "\r\n";
             if (visit.method == "POST")
                 bytes += "Content-Length: 0\r\n";
             const http::ParseResult parsed = http::ParseRequest(bytes + "\r\n");
-            Response response = server.Handle(parsed.request, 0);
+            Response response = server.Handle(parsed.request, now);
             std::string body = response.body;
             if (response.file) {
                 char buffer[4096];
@@ -99,7 +105,6 @@ public:
             }
             answers.push_back(response.head + body);
         }
-        return done() ? ServeEnd::Done : ServeEnd::Idle;
     }
     std::unique_ptr<IPackageFolder> OpenPackageFolder(const ExtractFolder& folder) override
     {
@@ -119,9 +124,11 @@ public:
     }
     IDesktopServices& Desktop() override { return m_desktop; }
     void PrintError(const std::string& text) override { printed.push_back(text); }
+    bool StderrIsTerminal() override { return terminal; }
     std::int64_t NowMs() override { return now; }
 
     bool browserWorks = true;
+    bool terminal = false;
     std::int64_t now = 0;
     int idleRounds = 0;
     // The system's boxes, as on Windows.
@@ -256,6 +263,27 @@ TEST_F(BrowserShellTest, ABrowserThatNeverComesGetsTheNextWayThenTheReaderTheAdd
     EXPECT_GE(platform.now, kBrowserArrivalMs + kAddressWaitMs);
     EXPECT_LT(platform.now, kBrowserArrivalMs + kAddressWaitMs + 5000);
     EXPECT_TRUE(TempIsEmpty());
+}
+
+// After the reader's browser went away, a terminal hears once why the
+// command has not ended yet; a run without one hears nothing.
+TEST_F(BrowserShellTest, ABrowserClosedIsToldOnceOnATerminal)
+{
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        IniProfileStore(dir.file("config"), "Kestravale", "Ebook")
+            .WriteProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 1700000000);
+        platform.terminal = terminal;
+        platform.printed.clear();
+        platform.now = 0;
+        platform.loops_ = {{{"GET", ""}, {"GET", "PackageIndex2.html"}}};
+        platform.idleRounds = 60;
+        // The fake's single loop serves the visit, then a minute goes by.
+        EXPECT_EQ(Run(), 0);
+        const std::vector<std::string> said =
+            terminal ? std::vector<std::string>{std::string(kStaysOpen)} : std::vector<std::string>{};
+        EXPECT_EQ(platform.printed, said);
+    }
 }
 
 TEST_F(BrowserShellTest, AnErrorAfterTheBrowserOpenedIsAPageToo)

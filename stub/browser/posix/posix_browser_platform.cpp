@@ -367,6 +367,11 @@ void PosixBrowserPlatform::PrintError(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+bool PosixBrowserPlatform::StderrIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 std::int64_t PosixBrowserPlatform::NowMs()
 {
     timespec now {};

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <io.h>
 #include <vector>
 
 namespace kv {
@@ -240,6 +241,11 @@ std::unique_ptr<IMessenger> Win32BrowserPlatform::MessageBoxes(const std::string
     if (SessionEndWatcher::Ended())
         return nullptr;
     return std::make_unique<Win32Messenger>(caption, m_box);
+}
+
+bool Win32BrowserPlatform::StderrIsTerminal()
+{
+    return ::_isatty(::_fileno(stderr)) != 0;
 }
 
 void Win32BrowserPlatform::PrintError(const std::string& text)

@@ -77,6 +77,7 @@ public:
     std::unique_ptr<IMessenger> MessageBoxes(const std::string& caption) override;
     IDesktopServices& Desktop() override { return m_desktop; }
     void PrintError(const std::string& text) override;
+    bool StderrIsTerminal() override;
     std::int64_t NowMs() override { return WinsockListener::NowMs(); }
 
 private:
