@@ -74,7 +74,8 @@ bool BrowserShell::EnsureBrowser(bool sayWhenFailed)
 void BrowserShell::WatchBrowser()
 {
     const std::int64_t now = m_platform.NowMs();
-    if (m_serving && !m_stayingSaid && m_server.TokenSeen() && now - m_server.LastActivityMs() >= kBrowserClosedQuietMs) {
+    if (m_serving && !m_stayingSaid && m_server.TokenSeen() &&
+        now - m_server.LastActivityMs() >= kBrowserClosedQuietMs) {
         m_stayingSaid = true;
         if (m_platform.StderrIsTerminal())
             m_platform.PrintError(std::string(kStaysOpen));

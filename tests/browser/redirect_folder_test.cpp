@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RedirectPlacesTest,
     ::testing::Values(
         PlacesRow{"DownloadFolder", "/home/r", "/home/r/Downloads", {"/home/r/Downloads/", "/home/r/", "/tmp/"}},
-        PlacesRow{"DeeperDownloadFolder", "/home/r/", "/home/r/My Files/dl/", {"/home/r/My Files/dl/", "/home/r/", "/tmp/"}},
+        PlacesRow{"DeeperDownloadFolder", "/home/r/", "/home/r/My Files/dl/",
+                  {"/home/r/My Files/dl/", "/home/r/", "/tmp/"}},
         PlacesRow{"HiddenDownloadFolder", "/home/r", "/home/r/.cache/dl", {"/home/r/", "/tmp/"}},
         PlacesRow{"HiddenFurtherDown", "/home/r", "/home/r/dl/.x", {"/home/r/", "/tmp/"}},
         PlacesRow{"DotDotOut", "/home/r", "/home/r/../other", {"/home/r/", "/tmp/"}},
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DownloadFolderIn, ReadsTheDesktopsList)
 {
-    EXPECT_EQ(DownloadFolderIn("# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n",
+    EXPECT_EQ(DownloadFolderIn("# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                               "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n",
                                "/home/r"),
               "/home/r/Téléchargements");
     EXPECT_EQ(DownloadFolderIn("XDG_DOWNLOAD_DIR=\"/data/dl\"", "/home/r"), "/data/dl");

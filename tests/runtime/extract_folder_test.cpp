@@ -83,8 +83,9 @@ TEST(IsExtractFolderName, TheFourNamesOfASecondAndTheUnguessableOne)
     for (const char* name : {"Package1700000000", "Package1700000000x", "Package1700000000xxx",
                              "Package1700000000-0123456789abcdef"})
         EXPECT_TRUE(IsExtractFolderName(name)) << name;
-    for (const char* name : {"Package", "Package1700000000xxxx", "Package1700000000-0123", "Package1700000000-0123456789ABCDEF",
-                             "Package1700000000x-0123456789abcdef", "Package1700000000-0123456789abcdefx", "loftmere-abc"})
+    for (const char* name : {"Package", "Package1700000000xxxx", "Package1700000000-0123",
+                             "Package1700000000-0123456789ABCDEF", "Package1700000000x-0123456789abcdef",
+                             "Package1700000000-0123456789abcdefx", "loftmere-abc"})
         EXPECT_FALSE(IsExtractFolderName(name)) << name;
 }
 
