@@ -74,11 +74,12 @@ bool BrowserShell::EnsureBrowser(bool sayWhenFailed)
 void BrowserShell::WatchBrowser()
 {
     const std::int64_t now = m_platform.NowMs();
-    if (m_serving && !m_stayingSaid && m_server.TokenSeen() &&
-        now - m_server.LastActivityMs() >= kBrowserClosedQuietMs) {
+    if (m_serving && !m_stayingSaid && m_server.AllPagesClosed() && m_platform.StderrIsTerminal()) {
         m_stayingSaid = true;
-        if (m_platform.StderrIsTerminal())
-            m_platform.PrintError(std::string(kStaysOpen));
+        CourseServer::IdleLimits limits = m_server.Limits();
+        limits.closedMs = kStaysOpenMs;
+        m_server.SetIdleLimits(limits);
+        m_platform.PrintError(std::string(kStaysOpen));
     }
     if (!m_browserOpen || m_browserGaveUp || m_server.TokenSeen())
         return;

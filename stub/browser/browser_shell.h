@@ -88,13 +88,12 @@ inline constexpr std::string_view kOpenThePage =
     "No web browser came to the course. To read it, open this file in your web browser: %s";
 inline constexpr std::string_view kOpenTheAddressShown =
     "No web browser came to the course. To read it, open the address it printed in your web browser.";
-// A page pings every 20 s while it is open: this long without a request,
-// the reader's browser was closed (or left the course).
-inline constexpr std::int64_t kBrowserClosedQuietMs = 25'000;
-// Said once on a terminal then, so that a reader who quit a browser there
-// knows why the command has not ended.
+// Said once on a terminal when every page of the course said it was
+// closed, so that a reader who quit a browser there knows why the command
+// has not ended; the run then waits the minute it promises.
 inline constexpr std::string_view kStaysOpen =
     "The course stays open for a minute in case you come back; press Ctrl+C to close it now.";
+inline constexpr std::int64_t kStaysOpenMs = 60'000;
 // The extraction folder is not the private folder start-up made.
 inline constexpr std::string_view kCourseNotOpened = "The extracted course cannot be opened.";
 

@@ -120,8 +120,9 @@ public:
     void SetIdleLimit(std::int64_t ms) { m_limits = {ms, ms, ms}; }
     // Pages open in the browser as they last said.
     std::size_t OpenPages() const { return m_openPages.size(); }
-    // When the last request of this run came (or the idle clock started).
-    std::int64_t LastActivityMs() const { return m_lastActivityMs; }
+    const IdleLimits& Limits() const { return m_limits; }
+    // Every page the browser had open said it was closed, and none came since.
+    bool AllPagesClosed() const { return m_allClosedMs.has_value(); }
 
     // A request with the token came: the browser has the address.
     bool TokenSeen() const { return m_tokenSeen; }

@@ -461,14 +461,17 @@ def browser_closed_on_a_terminal(driver, home):
         if check(page is not None, "no redirect page"):
             driver.get("file://" + page)
             wait_page(driver, By.LINK_TEXT, "Part One")
+            # Read a while: a page left at once is taken for a move within the course.
+            time.sleep(5)
             check(STAYS_OPEN not in terminal(), "said while the course is open")
-            # The reader leaves the course: its pages ping no more.
+            # The reader leaves the course: its page says it is closed.
             driver.get("about:blank")
-            said = wait_for(lambda: STAYS_OPEN in terminal(), 45)
+            said = wait_for(lambda: STAYS_OPEN in terminal(), 20)
             check(said, "nothing said on the terminal: %r" % terminal())
-            time.sleep(2)
+            # Longer than a run without a terminal waits after its last page.
+            time.sleep(15)
             check(terminal().count(STAYS_OPEN) == 1, "said more than once: %r" % terminal())
-            check(run.process.poll() is None, "the package did not wait for the reader's return")
+            check(run.process.poll() is None, "the package did not wait the minute it said")
             run.process.send_signal(signal.SIGINT)
             check(run.wait() == 0, "Ctrl+C did not end the program")
     finally:

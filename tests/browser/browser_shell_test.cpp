@@ -35,6 +35,7 @@ const std::string kToken(64, 'c');
 struct Visit {
     std::string method;
     std::string path;
+    std::string body = {};
 };
 
 // A box the platform hands out, showing in the one recording.
@@ -82,6 +83,8 @@ public:
             now += 1000;
             if (done())
                 return ServeEnd::Done;
+            if (server.IsIdle(now))
+                return ServeEnd::Idle;
         }
         return done() ? ServeEnd::Done : ServeEnd::Idle;
     }
@@ -91,8 +94,8 @@ public:
             std::string bytes = visit.method + " /" + kToken + "/" + visit.path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                                 std::to_string(kPort) + "\r\n";
             if (visit.method == "POST")
-                bytes += "Content-Length: 0\r\n";
-            const http::ParseResult parsed = http::ParseRequest(bytes + "\r\n");
+                bytes += "Content-Length: " + std::to_string(visit.body.size()) + "\r\n";
+            const http::ParseResult parsed = http::ParseRequest(bytes + "\r\n" + visit.body);
             Response response = server.Handle(parsed.request, now);
             std::string body = response.body;
             if (response.file) {
@@ -265,8 +268,9 @@ TEST_F(BrowserShellTest, ABrowserThatNeverComesGetsTheNextWayThenTheReaderTheAdd
     EXPECT_TRUE(TempIsEmpty());
 }
 
-// After the reader's browser went away, a terminal hears once why the
-// command has not ended yet; a run without one hears nothing.
+// Once every page of the course said it was closed, a terminal hears once
+// why the command has not ended, and the run keeps the minute it promises;
+// without a terminal nothing is said and the run ends as the server's rule has it.
 TEST_F(BrowserShellTest, ABrowserClosedIsToldOnceOnATerminal)
 {
     for (const bool terminal : {true, false}) {
@@ -275,14 +279,21 @@ TEST_F(BrowserShellTest, ABrowserClosedIsToldOnceOnATerminal)
             .WriteProfileInt("LU", "Terms" + std::to_string(kTestPackageId), 1700000000);
         platform.terminal = terminal;
         platform.printed.clear();
-        platform.now = 0;
-        platform.loops_ = {{{"GET", ""}, {"GET", "PackageIndex2.html"}}};
-        platform.idleRounds = 60;
-        // The fake's single loop serves the visit, then a minute goes by.
+        platform.now = 100'000;
+        platform.loops_ = {{{"GET", ""}, {"GET", "PackageIndex2.html"}, {"POST", "-/here", "page1"},
+                            {"POST", "-/gone", "page1"}}};
+        platform.idleRounds = 200;
         EXPECT_EQ(Run(), 0);
         const std::vector<std::string> said =
             terminal ? std::vector<std::string>{std::string(kStaysOpen)} : std::vector<std::string>{};
         EXPECT_EQ(platform.printed, said);
+        const std::int64_t waited = platform.now - 100'000;
+        if (terminal) {
+            EXPECT_GE(waited, kStaysOpenMs);
+            EXPECT_LT(waited, kStaysOpenMs + 3000);
+        } else {
+            EXPECT_LT(waited, kStaysOpenMs);
+        }
     }
 }
 
