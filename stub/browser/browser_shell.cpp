@@ -6,6 +6,8 @@
 
 #include "common/file_io.h"
 
+#include <algorithm>
+
 
 namespace kv {
 
@@ -154,9 +156,14 @@ void BrowserShell::ShowError(const std::string& text)
     // Like a message box: the run goes on once the reader has read it, or
     // once it is clear that no browser will come to read it.
     m_server.ShowError(m_title, text);
+    // A page with only OK on it: a reader without JavaScript who left it is
+    // not waited for as long as one who reads a course.
+    const CourseServer::IdleLimits limits = m_server.Limits();
+    m_server.SetIdleLimits({limits.firstVisitMs, limits.closedMs, std::min(limits.silenceMs, kErrorSilenceMs)});
     m_quietNoBrowser = true;
     Serve([this] { return m_server.ErrorAcknowledged() || (m_browserGaveUp && !m_server.TokenSeen()); });
     m_quietNoBrowser = false;
+    m_server.SetIdleLimits(limits);
 }
 
 bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)

@@ -88,6 +88,8 @@ inline constexpr std::string_view kOpenThePage =
     "No web browser came to the course. To read it, open this file in your web browser: %s";
 inline constexpr std::string_view kOpenTheAddressShown =
     "No web browser came to the course. To read it, open the address it printed in your web browser.";
+// How long an error page waits in silence for its OK.
+inline constexpr std::int64_t kErrorSilenceMs = 120'000;
 // Said once on a terminal when every page of the course said it was
 // closed, so that a reader who quit a browser there knows why the command
 // has not ended; the run then waits the minute it promises.

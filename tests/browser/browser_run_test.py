@@ -108,6 +108,10 @@ def fake_desktop():
     os.makedirs(bin_dir)
     write(os.path.join(bin_dir, "xdg-open"),
           "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$KV_XDG_RECORD\"\n", 0o755)
+    # Should the test's own browser be slow to come, the package's next ways
+    # find these first and no browser of this machine starts.
+    for name in ["x-www-browser", "sensible-browser", "firefox", "chromium"]:
+        write(os.path.join(bin_dir, name), "#!/bin/sh\nexit 1\n", 0o755)
     return bin_dir
 
 
@@ -126,6 +130,7 @@ class Run:
                    PATH=path or BIN + ":" + os.environ.get("PATH", ""))
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
+        env.pop("BROWSER", None)
         if tmpdir is not None:
             env["TMPDIR"] = tmpdir
         command = wrap + [package] if wrap else [package]

@@ -107,6 +107,9 @@ echo "== browser mode with a stand-in browser"
   [ "$rc" -eq 1 ] || die "exit code $rc for a damaged brand table"
   grep -q 'Branding check failure (software corrupted)' "$work/damaged.err" ||
     die "no brand message: $(cat "$work/damaged.err")"
+  # The reader's browser showed it too, and OK ended the run.
+  grep -q 'Branding check failure (software corrupted)' "$root/home/reader/first.html" ||
+    die "the browser did not show the brand message: $(cat "$root/home/reader/browser.log")"
   temp_empty || die "left in TMPDIR: $(ls -A "$root/home/reader/tmp")"
 }
 echo "PASS"

@@ -2,8 +2,9 @@
 # A reader's browser for a root without one: bash and its /dev/tcp only.
 # Started like the desktop's opener with the redirect page (a path or a
 # file:// address), it follows the page to the course, answers Yes to the
-# disclaimer, keeps the contents page in $HOME/contents.html and closes the
-# course, writing what it did to $HOME/browser.log. It returns at once, as
+# disclaimer (or OK to an error), keeps the contents page in
+# $HOME/contents.html and closes the course, writing what it did to
+# $HOME/browser.log. It returns at once, as
 # an opener does, and does its work in the background.
 page="${1#file://}"
 log="$HOME/browser.log"
@@ -27,6 +28,12 @@ browse() {
   base="${base%/*}/"
   request GET "$port" "$base" > "$HOME/first.html"
   echo "first page: $(head -n 1 "$HOME/first.html")" >> "$log"
+  # An error before the course: the reader reads it and presses OK.
+  if grep -q -- '-/ok' "$HOME/first.html"; then
+    request POST "$port" "${base}-/ok" > "$HOME/ok.html"
+    echo "error read: $(head -n 1 "$HOME/ok.html")" >> "$log"
+    return
+  fi
   request POST "$port" "${base}-/accept" > "$HOME/accept.html"
   echo "accepted: $(head -n 1 "$HOME/accept.html")" >> "$log"
   sleep 1
