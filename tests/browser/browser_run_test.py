@@ -404,10 +404,14 @@ CONFINED_BROWSER = r"""#!/bin/sh
 PATH=/usr/bin:/bin
 sandbox=""
 [ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
-bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --ro-bind "$HOME" "$HOME" --setenv HOME /tmp/snap-home --setenv TMPDIR /tmp \
-  --unsetenv XDG_CONFIG_HOME chromium --headless --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage $sandbox \
-  --user-data-dir=/tmp/profile --virtual-time-budget=10000 --dump-dom "file://$1" > "$KV_DOM.part" 2>"$KV_DOM.err"
+# A loaded machine may leave a headless start with nothing: one more try.
+for try in 1 2; do
+  bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --ro-bind "$HOME" "$HOME" --setenv HOME /tmp/snap-home \
+    --setenv TMPDIR /tmp --unsetenv XDG_CONFIG_HOME chromium --headless --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage $sandbox \
+    --user-data-dir=/tmp/profile --virtual-time-budget=10000 --dump-dom "file://$1" > "$KV_DOM.part" 2>>"$KV_DOM.err"
+  [ -s "$KV_DOM.part" ] && break
+done
 mv "$KV_DOM.part" "$KV_DOM"
 """
 
@@ -433,8 +437,10 @@ def confined_start(home):
     run = Run(package, "confined", home=home, path=bin_dir)
     try:
         shown = wait_for(lambda: os.path.exists(dom) and open(dom).read(), 60)
-        check(shown and "Part One" in shown and "kv-course-bar" in shown,
-              "the confined browser did not show the course: %s %s" % (shown, run.output()))
+        if not check(shown and "Part One" in shown and "kv-course-bar" in shown,
+                     "the confined browser did not show the course: %s %s" % (shown, run.output())):
+            with open(dom + ".err", errors="replace") as f:
+                print("".join(line for line in f if "dbus" not in line)[-3000:], file=sys.stderr)
         run.process.send_signal(signal.SIGTERM)
         check(run.wait() == 0, "SIGTERM did not end the program")
     finally:
