@@ -19,4 +19,12 @@ inline constexpr std::chrono::milliseconds kStartWatch{1000};
 bool StartDetachedProgram(const std::string& path, const std::string& argument,
                           std::chrono::milliseconds watch = kStartWatch);
 
+// How the watch learns of the program's end, waking at the end itself: a
+// process descriptor where the kernel has them (Linux 5.3 on; without, it
+// falls back to the other way), or a wait for SIGCHLD (older kernels).
+enum class EndWait { ProcessDescriptor, ChildSignal };
+
+bool StartDetachedProgram(const std::string& path, const std::string& argument, std::chrono::milliseconds watch,
+                          EndWait endWait);
+
 } // namespace kv
