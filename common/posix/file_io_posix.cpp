@@ -358,8 +358,8 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
     for (const auto& piece : pieces)
         ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
                                  : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
-    ok = ok && ::fsync(fd.get()) == 0;
-    // The final mode, flushed with it (only metadata is left to write).
+    // The final mode once the bytes are all there, then one flush for both:
+    // a second one for the mode alone would cost another journal commit.
     ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
