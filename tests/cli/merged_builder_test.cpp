@@ -53,6 +53,30 @@ TEST(MergedBuilder, StubsLieOnPageBoundariesWithTheirTablesRecorded)
         ExpectStubOnAPage(builder, windows);
 }
 
+// What a package adds to the files it holds is its stub: the launcher and
+// the window program (Linux), the launcher alone (Windows). These guard
+// what the link-time optimisation and the dropped sections won; the static
+// C library alone keeps the Linux launcher above 0.9 MB.
+constexpr std::uint32_t kMaxLinuxStub = 1'450'000;
+constexpr std::uint32_t kMaxWindowsStub = 600'000;
+
+TEST(MergedBuilder, PackageOverheadStaysWithinItsGuard)
+{
+    const std::string builder = ReadFileBytes(KV_COURSEWRIGHT_CLI);
+    const auto tableAt = FindMarkerPair(Bytes(builder), CompilerTableMarker(), compiler::kMarkerDistance);
+    ASSERT_TRUE(tableAt.has_value());
+    const CompilerTable linuxStub =
+        ReadCompilerTable(Bytes(builder).subspan(*tableAt + compiler::kDataOffset, compiler::kDataSize));
+    EXPECT_LE(linuxStub.stubLength, kMaxLinuxStub);
+    const auto windowsAt = FindMarkerPair(Bytes(builder), WindowsStubTableMarker(), winstub::kMarkerDistance);
+    ASSERT_TRUE(windowsAt.has_value());
+    const CompilerTable windows =
+        ReadWindowsStubTable(Bytes(builder).subspan(*windowsAt + winstub::kDataOffset, winstub::kDataSize));
+    if (windows.merged) {
+        EXPECT_LE(windows.stubLength, kMaxWindowsStub);
+    }
+}
+
 #endif
 
 } // namespace
