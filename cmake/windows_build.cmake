@@ -100,12 +100,14 @@ kv_package_code(kv_browser_win32)
 enable_language(RC)
 add_executable(loftmere-launcher
   ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher_main.cpp
+  ${PROJECT_SOURCE_DIR}/stub/launcher/package_options.cpp
   ${PROJECT_SOURCE_DIR}/stub/launcher/stub_tables.cpp
   ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher.rc
 )
 target_include_directories(loftmere-launcher PRIVATE ${PROJECT_SOURCE_DIR})
 set_source_files_properties(${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher.rc PROPERTIES
                             OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/stub/resources/loftmere.ico;${PROJECT_SOURCE_DIR}/common/version_slots.h")
+target_compile_definitions(loftmere-launcher PRIVATE KV_VERSION="${PROJECT_VERSION}")
 target_link_libraries(loftmere-launcher PRIVATE kv_browser_win32)
 # No link time in the PE header: the builders that carry it build the same
 # bytes from the same sources.
