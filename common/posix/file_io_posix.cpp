@@ -359,9 +359,11 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
     for (const auto& piece : pieces)
         ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
                                  : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
-    // The final mode once the bytes are all there, then one flush for both:
-    // a second one for the mode alone would cost another journal commit.
-    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 && ::fsync(fd.get()) == 0;
+    ok = ok && ::fsync(fd.get()) == 0;
+    // The final mode once the bytes are flushed; the folder's flush after
+    // the rename commits it with the rename (a journal commit of its own for
+    // the mode alone cost as long again as the bytes of a small package).
+    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
     if (!ok) {
