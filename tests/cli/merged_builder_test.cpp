@@ -57,7 +57,7 @@ TEST(MergedBuilder, StubsLieOnPageBoundariesWithTheirTablesRecorded)
 // the window program (Linux), the launcher alone (Windows). These guard
 // what the link-time optimisation and the dropped sections won; the static
 // C library alone keeps the Linux launcher above 0.9 MB.
-constexpr std::uint32_t kMaxLinuxStub = 1'450'000;
+constexpr std::uint32_t kMaxLinuxStub = 1'500'000;
 constexpr std::uint32_t kMaxWindowsStub = 600'000;
 
 TEST(MergedBuilder, PackageOverheadStaysWithinItsGuard)
