@@ -230,7 +230,7 @@ TEST_P(StubFromOwnFile, ChecksTheTableAgainstTheFile)
 
 CompilerTable At(std::size_t offset, std::size_t length)
 {
-    return {true, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), std::nullopt};
+    return {true, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"NotMergedEvenWithOffsetAndLength",
                  [](std::size_t b, std::size_t s) { return CompilerTable{false, static_cast<std::uint32_t>(b - s),
-                                                                         static_cast<std::uint32_t>(s), std::nullopt}; },
+                                                                         static_cast<std::uint32_t>(s)}; },
                  false, "Loader has not been merged with stub"},
         FileCase{"OwnPathUnknown", [](std::size_t b, std::size_t s) { return At(b - s, s); }, true,
                  "Windows Error - cannot determine file path \n\nHelp path is: /proc/self/exe"},

@@ -789,7 +789,7 @@ TEST_P(BuildQuiet, SilencesOnlyProgressAndSuccess)
     BuildEnvironment environment{messenger, clock, stdOut, &stdErr, work.path().string()};
     const auto size = static_cast<std::uint32_t>(fs::file_size(stubFile));
     const int exitCode = RunBuildCommand(options, environment, [&](CBuilderCore& core) {
-        return core.TakeStubImage(CompilerTable{true, 0, size, std::nullopt}, stubFile);
+        return core.TakeStubImage(CompilerTable{true, 0, size}, stubFile);
     });
 
     EXPECT_EQ(exitCode, c.refused ? 1 : 0);

@@ -37,12 +37,12 @@ inline BuildRun RunBuild(const BuildOptions& options, const std::string& stubFil
     const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(stubFile));
     BuildRun run;
     run.exitCode = RunBuildCommand(options, environment, [&](CBuilderCore& core) {
-        if (!core.TakeStubImage(CompilerTable{true, 0, size, std::nullopt}, stubFile))
+        if (!core.TakeStubImage(CompilerTable{true, 0, size}, stubFile))
             return false;
         if (windowsStubFile.empty() || PlatformOf(options) != PackagePlatform::Windows)
             return true;
         const auto windowsSize = static_cast<std::uint32_t>(std::filesystem::file_size(windowsStubFile));
-        return core.TakeWindowsStubImage(CompilerTable{true, 0, windowsSize, std::nullopt}, windowsStubFile);
+        return core.TakeWindowsStubImage(CompilerTable{true, 0, windowsSize}, windowsStubFile);
     });
     run.out = out.str();
     run.err = err.str();

@@ -73,7 +73,7 @@ inline std::string FakeMergedBuilder(const std::string& stub, std::size_t* table
 // The table a merged builder of that size carries for a stub of that size.
 inline CompilerTable MergedTable(std::size_t builderSize, std::size_t stubSize)
 {
-    return {true, static_cast<std::uint32_t>(builderSize - stubSize), static_cast<std::uint32_t>(stubSize), std::nullopt};
+    return {true, static_cast<std::uint32_t>(builderSize - stubSize), static_cast<std::uint32_t>(stubSize)};
 }
 
 // The fake merged builder written to a file, and the tables it holds

@@ -40,7 +40,7 @@ struct CompilerTable {
     bool merged = false;
     std::uint32_t stubOffset = 0; // 0 when not merged
     std::uint32_t stubLength = 0; // 0 when not merged
-    std::optional<StubTablePlaces> places; // unset: not recorded, found by scanning
+    std::optional<StubTablePlaces> places = std::nullopt; // unset: not recorded, found by scanning
 };
 
 // Reads the 1000-byte data area. Always succeeds.
