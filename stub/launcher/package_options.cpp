@@ -27,8 +27,10 @@ constexpr int kUsageExitCode = 2;
 // The contents page is read this far for the author's site line, which the
 // builder writes near its top.
 constexpr std::size_t kSiteSearchBytes = 256 * 1024;
-// How the builder's site line leads into the author's link.
-constexpr std::string_view kSiteLinkLead = "From&nbsp;&nbsp;<A href=\"";
+// How the builder's site line leads into the author's link, in the classic
+// and the modern layout.
+constexpr std::array<std::string_view, 2> kSiteLinkLeads{"From&nbsp;&nbsp;<A href=\"",
+                                                         "<p class=\"site\" dir=\"auto\">From <a href=\""};
 
 std::string FormatWith(std::string_view format, std::string_view text)
 {
@@ -155,38 +157,51 @@ std::map<std::string, std::size_t> LastOfEachName(const std::vector<PackageEntry
     return last;
 }
 
-// The author's link from the contents page's site line; "" when it has none.
-std::string AuthorsSite(const PackageSelf& self, const std::vector<PackageEntry>& entries)
+// What --info reads in the contents page: the author's link from its site
+// line ("" when it has none) and its layout.
+struct ContentsFacts {
+    std::string site;
+    std::string_view layout = "classic";
+};
+
+ContentsFacts ReadContentsFacts(const PackageSelf& self, const std::vector<PackageEntry>& entries)
 {
+    ContentsFacts facts;
     const auto last = LastOfEachName(entries);
     const auto contents = last.find(std::string(kContentsPageName));
     if (contents == last.end())
-        return {};
+        return facts;
     const PackageEntry& entry = entries[contents->second];
     std::string page(std::min<std::size_t>(entry.size, kSiteSearchBytes), '\0');
     if (!ReadAllBytesAt(self.file, entry.offset,
                         {reinterpret_cast<unsigned char*>(page.data()), page.size()}))
-        return {};
-    const std::size_t lead = page.find(kSiteLinkLead);
-    if (lead == std::string::npos)
-        return {};
-    const std::size_t start = lead + kSiteLinkLead.size();
-    const std::size_t end = page.find('"', start);
-    if (end == std::string::npos)
-        return {};
-    std::string_view marked(page.data() + start, end - start);
-    // The viewer's marker comes off: the reader's browser gets the plain
-    // address, with the page's "&amp;" as "&".
-    std::string link;
-    if (marked.starts_with(kHttpsLinkMarker)) {
-        link = "https://";
-        marked.remove_prefix(kHttpsLinkMarker.size());
-    } else if (marked.starts_with(kHttpLinkMarker)) {
-        link = "http://";
-        marked.remove_prefix(kHttpLinkMarker.size());
+        return facts;
+    if (page.find(kModernLayoutMarker) != std::string::npos)
+        facts.layout = "modern";
+    for (const std::string_view lead : kSiteLinkLeads) {
+        const std::size_t at = page.find(lead);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t start = at + lead.size();
+        const std::size_t end = page.find('"', start);
+        if (end == std::string::npos)
+            break;
+        std::string_view marked(page.data() + start, end - start);
+        // The viewer's marker comes off: the reader's browser gets the plain
+        // address, with the page's "&amp;" as "&".
+        std::string link;
+        if (marked.starts_with(kHttpsLinkMarker)) {
+            link = "https://";
+            marked.remove_prefix(kHttpsLinkMarker.size());
+        } else if (marked.starts_with(kHttpLinkMarker)) {
+            link = "http://";
+            marked.remove_prefix(kHttpLinkMarker.size());
+        }
+        link += ReplaceAll(marked, "&amp;", "&");
+        facts.site = Printable(link);
+        break;
     }
-    link += ReplaceAll(marked, "&amp;", "&");
-    return Printable(link);
+    return facts;
 }
 
 std::string Help(const PackageSelf& self)
@@ -199,7 +214,7 @@ std::string Help(const PackageSelf& self)
            "  --help          show this text\n"
            "  --version       show the viewer's version and when this package was built\n"
            "  --info          show the course's title, author's site, parts, days between\n"
-           "                  parts and the package's system\n"
+           "                  parts, layout and the package's system\n"
            "  --list          list the stored files and their sizes in bytes\n"
            "  --check         check the package; exit code 0 when it is sound, else 1\n"
            "  --extract DIR   write the stored files, unchanged, into DIR (a new or empty\n"
@@ -225,16 +240,17 @@ OptionAnswer Info(const PackageSelf& self, const Verdict& verdict)
     const auto& entries = verdict.package.entries;
     const std::size_t parts = static_cast<std::size_t>(
         std::count_if(entries.begin(), entries.end(), [](const PackageEntry& e) { return IsCoursePart(e.name); }));
-    const std::string site = AuthorsSite(self, entries);
+    const ContentsFacts facts = ReadContentsFacts(self, entries);
     const std::string title = verdict.brand.status == BrandStatus::Filled && !verdict.brand.title.empty()
                                   ? verdict.brand.title
                                   : std::string(kDefaultTitle);
     std::string out;
     out += "Title:              " + Printable(title) + "\n";
-    out += "Author's site:      " + (site.empty() ? std::string("none") : site) + "\n";
+    out += "Author's site:      " + (facts.site.empty() ? std::string("none") : facts.site) + "\n";
     out += "Parts:              " + std::to_string(parts) + "\n";
     out += "Days between parts: " + std::to_string(verdict.package.days) +
            (verdict.package.days == 0 ? " (every part from the first day)" : "") + "\n";
+    out += "Layout:             " + std::string(facts.layout) + "\n";
     out += "Platform:           " + std::string(self.platform) + "\n";
     out += "Built:              " + UtcTime(ReadHeaderWord(PackageTableData(self.tables), pkg::kPackageIdWord)) + "\n";
     return OptionAnswer{std::move(out), {}, 0};

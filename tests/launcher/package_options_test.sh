@@ -39,7 +39,7 @@ rm -rf "$HOME"/* "$HOME"/.[!.]* 2>/dev/null || true
 rows=(
   "help|0|^Usage: .*\[OPTION\].*--extract DIR|-|--help"
   "version|0|^Loftmere [0-9]+\.[0-9]+\.[0-9]+ Package built $built [0-9:]{8} UTC|-|--version"
-  "info|0|^Title: +$title Author's site: +https://bake\.example/start\?a=1&b=2 Parts: +6 Days between parts: +3 Platform: +@PLATFORM@ Built: +$built|-|--info"
+  "info|0|^Title: +$title Author's site: +https://bake\.example/start\?a=1&b=2 Parts: +6 Days between parts: +3 Layout: +@LAYOUT@ Platform: +@PLATFORM@ Built: +$built|-|--info"
   "list|0|^ +size +name .* +9 +PackageIndex3\.html .*PackageIndex2\.html .*$stored files, [0-9]+ bytes|-|--list"
   "check|0|^The package is sound: $stored stored files|-|--check"
   "extract|0|-|-|--extract @OUT@"
@@ -56,6 +56,7 @@ run_rows() {
   for row in "${rows[@]}"; do
     IFS='|' read -r name code out_re err_re args <<<"$row"
     out_re="${out_re//@PLATFORM@/$platform}"
+    out_re="${out_re//@LAYOUT@/$layout}"
     local folder_arg="$work/out-$platform" full_arg="$work/expected"
     if [ "$platform" = Windows ]; then
       folder_arg="$(to_windows "$folder_arg")"
@@ -79,7 +80,7 @@ run_rows() {
     [ -z "$(ls -A "$temp_folder")" ] || fail "$platform $name: left in $temp_folder: $(ls -A "$temp_folder")"
     echo "ok: $platform $name"
   done
-  diff -r "$work/expected" "$work/out-$platform" >/dev/null ||
+  diff -r "$expected" "$work/out-$platform" >/dev/null ||
     fail "$platform extract: the files differ from coursewright-cli extract's"
 }
 
@@ -91,17 +92,22 @@ no_record() {
   fi
 }
 
-echo "== a Linux package"
+echo "== a Linux package (classic layout)"
 temp_folder="$TMPDIR"
+layout=classic
+expected="$work/expected"
 run_rows Linux "$work/course.run"
 
 if [ -n "$wine" ]; then
-  echo "== a Windows package under wine64"
+  echo "== a Windows package (modern layout) under wine64"
+  layout=modern
   wineserver="$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)"
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   "$cli" build "$work/course" --name "$title" --site-name "The Bakery" \
-    --site-link "https://bake.example/start?a=1&b=2" --days 3 --quiet --platform windows \
+    --site-link "https://bake.example/start?a=1&b=2" --days 3 --quiet --platform windows --layout modern \
     -o "$work/course.exe" >/dev/null || fail "the Windows build failed"
+  expected="$work/expected-windows"
+  "$cli" extract "$work/course.exe" "$expected" >/dev/null || fail "coursewright-cli extract of the Windows package failed"
   built="$(date -u -d "@$(stat -c %Y "$work/course.exe")" '+%Y-%m-%d')"
   rows[1]="version|0|^Loftmere [0-9]+\.[0-9]+\.[0-9]+ Package built $built [0-9:]{8} UTC|-|--version"
   # Wine keeps files of its own in TMPDIR: the package's temporary folder
