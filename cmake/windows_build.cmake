@@ -24,6 +24,7 @@ add_library(kv_runtime STATIC ${KV_WINDOWS_RUNTIME_SOURCES})
 target_include_directories(kv_runtime PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_runtime PUBLIC kv_common advapi32 bcrypt)
 kv_strict_warnings(kv_runtime)
+kv_package_code(kv_runtime)
 
 # Markdown (cmark) and the folder scan (POSIX directory calls) stay out,
 # and so do the index pages: their tests expect names to be exact, which
@@ -53,6 +54,7 @@ add_library(kv_win32_platform STATIC
 target_include_directories(kv_win32_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_win32_platform PUBLIC kv_common advapi32 user32)
 kv_strict_warnings(kv_win32_platform)
+kv_package_code(kv_win32_platform)
 
 # Browser mode's request logic (no POSIX call in it). Its shell is not
 # here yet.
@@ -69,6 +71,7 @@ add_library(kv_browser_core STATIC
 target_include_directories(kv_browser_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_browser_core PUBLIC kv_common)
 kv_strict_warnings(kv_browser_core)
+kv_package_code(kv_browser_core)
 
 # Browser mode on Windows: the shell over the core, and the Windows layer
 # (the Winsock loopback server, the token from BCryptGenRandom, the
@@ -87,6 +90,7 @@ target_include_directories(kv_browser_win32 PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kv_browser_win32 PUBLIC kv_browser_core kv_runtime kv_win32_platform kv_common ws2_32 bcrypt
   shell32 ole32 advapi32 user32)
 kv_strict_warnings(kv_browser_win32)
+kv_package_code(kv_browser_win32)
 
 # The Windows package's first program, the stub the Linux build's builders
 # carry: the package's embedded tables (each marker exactly twice in it)
@@ -96,17 +100,20 @@ kv_strict_warnings(kv_browser_win32)
 enable_language(RC)
 add_executable(loftmere-launcher
   ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher_main.cpp
+  ${PROJECT_SOURCE_DIR}/stub/launcher/package_options.cpp
   ${PROJECT_SOURCE_DIR}/stub/launcher/stub_tables.cpp
   ${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher.rc
 )
 target_include_directories(loftmere-launcher PRIVATE ${PROJECT_SOURCE_DIR})
 set_source_files_properties(${PROJECT_SOURCE_DIR}/stub/launcher/win32/launcher.rc PROPERTIES
                             OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/stub/resources/loftmere.ico;${PROJECT_SOURCE_DIR}/common/version_slots.h")
+target_compile_definitions(loftmere-launcher PRIVATE KV_VERSION="${PROJECT_VERSION}")
 target_link_libraries(loftmere-launcher PRIVATE kv_browser_win32)
 # No link time in the PE header: the builders that carry it build the same
 # bytes from the same sources.
 target_link_options(loftmere-launcher PRIVATE -mwindows -Wl,--gc-sections -Wl,--no-insert-timestamp)
 kv_strict_warnings(loftmere-launcher)
+kv_package_program(loftmere-launcher)
 
 if(NOT KV_BUILD_TESTS)
   return()

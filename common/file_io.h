@@ -148,4 +148,19 @@ bool FileExists(const std::string& path);
 // holds exactly bytes. Reads at most bytes.size() of it; reports nothing.
 bool FileHoldsBytes(const std::string& path, std::string_view bytes);
 
+// Creates or truncates the file at path for writing (mode before the umask;
+// with noFollow a link in the last component is refused). The descriptor,
+// for WriteAllBytes, CopyFileBytes and CloseDescriptor; -1 on failure.
+int CreateFileForWriting(const std::string& path, const WriteOptions& options);
+
+// What stands at path, a link not followed.
+enum class FolderState { Absent, Empty, NotEmpty, NotAFolder };
+FolderState GetFolderState(const std::string& path);
+
+// One folder (its parent must exist), and the removal of an empty folder
+// or of a file; false when the system refuses. Reports nothing.
+bool MakeFolder(const std::string& path);
+bool RemoveEmptyFolder(const std::string& path);
+bool RemoveFile(const std::string& path);
+
 } // namespace kv

@@ -28,6 +28,10 @@ inline constexpr std::string_view kAffiliateTag = "AAAA";
 // marker removed, to the reader's own browser.
 inline constexpr std::string_view kHttpLinkMarker = "http://linkzxfrwpkf.";
 inline constexpr std::string_view kHttpsLinkMarker = "https://linkzxfrwpkf.";
+
+// Every page of the modern layout says so in its head; a contents page
+// without it is of the classic layout.
+inline constexpr std::string_view kModernLayoutMarker = "<meta name=\"generator\" content=\"Coursewright modern\">";
 inline constexpr std::string_view kHttpScheme = "http://";
 inline constexpr std::string_view kHttpsScheme = "https://";
 

@@ -18,5 +18,8 @@ inline constexpr std::string_view kTooManyProductsTags =
     "Package data is corrupted - too many REPLACEPRODUCTS tags in PackageIndex2.html";
 inline constexpr std::string_view kContentsPageMissing = "PackageIndex2.html is missing from package";
 inline constexpr std::string_view kNoReplaceProductsTag = "Cannot find REPLACEPRODUCTS tag in PackageIndex2.html page";
+// Writing a package's stored files out (the builder's extract, a package's --extract).
+inline constexpr std::string_view kExtractFolderNotEmpty = "The folder %s exists and is not empty";
+inline constexpr std::string_view kCannotCreateFolder = "Unable to create the folder %s";
 
 } // namespace kv

@@ -79,10 +79,10 @@ for mb in $sizes; do
   done
   read -r om omin omax < <(printf "%s\n" "${ours[@]}" | stats)
   read -r bm bmin bmax < <(printf "%s\n" "${bases[@]}" | stats)
-  target=1.2; [ "$mb" -lt 1024 ] || target=1.5
+  target=1.2; [ "$mb" -lt 1024 ] || target=1.15
   printf "%-8s %-34s %-34s %-7s %s\n" "$(human_size "$bytes")" "$om ($omin-$omax)" "$bm ($bmin-$bmax)" \
     "$(awk -v a="$om" -v b="$bm" "BEGIN {printf \"%.2f\", a / b}")" "<= $target"
   rm -rf "$course" "$package" "$contents"
 done
-echo "runs per size: $runs; targets: <= 1.2 x the bare view at 22 MB, <= 1.5 x at 1 GB"
+echo "runs per size: $runs; targets: <= 1.2 x the bare view at 22 MB, <= 1.15 x at 1 GB"
 ' bench "$here" "$build"

@@ -5,6 +5,8 @@
 // builder's own settings, never in a course folder's settings file, whose
 // format earlier versions read.
 
+#include "common/package_contract.h"
+
 #include <optional>
 #include <string_view>
 
@@ -22,8 +24,9 @@ inline constexpr std::string_view kModernLayoutName = "modern";
 inline constexpr std::string_view kLayoutSection = "LU";
 inline constexpr std::string_view kLayoutKey = "PageLayout";
 
-// Every modern page says so in its head; inspect reads it in the contents page.
-inline constexpr std::string_view kModernLayoutMarker = "<meta name=\"generator\" content=\"Coursewright modern\">";
+// Every modern page says so in its head (kModernLayoutMarker, common/
+// package_contract.h); inspect and a package's --info read it in the
+// contents page.
 
 // The author's own style sheet, linked from every page the builder makes
 // when the course folder holds it.

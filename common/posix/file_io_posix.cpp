@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <limits>
@@ -359,8 +360,10 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
         ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
                                  : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
     ok = ok && ::fsync(fd.get()) == 0;
-    // The final mode, flushed with it (only metadata is left to write).
-    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 && ::fsync(fd.get()) == 0;
+    // The final mode once the bytes are flushed; the folder's flush after
+    // the rename commits it with the rename (a journal commit of its own for
+    // the mode alone cost as long again as the bytes of a small package).
+    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -395,6 +398,55 @@ bool FileHoldsBytes(const std::string& path, std::string_view bytes)
         done += step;
     }
     return true;
+}
+
+int CreateFileForWriting(const std::string& path, const WriteOptions& options)
+{
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    if (options.noFollow)
+        flags |= O_NOFOLLOW;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, options.mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+FolderState GetFolderState(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? FolderState::Absent : FolderState::NotAFolder;
+    if (!S_ISDIR(st.st_mode))
+        return FolderState::NotAFolder;
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        return FolderState::NotAFolder;
+    FolderState state = FolderState::Empty;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            state = FolderState::NotEmpty;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return state;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path)
+{
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
 }
 
 } // namespace kv

@@ -303,4 +303,58 @@ bool FileHoldsBytes(const std::string& path, std::string_view bytes)
     return held && held->size() == bytes.size() && std::memcmp(held->data(), bytes.data(), bytes.size()) == 0;
 }
 
+int CreateFileForWriting(const std::string& path, const WriteOptions& options)
+{
+    if (options.noFollow && IsReparsePoint(path))
+        return -1;
+    return DescriptorOf(OpenWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS), _O_WRONLY);
+}
+
+FolderState GetFolderState(const std::string& path)
+{
+    const auto wide = WideFromNarrow(path);
+    if (!wide || wide->empty())
+        return FolderState::NotAFolder;
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderState::Absent
+                                                                             : FolderState::NotAFolder;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return FolderState::NotAFolder;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((*wide + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return FolderState::Empty;
+    FolderState state = FolderState::Empty;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            state = FolderState::NotEmpty;
+            break;
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return state;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    const auto wide = WideFromNarrow(path);
+    return wide && !wide->empty() && ::CreateDirectoryW(wide->c_str(), nullptr) != 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path)
+{
+    const auto wide = WideFromNarrow(path);
+    return wide && !wide->empty() && ::RemoveDirectoryW(wide->c_str()) != 0;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    const auto wide = WideFromNarrow(path);
+    return wide && !wide->empty() && ::DeleteFileW(wide->c_str()) != 0;
+}
+
 } // namespace kv

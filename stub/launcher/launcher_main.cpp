@@ -8,6 +8,7 @@
 #include "stub/runtime/handover.h"
 #include "stub/runtime/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
+#include "stub/launcher/package_options.h"
 #include "stub/launcher/stub_tables.h"
 #include "stub/launcher/window_program.h"
 
@@ -93,9 +94,12 @@ std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables&
 
 } // namespace
 
-int ProgramMain()
+int ProgramMain(int argc, char** argv)
 {
     StubTables tables = ReadStubTables();
+    if (const std::optional<int> answered =
+            AnswerCommandLineOption(argc, argv, tables, std::string(kOwnExecutableLink), "Linux"))
+        return *answered;
     const ViewerTable viewerTable = ReadOwnViewerTable();
     const ViewChoice choice = ParseViewChoice(std::getenv(kViewVariable));
     const LaunchPlan plan = PlanLaunch(choice, viewerTable.joined, HasDisplay());
@@ -124,7 +128,7 @@ int ProgramMain()
 
 } // namespace kv
 
-int main()
+int main(int argc, char** argv)
 {
-    return kv::ProgramMain();
+    return kv::ProgramMain(argc, argv);
 }

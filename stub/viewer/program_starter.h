@@ -20,8 +20,17 @@ inline constexpr std::chrono::milliseconds kStartWatch{1000};
 bool StartDetachedProgram(const std::string& path, const std::string& argument,
                           std::chrono::milliseconds watch = kStartWatch);
 
+// How the watch learns of the program's end, waking at the end itself: a
+// process descriptor where the kernel has them (Linux 5.3 on; without, it
+// falls back to the other way), or a wait for SIGCHLD (older kernels).
+enum class EndWait { ProcessDescriptor, ChildSignal };
+
+bool StartDetachedProgram(const std::string& path, const std::string& argument, std::chrono::milliseconds watch,
+                          EndWait endWait);
+
 // The same for a whole command: words[0] is the program's path, the rest
 // its arguments, each reaching it as one intact string.
-bool StartDetachedCommand(const std::vector<std::string>& words, std::chrono::milliseconds watch = kStartWatch);
+bool StartDetachedCommand(const std::vector<std::string>& words, std::chrono::milliseconds watch = kStartWatch,
+                          EndWait endWait = EndWait::ProcessDescriptor);
 
 } // namespace kv

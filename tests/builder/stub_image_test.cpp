@@ -2,6 +2,7 @@
 #include "builder/app/core/stub_image.h"
 #include "builder/app/core/windows_stub_table.h"
 #include "fake_builder.h"
+#include "common/embedded_table.h"
 #include "common/brand_table.h"
 #include "common/package_table.h"
 #include "temp_dir.h"
@@ -272,6 +273,56 @@ TEST(StubFromOwnFile, ReadsTheMergedFile)
     RecordingMessenger messenger;
     EXPECT_TRUE(ExtractStubImage(table, path, messenger).has_value());
     EXPECT_TRUE(messenger.shown.empty());
+}
+
+// Places the merge tool recorded are read without a scan; places that do
+// not hold (the file changed after merging) fall back to the scan.
+struct PlacesCase {
+    const char* name;
+    std::ptrdiff_t shift; // from the true places
+};
+
+void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.name; }
+
+class StubRecordedPlaces : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(StubRecordedPlaces, GiveTheTablesTheScanWouldFind)
+{
+    TempDir dir;
+    const std::string stub = FakeStub();
+    std::size_t tableAt = 0;
+    const std::string builder = FakeMergedBuilder(stub, &tableAt);
+    CompilerTable table = ReadCompilerTable(Bytes(builder).subspan(tableAt + 60, 1000));
+    const auto brandAt = FindMarkerPair(Bytes(stub), BrandTableMarker(), brand::kMarkerDistance);
+    const auto packageAt = FindMarkerPair(Bytes(stub), PackageTableMarker(), pkg::kMarkerDistance);
+    ASSERT_TRUE(brandAt && packageAt);
+    table.places = StubTablePlaces{static_cast<std::uint32_t>(*brandAt + GetParam().shift),
+                                   static_cast<std::uint32_t>(*packageAt)};
+    RecordingMessenger messenger;
+    const auto image = ExtractStubImage(table, dir.Write("coursewright", builder), messenger);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_TRUE(messenger.shown.empty());
+    EXPECT_EQ(image->brandData, *brandAt + brand::kDataOffset);
+    EXPECT_EQ(image->packageData, *packageAt + pkg::kDataOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StubRecordedPlaces,
+                         ::testing::Values(PlacesCase{"AsRecorded", 0}, PlacesCase{"RecordedWrongly", 7},
+                                           PlacesCase{"RecordedOutsideTheStub", 1 << 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CompilerTableFormat, RecordsTheStubsTablePlaces)
+{
+    std::string image = CompilerTableImage();
+    auto data = std::span(reinterpret_cast<unsigned char*>(image.data()) + compiler::kDataOffset, compiler::kDataSize);
+    WriteCompilerTable(data, 4096, 1000);
+    EXPECT_FALSE(ReadCompilerTable(data).places.has_value());
+    WriteStubTablePlaces(data, {0x0102, 0x0304});
+    const CompilerTable table = ReadCompilerTable(data);
+    ASSERT_TRUE(table.places.has_value());
+    EXPECT_EQ(table.places->brand, 0x0102u);
+    EXPECT_EQ(table.places->package, 0x0304u);
+    EXPECT_EQ(table.stubOffset, 4096u);
 }
 
 TEST(CompilerTableFormat, UnmergedAsShipped)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The package on a fresh Debian 12: a minimal root made by debootstrap, the
 # package installed into it with apt (which fetches what Depends names from
-# Debian), then in the root: the programs find every library, the installed
-# coursewright-cli builds an example course into a sound package, man finds
-# both manual pages, the Recommends can be installed, and removing the
+# Debian), then in the root: the programs find every library, the guide, the
+# reader's page and the example courses are in /usr/share/doc/coursewright,
+# the installed coursewright-cli builds the installed example course (copied
+# as the manual page says) into a sound package, man finds both manual pages
+# and names the docs, the Recommends can be installed, and removing the
 # package leaves none of its files behind.
 #
 # Usage: deb_chroot_test.sh DEB EXAMPLES_DIR CACHE_DIR
@@ -84,9 +86,20 @@ for program in coursewright coursewright-cli; do
   [ -z "$missing" ] || fail "$program lacks libraries Depends should bring: $missing"
 done
 
-# A build of an example course in the root, by the installed program.
-cp -r "$examples/article-course" "$root/tmp/course"
-if in_root sh -c 'cd /tmp && coursewright-cli build course --name "Installed Course" --days 1 -o /tmp/course.exe' \
+# The docs beside the programs, and the example courses as in the sources.
+doc="$root/usr/share/doc/coursewright"
+for f in authoring.md reading.md builder.png reading-window.png; do
+  [ -s "$doc/$f" ] || fail "no /usr/share/doc/coursewright/$f"
+done
+for course in article-course single-file-course; do
+  diff -r "$examples/$course" "$doc/examples/$course" >/dev/null ||
+    fail "/usr/share/doc/coursewright/examples/$course differs from the sources' example"
+done
+
+# A build of the installed example course in the root, by the installed
+# program, in a copy of its own (a build writes the folder's settings file).
+if in_root sh -c 'cp -r /usr/share/doc/coursewright/examples/article-course /tmp/course &&
+                  cd /tmp && coursewright-cli build course --name "Installed Course" --days 1 -o /tmp/course.exe' \
   >"$work/build.out" 2>"$work/build.err"; then
   [ "$(cat "$work/build.out")" = /tmp/course.exe ] || fail "build printed [$(cat "$work/build.out")]"
   in_root coursewright-cli inspect /tmp/course.exe >"$work/inspect.out" 2>&1 || fail "inspect: $(cat "$work/inspect.out")"
@@ -100,6 +113,10 @@ for page in coursewright coursewright-cli; do
   [ "$where" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page found [$where]"
 done
 in_root sh -c 'MANWIDTH=100 man coursewright-cli 2>&1' | grep -q -- '--output' || fail "man coursewright-cli does not show --output"
+for page in coursewright coursewright-cli; do
+  in_root sh -c "MANWIDTH=200 man $page 2>&1" | grep -q '/usr/share/doc/coursewright/examples/' ||
+    fail "man $page does not name the example courses"
+done
 
 # Removal leaves nothing of the package.
 files="$(in_root dpkg-query -L coursewright | sort)"

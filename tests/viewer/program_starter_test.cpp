@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <tuple>
 #include <ostream>
 #include <filesystem>
 #include <thread>
@@ -63,20 +65,45 @@ const ExitCase kExitCases[] = {
 
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
-class StartDetachedProgramExit : public testing::TestWithParam<ExitCase> {};
+// Each row with each way of waiting for the end: the process descriptor,
+// and SIGCHLD as a kernel without process descriptors has it.
+class StartDetachedProgramExit : public testing::TestWithParam<std::tuple<ExitCase, EndWait>> {};
 
 TEST_P(StartDetachedProgramExit, FailureWithinTheWatchCountsAsRefused)
 {
-    const ExitCase& c = GetParam();
+    const auto& [c, endWait] = GetParam();
     TempDir temp;
     const std::string program = MakeProgram(temp, "launcher", c.body);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(StartDetachedProgram(program, "http://example.com/", std::chrono::milliseconds(700)), c.started);
+    EXPECT_EQ(StartDetachedProgram(program, "http://example.com/", std::chrono::milliseconds(700), endWait),
+              c.started);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.answerWithinMs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Launchers, StartDetachedProgramExit, testing::ValuesIn(kExitCases),
-                         [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Launchers, StartDetachedProgramExit,
+                         testing::Combine(testing::ValuesIn(kExitCases),
+                                          testing::Values(EndWait::ProcessDescriptor, EndWait::ChildSignal)),
+                         [](const testing::TestParamInfo<std::tuple<ExitCase, EndWait>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == EndWait::ProcessDescriptor ? "_ProcessDescriptor"
+                                                                                            : "_ChildSignal");
+                         });
+
+// A SIGCHLD the caller ignores would have the kernel reap the program
+// before the watch learns how it ended.
+TEST(StartDetachedProgram, SeesAFailureWhenTheCallerIgnoresChildSignals)
+{
+    TempDir temp;
+    const std::string program = MakeProgram(temp, "launcher", "exit 1\n");
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGCHLD, &ignore, &old);
+    const bool started = StartDetachedProgram(program, "x", std::chrono::milliseconds(700), EndWait::ChildSignal);
+    ::sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_FALSE(started);
+}
 
 } // namespace
 

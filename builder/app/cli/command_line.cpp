@@ -300,6 +300,8 @@ std::string UsageText()
         "         package.\n"
         "extract  writes the files stored in a package, unchanged, into DIR\n"
         "         (created when missing; it must be empty).\n"
+        "A package itself answers --help, --version, --info, --list, --check\n"
+        "and --extract DIR without opening its course (see the manual page).\n"
         "\n"
         "Options of build (\"--name=TEXT\" works too):\n";
     auto row = [&text](std::string left, std::string_view help) {

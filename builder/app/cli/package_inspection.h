@@ -8,6 +8,7 @@
 #include "builder/app/core/package_name.h"
 #include "builder/convert/page_layout.h"
 #include "common/brand_table.h"
+#include "common/package_messages.h"
 #include "common/package_table.h"
 
 #include <cstdint>
@@ -24,8 +25,6 @@ class IMessenger;
 
 inline constexpr std::string_view kNoBrandTableFound = "This file is not a course package (no brand table found)";
 inline constexpr std::string_view kNoPackageTableFound = "This file is not a course package (no package table found)";
-inline constexpr std::string_view kExtractFolderNotEmpty = "The folder %s exists and is not empty";
-inline constexpr std::string_view kCannotCreateFolder = "Unable to create the folder %s";
 
 struct PackageReport {
     std::size_t fileSize = 0;

@@ -205,6 +205,40 @@ std::optional<TablePlaces> FindTablesInFile(int fd, std::uint64_t offset, std::s
     return TablePlaces{brandSearch.Pair(), packageSearch.Pair()};
 }
 
+enum class WindowRead { Read, NoTables, NoMemory };
+
+// Reads the window from the first table's opening marker to the last one's
+// end into memory, once. NoTables when the places do not both lie inside the
+// stub (nothing read); nullopt when the read fails.
+std::optional<WindowRead> ReadTableWindow(StubImage& stub, const TablePlaces& places)
+{
+    if (!places.brand || !places.package || *places.brand + brand::kImageSize > stub.length ||
+        *places.package + pkg::kMarkerDistance + kMarkerLength > stub.length)
+        return WindowRead::NoTables;
+    stub.windowStart = std::min(*places.brand, *places.package);
+    const std::size_t windowEnd =
+        std::max(*places.brand + brand::kImageSize, *places.package + pkg::kMarkerDistance + kMarkerLength);
+    auto window = FileBuffer::AllocateForFill(windowEnd - stub.windowStart);
+    if (!window)
+        return WindowRead::NoMemory;
+    stub.buffer = std::move(*window);
+    if (!ReadAllBytesAt(stub.file.fd(), stub.fileOffset + stub.windowStart, {stub.buffer.data(), stub.buffer.size()}))
+        return std::nullopt;
+    return WindowRead::Read;
+}
+
+// Whether both tables' marker pairs stand at the places in the window read.
+bool MarkersAt(const StubImage& stub, const TablePlaces& places)
+{
+    const auto holds = [&stub](std::size_t at, const std::string& marker) {
+        return std::memcmp(stub.buffer.data() + at - stub.windowStart, marker.data(), marker.size()) == 0;
+    };
+    const std::string brandMarker = BrandTableMarker();
+    const std::string packageMarker = PackageTableMarker();
+    return holds(*places.brand, brandMarker) && holds(*places.brand + brand::kMarkerDistance, brandMarker) &&
+           holds(*places.package, packageMarker) && holds(*places.package + pkg::kMarkerDistance, packageMarker);
+}
+
 } // namespace
 
 std::optional<StubImage> ExtractStubImage(const CompilerTable& table, std::span<const unsigned char> builderFile,
@@ -260,29 +294,36 @@ std::optional<StubImage> ExtractStubImage(const CompilerTable& table, const std:
     }
     stub.length = table.stubLength;
     stub.fileOffset = table.stubOffset;
+    // Where the merge tool recorded the tables, only their window is read;
+    // a record that does not hold (a builder changed after merging) falls
+    // back to the scan and its messages.
+    if (table.places) {
+        const TablePlaces recorded{table.places->brand, table.places->package};
+        const auto read = ReadTableWindow(stub, recorded);
+        if (!read) {
+            ShowFormattedError(messenger, kUnableToReadFile, ownPath);
+            return std::nullopt;
+        }
+        if (*read == WindowRead::Read && MarkersAt(stub, recorded)) {
+            if (!TakeTables(stub, recorded, messenger))
+                return std::nullopt;
+            return stub;
+        }
+    }
     const auto places = FindTablesInFile(stub.file.fd(), stub.fileOffset, stub.length);
     if (!places) {
         ShowFormattedError(messenger, kUnableToReadFile, ownPath);
         return std::nullopt;
     }
-    // The window runs from the first table's start to the last one's end;
-    // a table that is not there leaves its message to TakeTables.
-    if (places->brand && places->package && *places->brand + brand::kImageSize <= stub.length &&
-        *places->package + pkg::kMarkerDistance + kMarkerLength <= stub.length) {
-        stub.windowStart = std::min(*places->brand, *places->package);
-        const std::size_t windowEnd =
-            std::max(*places->brand + brand::kImageSize, *places->package + pkg::kMarkerDistance + kMarkerLength);
-        auto window = FileBuffer::AllocateForFill(windowEnd - stub.windowStart);
-        if (!window) {
-            messenger.ShowError(std::string(kInsufficientMemory));
-            return std::nullopt;
-        }
-        stub.buffer = std::move(*window);
-        if (!ReadAllBytesAt(stub.file.fd(), stub.fileOffset + stub.windowStart,
-                            {stub.buffer.data(), stub.buffer.size()})) {
-            ShowFormattedError(messenger, kUnableToReadFile, ownPath);
-            return std::nullopt;
-        }
+    // A table that is not there leaves its message to TakeTables.
+    const auto read = ReadTableWindow(stub, *places);
+    if (!read) {
+        ShowFormattedError(messenger, kUnableToReadFile, ownPath);
+        return std::nullopt;
+    }
+    if (*read == WindowRead::NoMemory) {
+        messenger.ShowError(std::string(kInsufficientMemory));
+        return std::nullopt;
     }
     if (!TakeTables(stub, *places, messenger))
         return std::nullopt;

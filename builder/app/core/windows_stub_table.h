@@ -30,6 +30,8 @@ inline CompilerTable ReadWindowsStubTable(std::span<const unsigned char> data)
     table.merged = placed.set;
     table.stubOffset = placed.offset;
     table.stubLength = placed.length;
+    if (placed.set)
+        table.places = ReadStubTablePlaces(data);
     return table;
 }
 

@@ -7,8 +7,8 @@
 
 #include "common/file_io.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,16 +118,21 @@ std::vector<std::string> RedirectFolderPlaces()
     const std::optional<std::string> config = UserConfigFolder();
     std::optional<std::string> download;
     if (home && config) {
-        std::ifstream file(*config + "/user-dirs.dirs", std::ios::binary);
+        // Read through a descriptor: the launcher is static, and file
+        // streams would bring the locale machinery into every package.
+        const int fd = OpenForReading(*config + "/user-dirs.dirs");
         std::string text;
-        char buffer[4096];
-        while (file && text.size() < kMaxUserDirsBytes) {
-            file.read(buffer, sizeof buffer);
-            text.append(buffer, static_cast<std::size_t>(file.gcount()));
+        if (fd >= 0) {
+            char buffer[4096];
+            for (ssize_t got = 0; text.size() < kMaxUserDirsBytes &&
+                                  ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR));)
+                if (got > 0)
+                    text.append(buffer, static_cast<std::size_t>(got));
+            CloseDescriptor(fd);
         }
         download = DownloadFolderIn(text, *home);
         // The desktop's usual name, where it keeps no list.
-        if (!download && !file.is_open())
+        if (!download && fd < 0)
             download = WithSlash(*home) + "Downloads";
     }
     std::vector<std::string> places;

@@ -10,6 +10,7 @@
 // clean-up, as a terminal's signals do on Linux.
 
 #include "stub/browser/browser_mode.h"
+#include "stub/launcher/package_options.h"
 #include "stub/launcher/stub_tables.h"
 
 #include "common/own_executable.h"
@@ -32,24 +33,30 @@ bool IsValid(HANDLE handle)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-// stderr as given (a redirection, Wine's terminal), else the console of the
-// program that started this one, when there is one.
+// stdout and stderr as given (a redirection, Wine's terminal), else the
+// console of the program that started this one, when there is one.
 void JoinParentConsole()
 {
+    const bool hadStdout = IsValid(::GetStdHandle(STD_OUTPUT_HANDLE));
     const bool hadStderr = IsValid(::GetStdHandle(STD_ERROR_HANDLE));
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS) || hadStderr)
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
         return;
     std::FILE* reopened = nullptr;
-    static_cast<void>(::freopen_s(&reopened, "CONOUT$", "w", stderr));
+    if (!hadStdout)
+        static_cast<void>(::freopen_s(&reopened, "CONOUT$", "w", stdout));
+    if (!hadStderr)
+        static_cast<void>(::freopen_s(&reopened, "CONOUT$", "w", stderr));
 }
 
 } // namespace
 
-int ProgramMain()
+int ProgramMain(int argc, char** argv)
 {
     JoinParentConsole();
     StubTables tables = ReadStubTables();
     const std::string packagePath = OwnExecutablePath();
+    if (const std::optional<int> answered = AnswerCommandLineOption(argc, argv, tables, packagePath, "Windows"))
+        return *answered;
     if (packagePath.empty()) {
         std::fprintf(stderr, "%s\n", std::string(kOwnPathUnknown).c_str());
         Win32Messenger(kDefaultTitle).ShowError(std::string(kOwnPathUnknown));
@@ -60,7 +67,7 @@ int ProgramMain()
 
 } // namespace kv
 
-int main()
+int main(int argc, char** argv)
 {
-    return kv::ProgramMain();
+    return kv::ProgramMain(argc, argv);
 }
