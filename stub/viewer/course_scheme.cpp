@@ -118,6 +118,20 @@ void CCourseScheme::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
+    // The schedule before the file: a part not yet released is never sent,
+    // however its address is asked for.
+    if (m_lockedPart) {
+        if (const std::optional<std::string> page = m_lockedPart(job->requestUrl())) {
+            auto* answer = new QBuffer(job);
+            answer->setData(QByteArray::fromStdString(*page));
+            if (!answer->open(QIODevice::ReadOnly)) {
+                job->fail(QWebEngineUrlRequestJob::RequestFailed);
+                return;
+            }
+            job->reply(ContentTypeOf(*name, &answer->data()), answer);
+            return;
+        }
+    }
     const int fd = ::openat(folder->Descriptor(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

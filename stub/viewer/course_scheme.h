@@ -44,10 +44,16 @@ public:
     using FolderSource = std::function<const ExtractFolder*()>;
     CCourseScheme(FolderSource folder, QObject* parent);
 
+    // The page a part still to come is answered with, whoever asks for it
+    // (a link, a script's fetch, a frame); nullopt for every other address.
+    using LockedPartSource = std::function<std::optional<std::string>(const QUrl& url)>;
+    void SetLockedParts(LockedPartSource lockedPart) { m_lockedPart = std::move(lockedPart); }
+
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
     FolderSource m_folder;
+    LockedPartSource m_lockedPart;
 };
 
 } // namespace kv

@@ -56,7 +56,8 @@ std::optional<InputEvent> InputEventOf(const QEvent& event)
     }
 }
 
-QWebEngineProfile* MakeProfile(const std::string& dataFolder, CCourseScheme::FolderSource folder, QObject* parent)
+QWebEngineProfile* MakeProfile(const std::string& dataFolder, CCourseScheme::FolderSource folder, QObject* parent,
+                               CCourseScheme*& scheme)
 {
     QWebEngineProfile* profile = nullptr;
     if (dataFolder.empty()) {
@@ -70,7 +71,8 @@ QWebEngineProfile* MakeProfile(const std::string& dataFolder, CCourseScheme::Fol
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     }
-    profile->installUrlSchemeHandler(kCourseSchemeName, new CCourseScheme(std::move(folder), profile));
+    scheme = new CCourseScheme(std::move(folder), profile);
+    profile->installUrlSchemeHandler(kCourseSchemeName, scheme);
     QWebEngineSettings* settings = profile->settings();
     // Adverts, styles, scripts and videos from the web; where a link leads
     // is still the link rule's business.
@@ -92,7 +94,7 @@ QWebEngineProfile* MakeProfile(const std::string& dataFolder, CCourseScheme::Fol
 CLoftmereView::CLoftmereView(std::unique_ptr<ILinkHandOff> handOff, std::function<const ExtractFolder*()> folder,
                              const std::string& dataFolder, QWidget* parent)
     : QWebEngineView(parent), m_handOff(std::move(handOff)), m_folder(folder),
-      m_profile(MakeProfile(dataFolder, std::move(folder), this)), m_page(new CLoftmerePage(m_profile, *m_handOff, this))
+      m_profile(MakeProfile(dataFolder, std::move(folder), this, m_scheme)), m_page(new CLoftmerePage(m_profile, *m_handOff, this))
 {
     setPage(m_page);
     // The browser keeps its menu for the keyboard's menu key; the filter
@@ -122,6 +124,11 @@ void CLoftmereView::Navigate(const std::string& path)
 void CLoftmereView::SetLockedPartRule(std::function<std::optional<LockedPartAnswer>(const QUrl&)> rule)
 {
     m_page->SetLockedPartRule(std::move(rule));
+}
+
+void CLoftmereView::SetLockedPartSource(std::function<std::optional<std::string>(const QUrl&)> source)
+{
+    m_scheme->SetLockedParts(std::move(source));
 }
 
 void CLoftmereView::Zoom(int steps)

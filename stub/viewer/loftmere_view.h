@@ -15,6 +15,8 @@ class QWebEngineProfile;
 
 namespace kv {
 
+class CCourseScheme;
+
 class CLoftmerePage;
 class ExtractFolder;
 class ILinkHandOff;
@@ -36,6 +38,8 @@ public:
 
     // What the page shows in place of a part the schedule withholds.
     void SetLockedPartRule(std::function<std::optional<LockedPartAnswer>(const QUrl&)> rule);
+    // What the course scheme answers for a part still to come, to any request.
+    void SetLockedPartSource(std::function<std::optional<std::string>(const QUrl&)> source);
     // One zoom step in (positive) or out (negative); 0 back to 100 %.
     void Zoom(int steps);
 
@@ -48,6 +52,7 @@ protected:
 private:
     std::unique_ptr<ILinkHandOff> m_handOff;
     std::function<const ExtractFolder*()> m_folder;
+    CCourseScheme* m_scheme = nullptr; // the profile's, set while it is made
     QWebEngineProfile* m_profile;
     CLoftmerePage* m_page;
 };

@@ -53,6 +53,11 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
             return std::nullopt;
         return LockedPartAnswer{QString::fromUtf8(page->data(), static_cast<qsizetype>(page->size())), folder};
     });
+    m_view->SetLockedPartSource([this](const QUrl& url) {
+        return GetLockedPartPage(url.toString(QUrl::FullyEncoded).toStdString(),
+                                 CourseUrlOfName(std::string()).toString(QUrl::FullyEncoded).toStdString(),
+                                 m_pages.lockedPart);
+    });
     m_findBar = new CFindBar(*m_view, centre);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_findBar);

@@ -370,6 +370,12 @@ void ViewerWindowTest::lockedPartIsNeverShownUntilItsDay()
     Load([this] { m_frame->OnHome(); });
     Eval("location.href = 'Part%20Two.html#top'");
     QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
+    // A script that reads it gets the same page, never the part.
+    Load([this] { m_frame->OnHome(); });
+    Eval("window.readPart = ''; const x = new XMLHttpRequest(); x.onload = () => { window.readPart = x.responseText; };"
+         "x.open('GET', 'Part%20Two.html'); x.send();");
+    QTRY_VERIFY_WITH_TIMEOUT(Eval("window.readPart").toString().contains(locked), 10000);
+    QVERIFY(!Eval("window.readPart").toString().contains(QStringLiteral("The second part")));
     Load([this] { m_frame->OnHome(); });
     Load([this] { ClickLink("part"); });
     m_now += 86400; // released: Next opens it, then back and locked again
