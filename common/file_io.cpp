@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include "messenger.h"
+#include "text_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,18 +43,9 @@ std::string_view FileBuffer::text() const
     return std::string_view(p, static_cast<std::size_t>(std::find(p, p + m_size, '\0') - p));
 }
 
-std::string FormattedMessage(std::string_view format, std::string_view text)
-{
-    std::string message(format);
-    const auto at = message.find("%s");
-    if (at != std::string::npos)
-        message.replace(at, 2, text);
-    return message;
-}
-
 void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text)
 {
-    messenger.ShowError(FormattedMessage(format, text));
+    messenger.ShowError(FormatMessageText(format, text));
 }
 
 bool WritePiecesAtomically(const std::string& path,

@@ -46,8 +46,6 @@ inline constexpr std::string_view kUnableToReadFile = "Unable to read file: %s";
 inline constexpr std::string_view kFailedToWriteFile = "Failed to write file %s";
 inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
 
-// format with its first "%s" replaced by text.
-std::string FormattedMessage(std::string_view format, std::string_view text);
 // Replaces the one "%s" of format with text and shows it as an error.
 void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text);
 

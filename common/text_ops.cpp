@@ -136,6 +136,14 @@ std::string EscapeHtmlText(std::string_view text) { return Escape(text, false); 
 
 std::string EscapeHtmlAttribute(std::string_view text) { return Escape(text, true); }
 
+std::string FormatMessageText(std::string_view format, std::string_view text)
+{
+    std::string message(format);
+    if (const auto at = message.find("%s"); at != std::string::npos)
+        message.replace(at, 2, text);
+    return message;
+}
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

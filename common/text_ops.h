@@ -33,6 +33,10 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string EscapeHtmlText(std::string_view text);
 std::string EscapeHtmlAttribute(std::string_view text);
 
+// A message with its first "%s" replaced by text (a message without one
+// stays as it is): the one way our messages take their file name or word.
+std::string FormatMessageText(std::string_view format, std::string_view text);
+
 // A decimal integer at the start of the text as "%d" reads it: leading
 // white space, an optional sign, digits; 0 when there is no number.
 long long ParseLeadingInt(std::string_view text);

@@ -5,6 +5,7 @@
 #include "stub/runtime/extract_folder.h"
 
 #include "common/file_io.h"
+#include "common/text_ops.h"
 
 #include <algorithm>
 
@@ -94,9 +95,10 @@ void BrowserShell::WatchBrowser()
     m_browserGaveUp = true;
     m_gaveUpMs = now;
     // stderr is the reader's own; the notification's words are not.
-    m_platform.PrintError(FormattedMessage(kBrowserDidNotCome, address));
+    m_platform.PrintError(FormatMessageText(kBrowserDidNotCome, address));
     const std::optional<std::string> page = m_platform.OpeningPage();
-    m_platform.NotifyDesktop(m_title, page ? FormattedMessage(kOpenThePage, *page) : std::string(kOpenTheAddressShown));
+    m_platform.NotifyDesktop(m_title,
+                             page ? FormatMessageText(kOpenThePage, *page) : std::string(kOpenTheAddressShown));
     // The reader who types the address gets the whole idle time for it.
     m_server.StartIdleClock(now);
 }

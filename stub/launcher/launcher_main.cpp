@@ -5,6 +5,7 @@
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 
 #include "common/own_executable.h"
+#include "common/text_ops.h"
 #include "stub/runtime/handover.h"
 #include "stub/runtime/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
@@ -36,10 +37,7 @@ void Say(std::string_view sentence)
 
 void Say(std::string_view format, std::string_view text)
 {
-    std::string sentence(format);
-    if (const auto at = sentence.find("%s"); at != std::string::npos)
-        sentence.replace(at, 2, text);
-    Say(sentence);
+    Say(FormatMessageText(format, text));
 }
 
 bool NotEmpty(const char* value)

@@ -32,14 +32,6 @@ constexpr std::size_t kSiteSearchBytes = 256 * 1024;
 constexpr std::array<std::string_view, 2> kSiteLinkLeads{"From&nbsp;&nbsp;<A href=\"",
                                                          "<p class=\"site\" dir=\"auto\">From <a href=\""};
 
-std::string FormatWith(std::string_view format, std::string_view text)
-{
-    std::string message(format);
-    if (const auto at = message.find("%s"); at != std::string::npos)
-        message.replace(at, 2, text);
-    return message;
-}
-
 std::string Padded(std::string text, std::size_t width)
 {
     if (text.size() < width)
@@ -130,13 +122,13 @@ Verdict CheckSelf(const PackageSelf& self)
     }
     if (self.file < 0) {
         verdict.package = CheckPackageTable(table);
-        verdict.problem = verdict.package.Sound() ? FormatWith(kUnableToReadFile, self.programName)
+        verdict.problem = verdict.package.Sound() ? FormatMessageText(kUnableToReadFile, self.programName)
                                                   : std::string(verdict.package.message);
         return verdict;
     }
     verdict.package = CheckPackage(table, self.fileSize, ReaderOf(self.file));
     if (verdict.package.status == PackageStatus::ReadFailed)
-        verdict.problem = FormatWith(kUnableToReadFile, self.programName);
+        verdict.problem = FormatMessageText(kUnableToReadFile, self.programName);
     else if (!verdict.package.Sound())
         verdict.problem = std::string(verdict.package.message);
     return verdict;
@@ -327,13 +319,13 @@ OptionAnswer Extract(const PackageSelf& self, const Verdict& verdict, const std:
         break;
     case FolderState::NotEmpty:
     case FolderState::NotAFolder:
-        return Refused(FormatWith(kExtractFolderNotEmpty, requested));
+        return Refused(FormatMessageText(kExtractFolderNotEmpty, requested));
     case FolderState::Absent:
         madeFolders = MissingFolders(folder).value_or(std::vector<std::string>{});
         for (const std::string& made : madeFolders)
             if (!MakeFolder(made)) {
                 RemoveWritten({}, madeFolders);
-                return Refused(FormatWith(kCannotCreateFolder, requested));
+                return Refused(FormatMessageText(kCannotCreateFolder, requested));
             }
         break;
     }
@@ -367,7 +359,7 @@ OptionAnswer Extract(const PackageSelf& self, const Verdict& verdict, const std:
             written.push_back(target);
         if (!ok || !closed) {
             RemoveWritten(written, madeFolders);
-            return Refused(FormatWith(kFailedToWriteFile, target));
+            return Refused(FormatMessageText(kFailedToWriteFile, target));
         }
     }
     return answer;

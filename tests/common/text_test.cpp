@@ -37,6 +37,20 @@ TEST(TextOps, TrimRemovesAsciiWhiteSpace)
     EXPECT_EQ(Trim("   "), "");
 }
 
+TEST(TextOps, MessageTakesItsTextAtTheFirstPlaceholderOnly)
+{
+    EXPECT_EQ(FormatMessageText("Unable to read file: %s", "/a/b"), "Unable to read file: /a/b");
+    EXPECT_EQ(FormatMessageText("%s and %s", "x"), "x and %s");
+    EXPECT_EQ(FormatMessageText("No placeholder", "x"), "No placeholder");
+    EXPECT_EQ(FormatMessageText("File %s", "%s"), "File %s");
+}
+
+TEST(TextOps, HtmlEscapingQuotesOnlyForAttributes)
+{
+    EXPECT_EQ(EscapeHtmlText("<a href=\"x\">&'"), "&lt;a href=\"x\"&gt;&amp;'");
+    EXPECT_EQ(EscapeHtmlAttribute("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+}
+
 TEST(TextOps, LeadingIntegerReadsLikePercentD)
 {
     const std::pair<const char*, long long> cases[] = {

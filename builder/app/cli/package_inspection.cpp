@@ -6,6 +6,7 @@
 #include "common/embedded_table.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/text_ops.h"
 #include "common/version_resource.h"
 #include "common/windows_name.h"
 #include "stub/runtime/extract_folder.h"
@@ -137,14 +138,6 @@ void ReadLayout(std::span<const unsigned char> file, PackageReport& report)
         report.layout = LayoutOfContentsPage(std::string_view(bytes, it->size));
         return;
     }
-}
-
-std::string FormatMessage(std::string_view format, std::string_view text)
-{
-    std::string message(format);
-    if (const auto at = message.find("%s"); at != std::string::npos)
-        message.replace(at, 2, text);
-    return message;
 }
 
 } // namespace
@@ -356,14 +349,14 @@ int RunExtractCommand(const std::string& path, const std::string& folder, IMesse
     std::vector<fs::path> madeFolders;
     if (existed) {
         if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec) || ec) {
-            messenger.ShowError(FormatMessage(kExtractFolderNotEmpty, folder));
+            messenger.ShowError(FormatMessageText(kExtractFolderNotEmpty, folder));
             return 1;
         }
     } else {
         madeFolders = MissingFolders(fs::path(folder).lexically_normal());
         if (!fs::create_directories(folder, ec) || ec) {
             RemoveExtracted({}, madeFolders);
-            messenger.ShowError(FormatMessage(kCannotCreateFolder, folder));
+            messenger.ShowError(FormatMessageText(kCannotCreateFolder, folder));
             return 1;
         }
     }

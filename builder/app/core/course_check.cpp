@@ -253,15 +253,6 @@ void FindMarkdownTargets(std::string_view text, std::vector<LinkTarget>& targets
     }
 }
 
-std::string WithSlot(std::string_view format, std::string_view value)
-{
-    std::string text(format);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
-}
-
 bool IsArticleFile(const std::string& name)
 {
     const SourceKind kind = ClassifySourceFile(name);
@@ -360,15 +351,15 @@ std::vector<CourseFinding> CheckCourse(const GatheredCourse& course)
                 std::error_code ec;
                 if (first != ".." && first != "." &&
                     std::filesystem::is_directory(course.folder + first, ec)) {
-                    findings.push_back({name, link.line, WithSlot(kInSubFolder, file.name)});
+                    findings.push_back({name, link.line, FormatMessageText(kInSubFolder, file.name)});
                     continue;
                 }
             } else if (stored.count(file.name) != 0 || course.pageOf.count(file.name) != 0) {
                 continue;
             }
-            std::string text = WithSlot(link.picture ? kNoSuchPicture : kNoSuchFileLink, link.target);
+            std::string text = FormatMessageText(link.picture ? kNoSuchPicture : kNoSuchFileLink, link.target);
             if (const std::string other = storedWithOtherCase(file.name); !other.empty())
-                text += WithSlot(kCaseDiffers, other);
+                text += FormatMessageText(kCaseDiffers, other);
             findings.push_back({name, link.line, std::move(text)});
         }
     }

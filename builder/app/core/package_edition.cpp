@@ -6,6 +6,7 @@
 #include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/package_check.h"
+#include "common/text_ops.h"
 #include "common/course_part.h"
 
 #include <algorithm>
@@ -78,10 +79,7 @@ std::optional<Edition> ReadEdition(IMessenger& messenger, const std::string& pat
 
 std::string KeptReadersMessage(const Edition& edition)
 {
-    std::string message(kKeepsTheReaders);
-    message.replace(message.find("%s"), 2, edition.title);
-    message.replace(message.find("%s"), 2, LocalDate(edition.packageId));
-    return message;
+    return FormatMessageText(FormatMessageText(kKeepsTheReaders, edition.title), LocalDate(edition.packageId));
 }
 
 void OrderPartsAfterEdition(std::span<unsigned char> packageData, std::size_t count, const Edition& edition)
