@@ -22,14 +22,14 @@ constexpr std::string_view kPrintStyle =
 
 std::string PageStart(std::string_view title)
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(title) + "</title>" +
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtmlText(title) + "</title>" +
            std::string(kPrintStyle) + "</head>\n<body style=\"" + std::string(kPageStyle) + "\">\n";
 }
 
 // Line breaks of a message box become line breaks of the page.
 std::string MessageParagraphs(std::string_view text)
 {
-    std::string escaped = EscapeHtml(text);
+    std::string escaped = EscapeHtmlText(text);
     std::string html = "<p>";
     for (const char c : escaped) {
         if (c == '\n')
@@ -90,44 +90,28 @@ std::size_t AfterBodyTag(std::string_view page)
 
 } // namespace
 
-std::string EscapeHtml(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string MakeQuestionPage(std::string_view title, std::string_view text, bool defaultYes)
 {
-    return PageStart(title) + "<h1>" + EscapeHtml(title) + "</h1>\n" + MessageParagraphs(text) + "<p>" +
+    return PageStart(title) + "<h1>" + EscapeHtmlText(title) + "</h1>\n" + MessageParagraphs(text) + "<p>" +
            PostButton("accept", "Yes", "yes", defaultYes) + PostButton("refuse", "No", "no", !defaultYes) +
            "</p>\n" + std::string(kScriptTag) + "\n</body></html>\n";
 }
 
 std::string MakeErrorPage(std::string_view title, std::string_view text)
 {
-    return PageStart(title) + "<h1>" + EscapeHtml(title) + "</h1>\n" + MessageParagraphs(text) + "<p>" +
+    return PageStart(title) + "<h1>" + EscapeHtmlText(title) + "</h1>\n" + MessageParagraphs(text) + "<p>" +
            PostButton("ok", "OK", "ok", true) + "</p>\n" + std::string(kScriptTag) + "\n</body></html>\n";
 }
 
 std::string MakeClosedPage(std::string_view title, std::string_view text)
 {
-    return PageStart(title) + "<h1>" + EscapeHtml(title) + "</h1>\n" + MessageParagraphs(text) + "</body></html>\n";
+    return PageStart(title) + "<h1>" + EscapeHtmlText(title) + "</h1>\n" + MessageParagraphs(text) + "</body></html>\n";
 }
 
 std::string MakeWaitingPage(std::string_view title)
 {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"1\"><title>" +
-           EscapeHtml(title) + "</title>" + std::string(kPrintStyle) + "</head>\n<body style=\"" +
+           EscapeHtmlText(title) + "</title>" + std::string(kPrintStyle) + "</head>\n<body style=\"" +
            std::string(kPageStyle) + "\">\n<p>Opening the course... (<a href=\"\">again</a>)</p>\n</body></html>\n";
 }
 
@@ -191,10 +175,10 @@ std::string InjectCourseBar(std::string_view page, const CourseBar& bar)
     std::string html = "<div id=\"kv-course-bar\" style=\"font:14px sans-serif;background:#f0f0f0;"
                        "border-bottom:1px solid #ccc;padding:4px 8px;margin:0 0 8px 0;text-align:left\">";
     html += kPrintStyle;
-    html += "<a id=\"kv-home\" href=\"" + EscapeHtml(PercentEncode(bar.contentsPage)) + "\"" +
+    html += "<a id=\"kv-home\" href=\"" + EscapeHtmlAttribute(PercentEncode(bar.contentsPage)) + "\"" +
             std::string(kLinkStyle) + ">Home</a> ";
     if (!bar.helpPage.empty())
-        html += "<a id=\"kv-help\" href=\"" + EscapeHtml(PercentEncode(bar.helpPage)) + "\"" +
+        html += "<a id=\"kv-help\" href=\"" + EscapeHtmlAttribute(PercentEncode(bar.helpPage)) + "\"" +
                 std::string(kLinkStyle) + ">Help</a> ";
     html += "<button type=\"button\" id=\"kv-print\" onclick=\"window.print()\" style=\"margin-right:1.2em\">"
             "Print</button> ";

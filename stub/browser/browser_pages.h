@@ -8,9 +8,6 @@
 
 namespace kv {
 
-// & < > and " as character references, for text and attribute values.
-std::string EscapeHtml(std::string_view text);
-
 // A Yes/No question (the disclaimer) as a page; the buttons post
 // "-/accept" and "-/refuse".
 std::string MakeQuestionPage(std::string_view title, std::string_view text, bool defaultYes);

@@ -56,23 +56,6 @@ std::string LinkTarget(std::string_view name)
     return target;
 }
 
-// The title as the reader should see it, written as HTML text (it stands
-// between tags, so quotes need nothing).
-std::string TitleText(std::string_view title)
-{
-    std::string text;
-    text.reserve(title.size());
-    for (const char c : title) {
-        switch (c) {
-        case '&': text += "&amp;"; break;
-        case '<': text += "&lt;"; break;
-        case '>': text += "&gt;"; break;
-        default: text += c; break;
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 std::int64_t DaysBetween(std::int64_t a, std::int64_t b)
@@ -119,7 +102,7 @@ std::int64_t DaysUntilRelease(std::span<const PackageEntry> entries, std::string
 
 std::string MakeLockedPartPage(std::string_view courseTitle, std::string_view name, std::int64_t wait)
 {
-    const std::string course = TitleText(courseTitle);
+    const std::string course = EscapeHtmlText(courseTitle);
     return "<!DOCTYPE html>\r\n<HTML><HEAD>\r\n<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n"
            "<TITLE>" + course + "</TITLE></HEAD>\r\n"
            "<BODY background=zvzbgimage.gif bgColor=#ffffff>\r\n"
@@ -127,7 +110,7 @@ std::string MakeLockedPartPage(std::string_view courseTitle, std::string_view na
            "bgColor=#ffffff align=center>\r\n"
            "  <TBODY><TR><TD align=middle>\r\n"
            "    <P align=center><BR><STRONG><FONT size=6 face=Verdana>" + course + "<BR></FONT></STRONG></P>\r\n"
-           "    <P align=center><BR><FONT size=2 face=Verdana>" + TitleText(GetBaseNameOfPath(name)) + " " +
+           "    <P align=center><BR><FONT size=2 face=Verdana>" + EscapeHtmlText(GetBaseNameOfPath(name)) + " " +
            AvailabilityText(wait) + "</FONT></P>\r\n"
            "    <P align=center><FONT size=2 face=Verdana><BR><A style=\"COLOR: #0000ff\" href=\"" +
            LinkTarget(kContentsPageName) + "\">Home</A></FONT></P>\r\n"
@@ -144,7 +127,7 @@ std::string BuildProductList(std::span<const PackageEntry> entries, std::int32_t
         if (!IsCoursePart(entry.name))
             continue;
         const std::int64_t wait = DaysToWait(k, days, elapsed);
-        const std::string title = TitleText(GetBaseNameOfPath(entry.name));
+        const std::string title = EscapeHtmlText(GetBaseNameOfPath(entry.name));
         if (wait == 0) {
             list += "<a href='" + LinkTarget(entry.name) + "' style='color:#0000ff'>" + title +
                     "</a><BR><BR>";

@@ -1,5 +1,7 @@
 #include "stub/viewer/redirect_page.h"
 
+#include "common/text_ops.h"
+
 namespace kv {
 
 namespace {
@@ -12,25 +14,9 @@ constexpr std::string_view kPageTail =
 
 } // namespace
 
-std::string EscapeForHtmlAttribute(std::string_view address)
-{
-    std::string escaped;
-    escaped.reserve(address.size());
-    for (const char c : address) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c; break;
-        }
-    }
-    return escaped;
-}
-
 std::string MakeRedirectPage(std::string_view address)
 {
-    const std::string escaped = EscapeForHtmlAttribute(address);
+    const std::string escaped = EscapeHtmlAttribute(address);
     std::string page;
     page.reserve(kPageHead.size() + kPageMiddle.size() + kPageTail.size() + 2 * escaped.size());
     page += kPageHead;

@@ -11,10 +11,6 @@ inline constexpr std::string_view kRedirectPageName = "temp_webtool_help.html";
 // Where the page goes when the temporary folder cannot be determined.
 inline constexpr std::string_view kFallbackRedirectPage = "/tmp/temp_webtool_help.html";
 
-// The address made safe for an HTML attribute value: & < > and " become
-// character references. One pass.
-std::string EscapeForHtmlAttribute(std::string_view address);
-
 // The whole page text for address, both places filled with the escaped form.
 std::string MakeRedirectPage(std::string_view address);
 
