@@ -70,12 +70,6 @@ bool SourceNameLess(std::string_view a, std::string_view b)
     return a.size() < b.size();
 }
 
-HeldFolder::~HeldFolder()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 bool ScanSourceFolder(IMessenger& messenger, const std::string& path, SourceFileTable& table)
 {
     table.entries.clear();

@@ -3,6 +3,7 @@
 // sorted, and the test that tells a single-file course from a set of articles.
 
 #include "common/file_io.h"
+#include "common/owned_fd.h"
 
 #include <cstddef>
 #include <memory>
@@ -24,15 +25,12 @@ inline constexpr std::size_t kMaxSourceFiles = 300;
 class HeldFolder {
 public:
     HeldFolder(int fd, std::string resolved) : m_fd(fd), m_resolved(std::move(resolved)) {}
-    ~HeldFolder();
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.Get(); }
     // Ends with "/".
     const std::string& resolved() const { return m_resolved; }
 
 private:
-    int m_fd;
+    OwnedFd m_fd;
     std::string m_resolved;
 };
 

@@ -1,6 +1,7 @@
 // The file helpers on POSIX systems: descriptors, signals, the kernel's
 // copy calls.
 #include "common/file_io.h"
+#include "common/owned_fd.h"
 
 #include "common/messenger.h"
 #include "common/path_utils.h"
@@ -24,33 +25,6 @@
 namespace kv {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and tells whether the close succeeded (a late write error
-    // can surface here).
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    // Hands the descriptor over to the caller.
-    void Release() { m_fd = -1; }
-
-private:
-    int m_fd;
-};
 
 mode_t CurrentUmask()
 {
@@ -166,10 +140,10 @@ std::optional<FileBuffer> ReadOpenFile(int fd)
 
 std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
 {
-    FileDescriptor fd(OpenForReading(path));
+    OwnedFd fd(OpenForReading(path));
     std::optional<FileBuffer> buffer;
-    if (fd.valid())
-        buffer = ReadOpenFile(fd.get());
+    if (fd.Valid())
+        buffer = ReadOpenFile(fd.Get());
     if (!buffer)
         ShowFormattedError(messenger, kUnableToReadFile, path);
     return buffer;
@@ -195,8 +169,8 @@ bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_
     int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     if (options.noFollow)
         flags |= O_NOFOLLOW;
-    FileDescriptor fd(::open(path.c_str(), flags, options.mode));
-    if (!fd.valid() || !WriteAllBytes(fd.get(), bytes.data(), bytes.size()) || !fd.Close()) {
+    OwnedFd fd(::open(path.c_str(), flags, options.mode));
+    if (!fd.Valid() || !WriteAllBytes(fd.Get(), bytes.data(), bytes.size()) || !fd.Close()) {
         ShowFormattedError(messenger, kFailedToWriteFile, path);
         return false;
     }
@@ -205,11 +179,11 @@ bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_
 
 std::optional<OpenedFile> OpenRegularFile(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return std::nullopt;
-    OpenedFile opened{fd.get(), static_cast<std::uint64_t>(st.st_size)};
+    OpenedFile opened{fd.Get(), static_cast<std::uint64_t>(st.st_size)};
     fd.Release();
     return opened;
 }
@@ -352,18 +326,18 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (raw < 0)
         return false;
-    FileDescriptor fd(raw);
+    OwnedFd fd(raw);
     // mkstemp made it 0600: nobody else reads a half-written file, and a
     // package is not runnable before it is whole.
     bool ok = true;
     for (const auto& piece : pieces)
-        ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.get(), piece.bytes.data(), piece.bytes.size())
-                                 : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.get()));
-    ok = ok && ::fsync(fd.get()) == 0;
+        ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.Get(), piece.bytes.data(), piece.bytes.size())
+                                 : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.Get()));
+    ok = ok && ::fsync(fd.Get()) == 0;
     // The final mode once the bytes are flushed; the folder's flush after
     // the rename commits it with the rename (a journal commit of its own for
     // the mode alone cost as long again as the bytes of a small package).
-    ok = ok && ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0;
+    ok = ok && ::fchmod(fd.Get(), mode & ~CurrentUmask()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -371,9 +345,9 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
         return false;
     }
     // Make the rename itself durable; a failure here loses nothing already written.
-    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
+    OwnedFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Valid())
+        ::fsync(dir.Get());
     return true;
 }
 
@@ -385,15 +359,15 @@ bool FileExists(const std::string& path)
 
 bool FileHoldsBytes(const std::string& path, std::string_view bytes)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) != bytes.size())
         return false;
     unsigned char piece[4096];
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t step = std::min(bytes.size() - done, sizeof piece);
-        if (!ReadAllBytesAt(fd.get(), done, {piece, step}) || std::memcmp(piece, bytes.data() + done, step) != 0)
+        if (!ReadAllBytesAt(fd.Get(), done, {piece, step}) || std::memcmp(piece, bytes.data() + done, step) != 0)
             return false;
         done += step;
     }

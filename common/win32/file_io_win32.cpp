@@ -5,6 +5,7 @@
 // handle itself. LiesInsideFolder has no Windows version yet.
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/owned_fd.h"
 #include "common/win32/wide_path.h"
 
 #include <windows.h>
@@ -23,30 +24,6 @@
 namespace kv {
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle()
-    {
-        if (valid())
-            ::CloseHandle(m_handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    // Closes now and tells whether the close succeeded.
-    bool Close()
-    {
-        const HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // ReadFile and WriteFile take a DWORD count; larger spans go in steps.
 constexpr std::size_t kIoStep = 1u << 30;
@@ -225,10 +202,10 @@ bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int out
 
 std::optional<FileBuffer> ReadWholeFile(IMessenger& messenger, const std::string& path)
 {
-    FileHandle file(OpenWide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    OwnedFd file(OpenWide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
     std::optional<FileBuffer> buffer;
-    if (file.valid())
-        buffer = ReadOpenHandle(file.get());
+    if (file.Valid())
+        buffer = ReadOpenHandle(file.Get());
     if (!buffer)
         ShowFormattedError(messenger, kUnableToReadFile, path);
     return buffer;
@@ -238,8 +215,8 @@ bool WriteWholeFile(IMessenger& messenger, const std::string& path, std::string_
                     const WriteOptions& options)
 {
     const bool refused = options.noFollow && IsReparsePoint(path);
-    FileHandle file(refused ? INVALID_HANDLE_VALUE : OpenWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
-    if (!file.valid() || !WriteAll(file.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ||
+    OwnedFd file(refused ? INVALID_HANDLE_VALUE : OpenWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
+    if (!file.Valid() || !WriteAll(file.Get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ||
         !file.Close()) {
         ShowFormattedError(messenger, kFailedToWriteFile, path);
         return false;
@@ -262,14 +239,14 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
         if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             return false;
     }
-    FileHandle file(raw);
-    if (!file.valid())
+    OwnedFd file(raw);
+    if (!file.Valid())
         return false;
     bool ok = true;
     for (const auto& piece : pieces)
-        ok = ok && (piece.fd < 0 ? WriteAll(file.get(), piece.bytes.data(), piece.bytes.size())
-                                 : CopyBytes(HandleOf(piece.fd), piece.offset, piece.length, file.get()));
-    ok = ok && ::FlushFileBuffers(file.get()) != 0;
+        ok = ok && (piece.fd < 0 ? WriteAll(file.Get(), piece.bytes.data(), piece.bytes.size())
+                                 : CopyBytes(HandleOf(piece.fd), piece.offset, piece.length, file.Get()));
+    ok = ok && ::FlushFileBuffers(file.Get()) != 0;
     ok = file.Close() && ok;
     const auto wideTemporary = WideFromNarrow(temporary);
     const auto widePath = WideFromNarrow(path);
@@ -295,11 +272,11 @@ bool FileHoldsBytes(const std::string& path, std::string_view bytes)
 {
     if (IsReparsePoint(path))
         return false;
-    FileHandle file(OpenWide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    OwnedFd file(OpenWide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
     LARGE_INTEGER size{};
-    if (!file.valid() || !::GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size())
+    if (!file.Valid() || !::GetFileSizeEx(file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size())
         return false;
-    const auto held = ReadOpenHandle(file.get());
+    const auto held = ReadOpenHandle(file.Get());
     return held && held->size() == bytes.size() && std::memcmp(held->data(), bytes.data(), bytes.size()) == 0;
 }
 

@@ -85,32 +85,6 @@ ssize_t ReceiveWithDescriptors(int socket, std::vector<unsigned char>& buffer, A
 
 } // namespace
 
-OwnedFd::~OwnedFd()
-{
-    Reset();
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept
-{
-    if (this != &other)
-        Reset(other.Release());
-    return *this;
-}
-
-int OwnedFd::Release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void OwnedFd::Reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 bool SendHandover(int socket, const StubTables& tables, int packageFd, int readerStderrFd)
 {
     const std::vector<unsigned char> message = EncodeHandover(tables);

@@ -3,6 +3,7 @@
 // Both ends use it: the launcher (stub/launcher) and the window program
 // (stub/viewer).
 
+#include "common/owned_fd.h"
 #include "stub/runtime/handover.h"
 
 #include <optional>
@@ -10,26 +11,6 @@
 #include <string_view>
 
 namespace kv {
-
-// An open descriptor, closed when the object goes.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : m_fd(fd) {}
-    ~OwnedFd();
-    OwnedFd(OwnedFd&& other) noexcept : m_fd(other.Release()) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    int Release();
-    void Reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 // Launcher side: the handover with the package file and the reader's stderr
 // attached. False when it could not be sent whole.

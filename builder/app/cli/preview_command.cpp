@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "common/file_io.h"
 #include "common/messenger.h"
+#include "common/owned_fd.h"
 #include "common/path_utils.h"
 #include "common/text_ops.h"
 #include "stub/browser/posix/posix_browser_platform.h"
@@ -77,23 +78,14 @@ private:
 // sub-folder, so only the folder itself is watched.
 class FolderWatch {
 public:
-    FolderWatch() = default;
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-    ~FolderWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
     bool Start(const std::string& folder)
     {
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd < 0)
+        m_fd.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!m_fd.Valid())
             return false;
         constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                           IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-        return ::inotify_add_watch(m_fd, folder.c_str(), kEvents) >= 0;
+        return ::inotify_add_watch(m_fd.Get(), folder.c_str(), kEvents) >= 0;
     }
 
     // True when anything happened since the last call; never waits.
@@ -102,7 +94,7 @@ public:
         bool changed = false;
         alignas(inotify_event) char buffer[4096];
         for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(m_fd.Get(), buffer, sizeof buffer);
             if (n > 0) {
                 changed = true;
                 continue;
@@ -114,7 +106,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    OwnedFd m_fd;
 };
 
 // A page held in memory, as the server reads a file.

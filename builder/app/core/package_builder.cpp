@@ -2,6 +2,7 @@
 #include "builder/app/core/package_edition.h"
 #include "builder/app/core/silent_messenger.h"
 #include "common/package_contract.h"
+#include "common/owned_fd.h"
 
 #include "builder/app/core/input_validation.h"
 #include "builder/app/core/settings_file.h"
@@ -86,26 +87,14 @@ std::string WithNumber(std::string_view format, int number)
 class StoredSource {
 public:
     StoredSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
-    StoredSource(StoredSource&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
     StoredSource(StoredSource&& other, std::uint64_t size) noexcept : StoredSource(std::move(other)) { m_size = size; }
-    StoredSource& operator=(StoredSource&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        m_size = other.m_size;
-        return *this;
-    }
-    StoredSource(const StoredSource&) = delete;
-    StoredSource& operator=(const StoredSource&) = delete;
-    ~StoredSource()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int fd() const { return m_fd; }
+    StoredSource(StoredSource&&) noexcept = default;
+    StoredSource& operator=(StoredSource&&) noexcept = default;
+    int fd() const { return m_fd.Get(); }
     std::uint64_t size() const { return m_size; }
 
 private:
-    int m_fd;
+    OwnedFd m_fd;
     std::uint64_t m_size;
 };
 

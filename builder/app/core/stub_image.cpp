@@ -20,20 +20,6 @@
 
 namespace kv {
 
-StubSourceFile::StubSourceFile(StubSourceFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-StubSourceFile& StubSourceFile::operator=(StubSourceFile&& other) noexcept
-{
-    std::swap(m_fd, other.m_fd);
-    return *this;
-}
-
-StubSourceFile::~StubSourceFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 std::span<unsigned char> StubImage::BrandData()
 {
     return {buffer.data() + brandData - windowStart, brand::kDataSize};

@@ -5,6 +5,7 @@
 
 #include "builder/app/core/compiler_table.h"
 #include "common/file_io.h"
+#include "common/owned_fd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,15 +35,10 @@ class StubSourceFile {
 public:
     StubSourceFile() = default;
     explicit StubSourceFile(int fd) : m_fd(fd) {}
-    StubSourceFile(StubSourceFile&& other) noexcept;
-    StubSourceFile& operator=(StubSourceFile&& other) noexcept;
-    StubSourceFile(const StubSourceFile&) = delete;
-    StubSourceFile& operator=(const StubSourceFile&) = delete;
-    ~StubSourceFile();
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.Get(); }
 
 private:
-    int m_fd = -1;
+    OwnedFd m_fd;
 };
 
 // Memory holds one window of the stub, the part from the first table's

@@ -1,6 +1,7 @@
 #include "stub/browser/posix/posix_browser_platform.h"
 
 #include "stub/browser/ini_profile_store.h"
+#include "common/owned_fd.h"
 #include "common/profile_file_name.h"
 #include "stub/browser/posix/redirect_folder.h"
 #include "stub/browser/server_connection.h"
@@ -38,15 +39,12 @@ using namespace serving;
 class PosixOpenedFile final : public IOpenedFile {
 public:
     PosixOpenedFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
-    ~PosixOpenedFile() override { ::close(m_fd); }
-    PosixOpenedFile(const PosixOpenedFile&) = delete;
-    PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
 
     std::uint64_t Size() const override { return m_size; }
     std::optional<std::size_t> Read(std::span<char> buffer) override
     {
         for (;;) {
-            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            const ssize_t n = ::read(m_fd.Get(), buffer.data(), buffer.size());
             if (n >= 0)
                 return static_cast<std::size_t>(n);
             if (errno != EINTR)
@@ -56,26 +54,23 @@ public:
     bool Seek(std::uint64_t offset) override
     {
         return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
-               ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+               ::lseek(m_fd.Get(), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
     }
 
 private:
-    int m_fd;
+    OwnedFd m_fd;
     std::uint64_t m_size;
 };
 
 class PosixPackageFolder final : public IPackageFolder {
 public:
     explicit PosixPackageFolder(int fd) : m_fd(fd) {}
-    ~PosixPackageFolder() override { ::close(m_fd); }
-    PosixPackageFolder(const PosixPackageFolder&) = delete;
-    PosixPackageFolder& operator=(const PosixPackageFolder&) = delete;
 
     std::unique_ptr<IOpenedFile> Open(const std::string& name) override
     {
         // Relative to the folder's descriptor, never through a link, and
         // never blocking on something that is not a plain file.
-        const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(m_fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return nullptr;
         struct stat st {};
@@ -87,7 +82,7 @@ public:
     }
 
 private:
-    int m_fd;
+    OwnedFd m_fd;
 };
 
 bool StartNamedProgram(const std::string& name, const std::string& argument)

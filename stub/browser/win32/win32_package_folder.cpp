@@ -1,5 +1,6 @@
 #include "stub/browser/win32/win32_package_folder.h"
 
+#include "common/owned_fd.h"
 #include "common/win32/wide_path.h"
 #include "common/win32/windows_api.h"
 
@@ -13,16 +14,13 @@ namespace {
 class HandleFile final : public IOpenedFile {
 public:
     HandleFile(HANDLE handle, std::uint64_t size) : m_handle(handle), m_size(size) {}
-    ~HandleFile() override { ::CloseHandle(m_handle); }
-    HandleFile(const HandleFile&) = delete;
-    HandleFile& operator=(const HandleFile&) = delete;
 
     std::uint64_t Size() const override { return m_size; }
     std::optional<std::size_t> Read(std::span<char> buffer) override
     {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
         DWORD got = 0;
-        if (!::ReadFile(m_handle, buffer.data(), want, &got, nullptr))
+        if (!::ReadFile(m_handle.Get(), buffer.data(), want, &got, nullptr))
             return std::nullopt;
         return static_cast<std::size_t>(got);
     }
@@ -30,11 +28,11 @@ public:
     {
         LARGE_INTEGER to {};
         to.QuadPart = static_cast<LONGLONG>(offset);
-        return offset <= static_cast<std::uint64_t>(INT64_MAX) && ::SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN);
+        return offset <= static_cast<std::uint64_t>(INT64_MAX) && ::SetFilePointerEx(m_handle.Get(), to, nullptr, FILE_BEGIN);
     }
 
 private:
-    HANDLE m_handle;
+    OwnedFd m_handle;
     std::uint64_t m_size;
 };
 
@@ -49,9 +47,6 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle)
 class Win32PackageFolder final : public IPackageFolder {
 public:
     Win32PackageFolder(HANDLE handle, std::wstring path) : m_handle(handle), m_path(std::move(path)) {}
-    ~Win32PackageFolder() override { ::CloseHandle(m_handle); }
-    Win32PackageFolder(const Win32PackageFolder&) = delete;
-    Win32PackageFolder& operator=(const Win32PackageFolder&) = delete;
 
     std::unique_ptr<IOpenedFile> Open(const std::string& name) override
     {
@@ -78,7 +73,7 @@ public:
     }
 
 private:
-    HANDLE m_handle;
+    OwnedFd m_handle;
     std::wstring m_path;
 };
 

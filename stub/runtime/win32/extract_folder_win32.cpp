@@ -13,6 +13,7 @@
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/win32/private_security.h"
 
+#include "common/owned_fd.h"
 #include "common/text_ops.h"
 #include "common/win32/wide_path.h"
 #include "common/windows_name.h"
@@ -34,32 +35,6 @@ constexpr DWORD kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DE
 // Directories open only with backup semantics; a reparse point is opened
 // itself, never what it points to.
 constexpr DWORD kOpenAsIs = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE Release()
-    {
-        const HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-    void Close() { Reset(INVALID_HANDLE_VALUE); }
-    void Reset(HANDLE handle)
-    {
-        if (valid())
-            ::CloseHandle(m_handle);
-        m_handle = handle;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 void CloseHeld(void*& handle)
 {
@@ -131,11 +106,11 @@ bool MarkForDeletion(HANDLE handle)
 // Deletes the file at path while it is still the file made, and no link.
 bool DeleteIfSame(const std::wstring& path, const FileIdentity& made)
 {
-    Handle file(OpenAsIs(path, DELETE | FILE_READ_ATTRIBUTES, kAnySharing));
-    if (!file.valid())
+    OwnedFd file(OpenAsIs(path, DELETE | FILE_READ_ATTRIBUTES, kAnySharing));
+    if (!file.Valid())
         return false;
-    const std::optional<Information> info = InformationOf(file.get());
-    return info && info->IsPlainFile() && info->identity == made && MarkForDeletion(file.get());
+    const std::optional<Information> info = InformationOf(file.Get());
+    return info && info->IsPlainFile() && info->identity == made && MarkForDeletion(file.Get());
 }
 
 // Removes the folder at path while it is still the folder made (its write
@@ -143,12 +118,12 @@ bool DeleteIfSame(const std::wstring& path, const FileIdentity& made)
 // that is not empty stays.
 void RemoveFolderIfSame(const std::wstring& path, const FileIdentity& made)
 {
-    Handle folder(OpenAsIs(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
-    if (!folder.valid())
+    OwnedFd folder(OpenAsIs(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    if (!folder.Valid())
         return;
-    const std::optional<Information> info = InformationOf(folder.get());
+    const std::optional<Information> info = InformationOf(folder.Get());
     if (info && info->IsPlainFolder() && SameFile(info->identity, made))
-        MarkForDeletion(folder.get()); // refused while others' files remain
+        MarkForDeletion(folder.Get()); // refused while others' files remain
 }
 
 bool WriteAll(HANDLE handle, const std::string& bytes)
@@ -192,34 +167,34 @@ void RemoveStaleFolder(const std::wstring& temp, const std::wstring& name, PSID 
 {
     const std::wstring path = Inside(temp, name);
     // Held without delete sharing while we work, so it stays this folder.
-    Handle folder(OpenAsIs(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+    OwnedFd folder(OpenAsIs(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                            FILE_SHARE_READ | FILE_SHARE_WRITE));
-    if (!folder.valid())
+    if (!folder.Valid())
         return;
-    const std::optional<Information> folderInfo = InformationOf(folder.get());
-    if (!folderInfo || !folderInfo->IsPlainFolder() || !OwnedBy(folder.get(), user))
+    const std::optional<Information> folderInfo = InformationOf(folder.Get());
+    if (!folderInfo || !folderInfo->IsPlainFolder() || !OwnedBy(folder.Get(), user))
         return;
     const auto lockName = WideFromNarrow(kFolderLockName);
     // No sharing: this open fails while the run that made it lives.
-    Handle lock(OpenAsIs(Inside(path, *lockName), GENERIC_READ | DELETE | READ_CONTROL, 0));
-    if (!lock.valid())
+    OwnedFd lock(OpenAsIs(Inside(path, *lockName), GENERIC_READ | DELETE | READ_CONTROL, 0));
+    if (!lock.Valid())
         return;
-    const std::optional<Information> lockInfo = InformationOf(lock.get());
-    if (!lockInfo || !lockInfo->IsPlainFile() || ::GetFileType(lock.get()) != FILE_TYPE_DISK ||
-        !OwnedBy(lock.get(), user))
+    const std::optional<Information> lockInfo = InformationOf(lock.Get());
+    if (!lockInfo || !lockInfo->IsPlainFile() || ::GetFileType(lock.Get()) != FILE_TYPE_DISK ||
+        !OwnedBy(lock.Get(), user))
         return;
-    for (const std::string& written : ReadRecord(lock.get())) {
+    for (const std::string& written : ReadRecord(lock.Get())) {
         const auto wide = WideFromNarrow(written);
         if (!IsPlainWindowsName(written) || IsLockName(written) || !wide)
             continue;
-        Handle file(OpenAsIs(Inside(path, *wide), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kAnySharing));
-        if (!file.valid())
+        OwnedFd file(OpenAsIs(Inside(path, *wide), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kAnySharing));
+        if (!file.Valid())
             continue;
-        const std::optional<Information> info = InformationOf(file.get());
-        if (info && info->IsPlainFile() && OwnedBy(file.get(), user))
-            MarkForDeletion(file.get());
+        const std::optional<Information> info = InformationOf(file.Get());
+        if (info && info->IsPlainFile() && OwnedBy(file.Get(), user))
+            MarkForDeletion(file.Get());
     }
-    MarkForDeletion(lock.get());
+    MarkForDeletion(lock.Get());
     lock.Close();
     folder.Close();
     RemoveFolderIfSame(path, folderInfo->identity);
@@ -255,10 +230,10 @@ ExtractFolder::Made ExtractFolder::Create(const std::string& path, std::unique_p
     made->m_widePath = wide;
     made->m_path = NarrowFromWide(wide) + "/";
     // What is held must be the folder just made, this user's own.
-    Handle held(OpenAsIs(wide, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+    OwnedFd held(OpenAsIs(wide, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
                          FILE_SHARE_READ | FILE_SHARE_WRITE));
-    const std::optional<Information> info = held.valid() ? InformationOf(held.get()) : std::nullopt;
-    if (!info || !info->IsPlainFolder() || !OwnedBy(held.get(), security.User()))
+    const std::optional<Information> info = held.Valid() ? InformationOf(held.Get()) : std::nullopt;
+    if (!info || !info->IsPlainFolder() || !OwnedBy(held.Get(), security.User()))
         return Made::Failed;
     made->m_identity = info->identity;
     made->m_folder = held.Release();
@@ -310,13 +285,13 @@ int ExtractFolder::CreateFile(const std::string& name)
                              security.Attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                              nullptr);
     };
-    Handle file(create());
-    if (!file.valid() && ::GetLastError() == ERROR_FILE_EXISTS) {
+    OwnedFd file(create());
+    if (!file.Valid() && ::GetLastError() == ERROR_FILE_EXISTS) {
         // The name differs from an earlier one only in case: on Windows
         // that is the same file, which this run may replace.
-        Handle existing(OpenAsIs(path, FILE_READ_ATTRIBUTES, kAnySharing));
+        OwnedFd existing(OpenAsIs(path, FILE_READ_ATTRIBUTES, kAnySharing));
         FileIdentity there;
-        if (const std::optional<Information> info = existing.valid() ? InformationOf(existing.get()) : std::nullopt)
+        if (const std::optional<Information> info = existing.Valid() ? InformationOf(existing.Get()) : std::nullopt)
             there = info->identity;
         existing.Close();
         for (auto same = m_written.begin(); same != m_written.end(); ++same)
@@ -328,11 +303,11 @@ int ExtractFolder::CreateFile(const std::string& name)
                 break;
             }
     }
-    if (!file.valid())
+    if (!file.Valid())
         return -1;
-    if (const std::optional<Information> info = InformationOf(file.get()))
+    if (const std::optional<Information> info = InformationOf(file.Get()))
         m_written.emplace_back(name, info->identity);
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_WRONLY | _O_BINARY);
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
     if (fd >= 0)
         file.Release();
     return fd;
@@ -359,9 +334,9 @@ bool ExtractFolder::Wrote(const std::string& name) const
     for (const auto& [writtenName, identity] : m_written)
         if (writtenName == name) {
             const std::optional<std::wstring> wide = WideFromNarrow(name);
-            Handle file(wide ? OpenAsIs(Inside(m_widePath, *wide), FILE_READ_ATTRIBUTES, kAnySharing)
+            OwnedFd file(wide ? OpenAsIs(Inside(m_widePath, *wide), FILE_READ_ATTRIBUTES, kAnySharing)
                              : INVALID_HANDLE_VALUE);
-            const std::optional<Information> info = file.valid() ? InformationOf(file.get()) : std::nullopt;
+            const std::optional<Information> info = file.Valid() ? InformationOf(file.Get()) : std::nullopt;
             return info && info->IsPlainFile() && info->identity == identity;
         }
     return false;
