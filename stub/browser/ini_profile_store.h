@@ -33,14 +33,10 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 std::string SetIniValue(std::string_view text, std::string_view group, std::string_view key,
                         std::string_view rawValue);
 
-// The folder the stores live in: $XDG_CONFIG_HOME when it is an absolute
-// path, else $HOME/.config, else the home of the password database plus
-// "/.config"; nullopt when there is none.
-std::optional<std::string> UserConfigFolder();
-
 class IniProfileStore final : public IProfileStore {
 public:
-    // configFolder from UserConfigFolder(); application is the package title.
+    // configFolder from UserConfigFolder (stub/runtime/posix/user_folders.h),
+    // the window program's rule; application is the package title.
     IniProfileStore(const std::string& configFolder, const std::string& organisation,
                     const std::string& application);
 

@@ -2,6 +2,7 @@
 // every other line kept. (The cross-check with QSettings itself is in
 // tests/viewer.)
 #include "stub/browser/ini_profile_store.h"
+#include "stub/runtime/posix/user_folders.h"
 
 #include "temp_dir.h"
 
@@ -122,16 +123,15 @@ TEST(IniProfileStoreTest, ConfigFolderFollowsTheDesktopRules)
     const std::string xdg = savedXdg ? savedXdg : "";
     const std::string home = savedHome ? savedHome : "";
     ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
-    EXPECT_EQ(UserConfigFolder(), "/x/config");
+    EXPECT_EQ(UserConfigFolder(*FindUserHome()), "/x/config");
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
     ::setenv("HOME", "/home/reader", 1);
-    EXPECT_EQ(UserConfigFolder(), "/home/reader/.config");
+    EXPECT_EQ(UserConfigFolder(*FindUserHome()), "/home/reader/.config");
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("HOME");
     // The password database's home, never "/.config".
-    const std::optional<std::string> fromPasswd = UserConfigFolder();
-    if (fromPasswd) {
-        EXPECT_NE(*fromPasswd, "/.config");
+    if (const std::optional<std::string> fromPasswd = FindUserHome()) {
+        EXPECT_NE(UserConfigFolder(*fromPasswd), "/.config");
     }
     savedXdg ? ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
     savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");

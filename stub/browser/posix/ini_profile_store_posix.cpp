@@ -55,53 +55,7 @@ bool MakeFolders(const std::string& path)
     }
 }
 
-// The home folder of uid in /etc/passwd. Read directly rather than through
-// getpwuid: a statically linked program cannot rely on the C library's
-// name-service modules of another version.
-std::optional<std::string> HomeFromPasswordFile(uid_t uid)
-{
-    std::string text;
-    if (ReadStoreFile("/etc/passwd", text) != ReadStatus::Read)
-        return std::nullopt;
-    const std::string uidText = std::to_string(uid);
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        // name:password:uid:gid:gecos:home:shell
-        std::string_view line(text.data() + begin, end - begin);
-        std::string_view fields[7];
-        std::size_t count = 0;
-        while (count < 7) {
-            const std::size_t colon = line.find(':');
-            fields[count++] = line.substr(0, colon);
-            if (colon == std::string_view::npos)
-                break;
-            line.remove_prefix(colon + 1);
-        }
-        if (count == 7 && fields[2] == uidText && fields[5].size() > 1 && fields[5].front() == '/')
-            return std::string(fields[5]);
-        begin = end + 1;
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-std::optional<std::string> UserConfigFolder()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config";
-    // No HOME in the environment: the password database's, never "/".
-    if (const std::optional<std::string> dir = HomeFromPasswordFile(::geteuid()))
-        return *dir + "/.config";
-    return std::nullopt;
-}
 
 std::optional<std::string> IniProfileStore::ReadRaw(const std::string& section, const std::string& key)
 {

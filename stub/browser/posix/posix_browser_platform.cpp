@@ -7,6 +7,7 @@
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix/posix_file_system.h"
+#include "stub/runtime/posix/user_folders.h"
 #include "stub/viewer/browser_commands.h"
 #include "stub/viewer/private_file.h"
 #include "stub/viewer/program_starter.h"
@@ -351,10 +352,12 @@ std::unique_ptr<IPackageFolder> PosixBrowserPlatform::OpenPackageFolder(const st
 std::unique_ptr<IProfileStore> PosixBrowserPlatform::OpenProfileStore(const std::string& organisation,
                                                                       const std::string& application)
 {
-    const std::optional<std::string> folder = UserConfigFolder();
-    if (!folder)
+    // The window program's rule, so both modes keep one file.
+    const std::optional<std::string> home = FindUserHome();
+    if (!home)
         return nullptr;
-    return std::make_unique<IniProfileStore>(*folder, organisation, ProfileApplicationName(application));
+    return std::make_unique<IniProfileStore>(UserConfigFolder(*home), organisation,
+                                             ProfileApplicationName(application));
 }
 
 void PosixBrowserPlatform::PrintError(const std::string& text)

@@ -2,7 +2,7 @@
 
 #include "stub/browser/posix/posix_browser_platform.h"
 #include "stub/runtime/posix/posix_file_system.h"
-#include "stub/browser/ini_profile_store.h"
+#include "stub/runtime/posix/user_folders.h"
 #include "stub/viewer/redirect_page.h"
 
 #include "common/file_io.h"
@@ -110,17 +110,14 @@ std::vector<std::string> RedirectFolderPlaces(const std::optional<std::string>& 
 
 std::vector<std::string> RedirectFolderPlaces()
 {
-    // $HOME only: the password database is not for a static program, and
-    // without a home the temporary folder serves.
-    const char* homeVariable = std::getenv("HOME");
-    const std::optional<std::string> home =
-        homeVariable != nullptr && homeVariable[0] == '/' ? std::optional<std::string>(homeVariable) : std::nullopt;
-    const std::optional<std::string> config = UserConfigFolder();
+    // The home and config folder of the package's other files; without a
+    // home the temporary folder serves.
+    const std::optional<std::string> home = FindUserHome();
     std::optional<std::string> download;
-    if (home && config) {
+    if (home) {
         // Read through a descriptor: the launcher is static, and file
         // streams would bring the locale machinery into every package.
-        const int fd = OpenForReading(*config + "/user-dirs.dirs");
+        const int fd = OpenForReading(UserConfigFolder(*home) + "/user-dirs.dirs");
         std::string text;
         if (fd >= 0) {
             char buffer[4096];

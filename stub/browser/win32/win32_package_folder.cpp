@@ -28,7 +28,8 @@ public:
     {
         LARGE_INTEGER to {};
         to.QuadPart = static_cast<LONGLONG>(offset);
-        return offset <= static_cast<std::uint64_t>(INT64_MAX) && ::SetFilePointerEx(m_handle.Get(), to, nullptr, FILE_BEGIN);
+        return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+               ::SetFilePointerEx(m_handle.Get(), to, nullptr, FILE_BEGIN);
     }
 
 private:

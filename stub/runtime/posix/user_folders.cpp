@@ -1,12 +1,13 @@
 #include "stub/runtime/posix/user_folders.h"
 
+#include "common/file_io.h"
+#include "common/owned_fd.h"
 #include "common/profile_file_name.h"
 
 #include <cstdlib>
-#include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kv {
 
@@ -33,24 +34,41 @@ std::string XdgFolder(const char* variable, const std::string& home, std::string
 
 std::optional<std::string> PasswordDatabaseHome()
 {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
-    for (;;) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
+    // Read directly rather than through getpwuid: the static launcher (and
+    // browser mode in it) cannot rely on the name-service modules of
+    // another C library version, and both modes must find the same home.
+    const OwnedFd fd(OpenForReading("/etc/passwd"));
+    const std::optional<FileBuffer> file = fd.Valid() ? ReadOpenFile(fd.Get()) : std::nullopt;
+    if (!file)
+        return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+    const std::string uidText = std::to_string(::geteuid());
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        // name:password:uid:gid:gecos:home:shell
+        std::string_view line = text.substr(begin, end - begin);
+        std::string_view fields[7];
+        std::size_t count = 0;
+        while (count < 7) {
+            const std::size_t colon = line.find(':');
+            fields[count++] = line.substr(0, colon);
+            if (colon == std::string_view::npos)
+                break;
+            line.remove_prefix(colon + 1);
         }
-        if (error != 0 || found == nullptr || found->pw_dir == nullptr)
-            return std::nullopt;
-        // System users often name a home that is not there ("/nonexistent").
-        struct stat status {};
-        if (::stat(found->pw_dir, &status) != 0 || !S_ISDIR(status.st_mode))
-            return std::nullopt;
-        return std::string(found->pw_dir);
+        if (count == 7 && fields[2] == uidText) {
+            const std::string home(fields[5]);
+            // System users often name a home that is not there ("/nonexistent").
+            struct stat status {};
+            if (!IsAbsolute(home.c_str()) || ::stat(home.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+                return std::nullopt;
+            return home;
+        }
+        begin = end + 1;
     }
+    return std::nullopt;
 }
 
 std::optional<std::string> ChooseUserHome(const char* homeVariable, const std::optional<std::string>& passwordHome)
