@@ -5,7 +5,7 @@
 
 #include "stub/browser/course_server.h"
 #include "stub/runtime/stub_platform.h"
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/desktop/browser_hand_off.h"
 
 #include "common/messenger.h"
 

@@ -3,7 +3,7 @@
 
 #include "stub/browser/browser_pages.h"
 #include "common/page_charset.h"
-#include "stub/viewer/navigation_rule.h"
+#include "stub/desktop/navigation_rule.h"
 
 #include "common/file_kind.h"
 #include "common/package_contract.h"

@@ -6,15 +6,15 @@
 
 #include "common/own_executable.h"
 #include "common/text_ops.h"
-#include "stub/runtime/handover.h"
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/handover.h"
+#include "stub/handover/posix/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
 #include "stub/launcher/package_options.h"
 #include "stub/launcher/stub_tables.h"
 #include "stub/launcher/window_program.h"
 
 #include "stub/browser/browser_mode.h"
-#include "stub/viewer/browser_commands.h"
+#include "stub/desktop/posix/browser_commands.h"
 
 #include <csignal>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // and leave it there; this one is private to the run (mkdtemp's mode 0700)
 // and removed, with what was put in it, when the object goes.
 
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/posix/handover_socket.h"
 
 #include <string>
 #include <vector>

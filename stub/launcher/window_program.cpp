@@ -2,7 +2,7 @@
 
 #include "stub/launcher/extracted_folder.h"
 #include "stub/launcher/private_runtime_folder.h"
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/posix/handover_socket.h"
 #include "stub/runtime/package_loader.h"
 
 #include "common/file_io.h"

@@ -1,7 +1,7 @@
 #include "stub/viewer/launcher_link.h"
 
 #include "stub/runtime/extract_folder.h"
-#include "stub/runtime/handover.h"
+#include "stub/handover/handover.h"
 
 #include <cerrno>
 #include <fcntl.h>

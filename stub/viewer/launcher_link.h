@@ -1,10 +1,10 @@
 #pragma once
 // The window program's end of the handover socket (see
-// stub/runtime/handover.h): it receives the tables and the package file,
+// stub/handover/handover.h): it receives the tables and the package file,
 // reports its window and its extraction folder, and notices when the
 // launcher is gone.
 
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/posix/handover_socket.h"
 #include "stub/runtime/stub_platform.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "stub/viewer/loftmere_page.h"
 
-#include "stub/viewer/browser_hand_off.h"
-#include "stub/viewer/navigation_rule.h"
+#include "stub/desktop/browser_hand_off.h"
+#include "stub/desktop/navigation_rule.h"
 
 #include <QFile>
 #include <QTimer>

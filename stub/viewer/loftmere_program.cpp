@@ -9,7 +9,7 @@
 #include "stub/viewer/loftmere_view.h"
 #include "stub/viewer/main_frame.h"
 #include "stub/viewer/qt_stub_shell.h"
-#include "stub/viewer/termination_signals.h"
+#include "stub/desktop/posix/termination_signals.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "stub/viewer/main_frame.h"
 
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/desktop/browser_hand_off.h"
 #include "stub/viewer/course_scheme.h"
 #include "stub/viewer/find_bar.h"
 #include "stub/viewer/loftmere_view.h"

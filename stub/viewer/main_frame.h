@@ -8,7 +8,7 @@
 // and Ctrl+wheel zoom; Ctrl+F finds; Ctrl+W and Ctrl+Q close the window.
 
 #include "stub/runtime/stub_platform.h"
-#include "stub/viewer/navigation_rule.h"
+#include "stub/desktop/navigation_rule.h"
 
 #include <QMainWindow>
 

@@ -1,8 +1,8 @@
 #include "stub/viewer/qt_desktop_services.h"
 
 #include "stub/runtime/posix/posix_file_system.h"
-#include "stub/viewer/private_file.h"
-#include "stub/viewer/program_starter.h"
+#include "stub/desktop/posix/private_file.h"
+#include "stub/desktop/posix/program_starter.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop side of the browser hand-off on Linux.
 
-#include "stub/viewer/browser_hand_off.h"
-#include "stub/viewer/private_file.h"
+#include "stub/desktop/browser_hand_off.h"
+#include "stub/desktop/posix/private_file.h"
 
 namespace kv {
 

@@ -12,7 +12,7 @@
 #include "common/embedded_table.h"
 #include "tests/support/shipped_table.h"
 #include "tests/runtime/test_package.h"
-#include "tests/viewer/fake_desktop.h"
+#include "tests/desktop/fake_desktop.h"
 
 #include "recording_messenger.h"
 #include "temp_dir.h"

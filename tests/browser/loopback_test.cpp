@@ -6,7 +6,7 @@
 
 #include "recording_messenger.h"
 #include "temp_dir.h"
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/desktop/browser_hand_off.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 //                     descriptors arrived intact, else 9
 
 #include "common/package_table.h"
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/posix/handover_socket.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
 

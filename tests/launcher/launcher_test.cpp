@@ -3,8 +3,8 @@
 // with a stand-in program (fake_window.cpp).
 
 #include "stub/launcher/extracted_folder.h"
-#include "stub/runtime/handover.h"
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/handover.h"
+#include "stub/handover/posix/handover_socket.h"
 #include "stub/launcher/launch_plan.h"
 #include "stub/launcher/window_program.h"
 

@@ -7,7 +7,7 @@
 
 #include "stub/browser/win32/win32_browser_platform.h"
 
-#include "stub/viewer/redirect_page.h"
+#include "stub/desktop/redirect_page.h"
 
 #include "common/win32/wide_path.h"
 #include "common/win32/windows_api.h"

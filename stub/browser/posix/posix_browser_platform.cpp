@@ -8,11 +8,11 @@
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix/posix_file_system.h"
 #include "stub/runtime/posix/user_folders.h"
-#include "stub/viewer/browser_commands.h"
-#include "stub/viewer/private_file.h"
-#include "stub/viewer/program_starter.h"
-#include "stub/viewer/redirect_page.h"
-#include "stub/viewer/termination_signals.h"
+#include "stub/desktop/posix/browser_commands.h"
+#include "stub/desktop/posix/private_file.h"
+#include "stub/desktop/posix/program_starter.h"
+#include "stub/desktop/redirect_page.h"
+#include "stub/desktop/posix/termination_signals.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

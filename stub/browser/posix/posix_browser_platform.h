@@ -6,8 +6,8 @@
 #include "stub/browser/browser_shell.h"
 #include "stub/browser/posix/redirect_folder.h"
 #include "stub/browser/serve_loop.h"
-#include "stub/viewer/browser_commands.h"
-#include "stub/viewer/private_file.h"
+#include "stub/desktop/posix/browser_commands.h"
+#include "stub/desktop/posix/private_file.h"
 
 #include <atomic>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/win32/private_security.h"
 #include "stub/runtime/win32/win32_file_system.h"
-#include "stub/viewer/redirect_page.h"
+#include "stub/desktop/redirect_page.h"
 
 #include "common/file_io.h"
 #include "common/win32/registry_profile_store.h"

@@ -1,4 +1,4 @@
-#include "stub/viewer/redirect_page.h"
+#include "stub/desktop/redirect_page.h"
 
 #include "common/text_ops.h"
 

@@ -1,7 +1,7 @@
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/desktop/browser_hand_off.h"
 
 #include "common/file_io.h"
-#include "stub/viewer/redirect_page.h"
+#include "stub/desktop/redirect_page.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/desktop/browser_hand_off.h"
 
 #include "fake_desktop.h"
-#include "stub/viewer/redirect_page.h"
+#include "stub/desktop/redirect_page.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "stub/viewer/navigation_rule.h"
+#include "stub/desktop/navigation_rule.h"
 
 #include "common/path_utils.h"
 

@@ -4,7 +4,7 @@
 // (stub/viewer).
 
 #include "common/owned_fd.h"
-#include "stub/runtime/handover.h"
+#include "stub/handover/handover.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "stub/viewer/private_file.h"
+#include "stub/desktop/posix/private_file.h"
 
 #include "tests/support/recording_messenger.h"
 #include "tests/support/temp_dir.h"

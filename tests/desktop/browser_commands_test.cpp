@@ -1,6 +1,6 @@
 // The one rule that finds the reader's browser: $BROWSER as the desktop's
 // convention reads it, and the launcher's question asked the same way.
-#include "stub/viewer/browser_commands.h"
+#include "stub/desktop/posix/browser_commands.h"
 
 #include "tests/support/temp_dir.h"
 

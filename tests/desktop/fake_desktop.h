@@ -2,8 +2,8 @@
 // A desktop whose answers a test scripts; it logs every request in order.
 // Private files are written for real (into the test's temporary folder).
 
-#include "stub/viewer/browser_hand_off.h"
-#include "stub/viewer/private_file.h"
+#include "stub/desktop/browser_hand_off.h"
+#include "stub/desktop/posix/private_file.h"
 
 #include <filesystem>
 #include <map>

@@ -1,6 +1,6 @@
-#include "stub/viewer/browser_commands.h"
+#include "stub/desktop/posix/browser_commands.h"
 
-#include "stub/viewer/browser_hand_off.h"
+#include "stub/desktop/browser_hand_off.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

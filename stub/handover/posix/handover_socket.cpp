@@ -1,4 +1,4 @@
-#include "stub/runtime/handover_socket.h"
+#include "stub/handover/posix/handover_socket.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "stub/viewer/termination_signals.h"
+#include "stub/desktop/posix/termination_signals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "stub/runtime/handover.h"
+#include "stub/handover/handover.h"
 
 #include "common/brand_table.h"
 #include "common/byte_order.h"

@@ -1,4 +1,4 @@
-#include "stub/viewer/private_file.h"
+#include "stub/desktop/posix/private_file.h"
 
 #include "common/file_io.h"
 

@@ -1,4 +1,4 @@
-#include "stub/viewer/program_starter.h"
+#include "stub/desktop/posix/program_starter.h"
 
 #include <cerrno>
 #include <csignal>
