@@ -11,6 +11,7 @@
 #include "common/owned_fd.h"
 #include "common/path_utils.h"
 #include "common/text_ops.h"
+#include "stub/browser/memory_file.h"
 #include "stub/browser/posix/posix_browser_platform.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/package_loader.h"
@@ -107,31 +108,6 @@ public:
 
 private:
     OwnedFd m_fd;
-};
-
-// A page held in memory, as the server reads a file.
-class MemoryFile final : public IOpenedFile {
-public:
-    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    std::uint64_t Size() const override { return m_bytes.size(); }
-    std::optional<std::size_t> Read(std::span<char> buffer) override
-    {
-        const std::size_t n = std::min(buffer.size(), m_bytes.size() - m_at);
-        std::copy_n(m_bytes.data() + m_at, n, buffer.data());
-        m_at += n;
-        return n;
-    }
-    bool Seek(std::uint64_t offset) override
-    {
-        if (offset > m_bytes.size())
-            return false;
-        m_at = static_cast<std::size_t>(offset);
-        return true;
-    }
-
-private:
-    std::string m_bytes;
-    std::size_t m_at = 0;
 };
 
 std::optional<std::string> ReadAll(IOpenedFile& file)
