@@ -41,4 +41,11 @@ std::string FormatMessageText(std::string_view format, std::string_view text);
 // white space, an optional sign, digits; 0 when there is no number.
 long long ParseLeadingInt(std::string_view text);
 
+// The value of one hex digit, -1 for any other character.
+int HexDigitValue(char c);
+
+// "%XX" as its byte, as a link's address means it; a "%" without two hex
+// digits stays as written.
+std::string DecodePercents(std::string_view text);
+
 } // namespace kv

@@ -141,17 +141,6 @@ bool IsRelativeTarget(std::string_view target)
     return colon == std::string_view::npos || (stop != std::string_view::npos && stop < colon);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The file a relative target names ("02%20next.md#x" -> "02 next.md") and
 // what follows the name ("#x").
 struct NamedFile {
@@ -163,20 +152,7 @@ NamedFile FileOfTarget(std::string_view target)
 {
     const std::size_t cut = std::min(target.find('#'), target.find('?'));
     const std::string_view path = target.substr(0, cut);
-    NamedFile file{{}, cut == std::string_view::npos ? std::string_view() : target.substr(cut)};
-    file.name.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size()) {
-            const int high = HexValue(path[i + 1]);
-            const int low = HexValue(path[i + 2]);
-            if (high >= 0 && low >= 0) {
-                file.name += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        file.name += path[i];
-    }
+    NamedFile file{DecodePercents(path), cut == std::string_view::npos ? std::string_view() : target.substr(cut)};
     // HTML writes "&amp;" for "&" inside an attribute.
     file.name = ReplaceAll(file.name, "&amp;", "&");
     return file;
