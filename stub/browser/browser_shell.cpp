@@ -193,12 +193,12 @@ void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
     auto relative = [&folder](const std::string& page) {
         return page.substr(0, folder.size()) == folder ? page.substr(folder.size()) : std::string();
     };
-    // What this run extracted, and nothing else the folder may hold.
-    const std::vector<std::string> written = app.Folder()->WrittenNames();
-    m_server.ShowCourse(m_title, *m_folder, std::set<std::string>(written.begin(), written.end()), relative(path),
-                        relative(app.m_strContentsPage), relative(app.m_strHelpPage));
+    // What this run extracted or holds back until its day, and nothing else
+    // the folder may hold.
+    m_server.ShowCourse(m_title, *m_folder, app.CourseFileNames(), relative(path), relative(app.m_strContentsPage),
+                        relative(app.m_strHelpPage));
     // Every course file passes the schedule at each request.
-    m_server.SetLockedPages([&app](const std::string& name) { return app.LockedPartPage(name); });
+    m_server.SetLockedPages([&app](const std::string& name) { return app.PageInPlace(name); });
     EnsureBrowser();
 }
 

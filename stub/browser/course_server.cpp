@@ -413,9 +413,11 @@ Response CourseServer::HandleFile(std::string_view segment, const http::Request&
     if (m_phase != Phase::Course || m_folder == nullptr || m_names.count(*name) == 0)
         return Refusal(404);
     if (m_lockedPages) {
-        if (std::optional<std::string> locked = m_lockedPages(*name))
-            return Content(200, "text/html; charset=utf-8", InjectCourseBar(*locked, {m_contentsPage, m_helpPage}),
-                           head);
+        if (std::optional<std::string> page = m_lockedPages(*name)) {
+            const std::string charset = PageCharset(*page);
+            return Content(200, charset.empty() ? "text/html" : "text/html; charset=" + charset,
+                           InjectCourseBar(*page, {m_contentsPage, m_helpPage}), head);
+        }
     }
     std::unique_ptr<IOpenedFile> file = m_folder->Open(*name);
     if (!file)

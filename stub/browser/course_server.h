@@ -65,8 +65,9 @@ public:
     // Opens a marked address; returns the text of any message the hand-off
     // showed (empty when it went well).
     using LinkOpener = std::function<std::string(const std::string& target)>;
-    // The page served in place of the stored file name (a course part the
-    // schedule does not release today), or nullopt to serve the file.
+    // The page served in place of the stored file name, made at the moment
+    // of asking (a course part the schedule does not release today, the
+    // contents page with today's list), or nullopt to serve the file.
     using LockedPages = std::function<std::optional<std::string>(const std::string& name)>;
 
     // When a run is left: the browser never came with the address; every

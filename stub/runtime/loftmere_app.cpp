@@ -12,6 +12,9 @@
 #include "common/file_io.h"
 #include "common/messenger.h"
 #include "common/package_check.h"
+#include "common/package_contract.h"
+#include "common/path_utils.h"
+#include "common/text_ops.h"
 #include "common/package_messages.h"
 #include "common/package_table.h"
 #include "common/profile_store.h"
@@ -219,6 +222,9 @@ int CLoftmereApp::ExitInstance(int frameworkResult)
 {
     // The window goes first, as the toolkit would destroy it before exit.
     m_mainWindow.reset();
+    // Nothing is written after the clean-up.
+    m_package.reset();
+    m_heldBack.clear();
     DeleteExtractedFiles();
     if (m_extractFolder)
         m_fileSystem.RemoveFolder(*m_extractFolder); // stays when foreign files remain
@@ -247,9 +253,10 @@ bool CLoftmereApp::LoadPackage(IMessenger& messenger, std::int64_t acceptance,
     settings.acceptance = acceptance;
     settings.now = m_clock.Now();
     m_acceptance = acceptance;
-    std::optional<PackagePages> pages = LoadPackageFiles(messenger, tableData, exePath, settings);
+    std::optional<PackagePages> pages = LoadPackageFiles(messenger, tableData, exePath, settings, &m_package);
     if (!pages)
         return false;
+    m_heldBack = std::move(pages->heldBack);
     m_strFrontPage = std::move(pages->frontPage);
     m_strContentsPage = std::move(pages->contentsPage);
     m_strHelpPage = std::move(pages->helpPage);
@@ -273,6 +280,44 @@ std::optional<std::string> CLoftmereApp::LockedPartPage(std::string_view name) c
     if (wait == 0)
         return std::nullopt;
     return MakeLockedPartPage(m_strAppTitle, name, wait);
+}
+
+std::optional<std::string> CLoftmereApp::PageInPlace(std::string_view name) const
+{
+    if (std::optional<std::string> locked = LockedPartPage(name))
+        return locked;
+    if (!m_package || m_strContentsPage.empty())
+        return std::nullopt;
+    const std::string stored(name);
+    // The list as it stands now: a part released while the course is open
+    // has its link at the next reload. The file written at start stays as
+    // it was; a page too large to make again is served from it.
+    if (stored == kContentsPageName)
+        return m_package->ContentsPage(m_acceptance, m_clock.Now());
+    if (m_heldBack.count(stored) == 0)
+        return std::nullopt;
+    // Released since the start: written now, as the start would have.
+    if (m_package->ExtractPage(stored)) {
+        m_heldBack.erase(stored);
+        return std::nullopt;
+    }
+    // Not written (a full disk, say): read from the package all the same,
+    // and tried again at the next request. What half a write left is never
+    // served.
+    if (std::optional<std::string> page = m_package->PageText(stored))
+        return page;
+    return "<!DOCTYPE html>\r\n<HTML><BODY><P>" +
+           EscapeHtmlText(FormatMessageText(kFailedToWriteFile, m_strExtractFolder + stored)) +
+           "</P></BODY></HTML>\r\n";
+}
+
+std::set<std::string> CLoftmereApp::CourseFileNames() const
+{
+    std::set<std::string> names(m_heldBack);
+    if (m_extractFolder)
+        for (std::string& name : m_extractFolder->WrittenNames())
+            names.insert(std::move(name));
+    return names;
 }
 
 int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)

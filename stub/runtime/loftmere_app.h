@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ namespace kv {
 
 class ExtractFolder;
 class IClock;
+class LoadedPackage;
 class IProfileStore;
 
 // The stub's three embedded tables as copied out of the running image.
@@ -78,6 +80,14 @@ public:
     // Asked at each request, so a part released while the course is open is
     // readable from its day on.
     std::optional<std::string> LockedPartPage(std::string_view name) const;
+    // What both modes answer a request for the stored file name with, made
+    // at the moment of asking, in place of the file: LockedPartPage, or the
+    // contents page with the list of parts of this moment; nullopt to serve
+    // the file, which a part released since the start is extracted to first.
+    std::optional<std::string> PageInPlace(std::string_view name) const;
+    // The names both modes serve: the files this run wrote and the pages
+    // of parts held back until their day.
+    std::set<std::string> CourseFileNames() const;
 
     // Page paths, full paths of extracted files; "" until LoadPackage sets them.
     std::string m_strFrontPage;
@@ -119,6 +129,11 @@ private:
     std::unique_ptr<IMainWindow> m_mainWindow;
     bool m_cleanupThreadStarted = false;
     std::int64_t m_acceptance = 0; // day 0 of the schedule, as LoadPackage counted it
+    // The package, open from loading to exit, and the pages of parts that
+    // stay in it until they are first asked for on their day. Writing one
+    // out is no change the reader could see, so answering stays const.
+    std::unique_ptr<LoadedPackage> m_package;
+    mutable std::set<std::string> m_heldBack;
 };
 
 // The whole life of the program: InitInstance, the event loop when it

@@ -24,6 +24,10 @@ namespace {
 // Pages are read in pieces of this size, so a page of any size needs only
 // this much memory; pictures are copied file to file (CopyPool).
 constexpr std::size_t kPageChunk = 256u << 10;
+// A page made in memory (the contents page at a reload, a part that could
+// not be written) is held whole up to the size the servers read a page
+// whole at; beyond it the file written serves.
+constexpr std::uint64_t kMaxPageInMemory = 64u << 20;
 
 // Closes the file through the folder on every path, so that the folder
 // knows what the file became and exit deletes it, half-written or not.
@@ -118,97 +122,9 @@ private:
     std::string m_buffer;
 };
 
-enum class PageKind { Ordinary, Front, Contents };
+} // namespace
 
-class PackageWriter {
-public:
-    PackageWriter(IMessenger& messenger, const PackageLoadSettings& settings, int packageFd,
-                  std::string packagePath, std::span<const PackageEntry> entries, std::int32_t days)
-        : m_messenger(messenger), m_settings(settings), m_packageFd(packageFd),
-          m_packagePath(std::move(packagePath)), m_entries(entries), m_days(days)
-    {
-    }
-
-    // Streams the page through the substitutions into its file: the list of
-    // parts for the contents page, then the affiliate text everywhere (also
-    // inside the list). The stored page ends at its first zero byte.
-    bool WritePage(const PackageEntry& entry, PageKind kind, const std::string& path)
-    {
-        try {
-            if (kind == PageKind::Contents && !m_listBuilt) {
-                m_list = BuildProductList(m_entries, m_days, m_settings.acceptance, m_settings.now);
-                m_listBuilt = true;
-            }
-            ExtractedFile file(*m_settings.folder, entry.name);
-            if (!file.valid())
-                return WriteFailed(path);
-            BufferedWriter writer(file.get());
-            TextSink sink = [&writer](std::string_view piece) { return writer.Write(piece); };
-            std::optional<StreamReplacer> affiliate;
-            if (m_settings.affiliateId != kAffiliateTag) {
-                affiliate.emplace(kAffiliateTag, m_settings.affiliateId, sink);
-                sink = [&affiliate](std::string_view piece) { return affiliate->Feed(piece); };
-            }
-            // The package check has seen at least one tag, and not too many.
-            std::optional<StreamReplacer> products;
-            if (kind == PageKind::Contents) {
-                products.emplace(kProductsTag, m_list, sink);
-                sink = [&products](std::string_view piece) { return products->Feed(piece); };
-            }
-
-            std::vector<unsigned char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kPageChunk, entry.size)));
-            for (std::uint64_t done = 0; done < entry.size;) {
-                const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.size - done));
-                if (!ReadAllBytesAt(m_packageFd, entry.offset + done, std::span(chunk).first(piece))) {
-                    ShowFormattedError(m_messenger, kUnableToReadFile, m_packagePath);
-                    return false;
-                }
-                done += piece;
-                const std::string_view text = StoredPageText(std::span(chunk).first(piece));
-                if (!sink(text))
-                    return WriteFailed(path);
-                if (text.size() < piece)
-                    break; // the page ended at a zero byte
-            }
-            if ((products && !products->Finish()) || (affiliate && !affiliate->Finish()) || !writer.Flush() ||
-                !file.Close())
-                return WriteFailed(path);
-            return true;
-        } catch (const std::bad_alloc&) {
-            m_messenger.ShowError(std::string(kInsufficientMemory));
-            return false;
-        }
-    }
-
-    // Pictures go as they are, copied beside the pages by the pool. A name
-    // given twice replaces the first file, so that one must be whole first.
-    bool WritePicture(const PackageEntry& entry, CopyPool& pool)
-    {
-        if (!m_pictureNames.insert(entry.name).second)
-            pool.Drain();
-        const int fd = m_settings.folder->CreateFile(entry.name);
-        return fd >= 0 && pool.Add(m_packageFd, entry.offset, entry.size, fd);
-    }
-
-private:
-    bool WriteFailed(const std::string& path)
-    {
-        ShowFormattedError(m_messenger, kFailedToWriteFile, path);
-        return false;
-    }
-
-    IMessenger& m_messenger;
-    const PackageLoadSettings& m_settings;
-    int m_packageFd;
-    std::string m_packagePath;
-    std::span<const PackageEntry> m_entries;
-    std::int32_t m_days;
-    bool m_listBuilt = false;
-    std::string m_list;
-    std::set<std::string> m_pictureNames;
-};
-
-// The package file, open for reading while the package loads.
+// The package file, open for reading from loading to exit.
 class PackageFile {
 public:
     explicit PackageFile(const std::string& path) : m_opened(OpenRegularFile(path)) {}
@@ -227,7 +143,176 @@ private:
     std::optional<OpenedFile> m_opened;
 };
 
-} // namespace
+enum class PageFault { None, Read, Write, Memory };
+
+class PackageWriter {
+public:
+    PackageWriter(std::unique_ptr<PackageFile> file, std::string packagePath, std::vector<PackageEntry> entries,
+                  std::int32_t days, const PackageLoadSettings& settings)
+        : m_file(std::move(file)), m_packagePath(std::move(packagePath)), m_entries(std::move(entries)),
+          m_days(days), m_affiliateId(settings.affiliateId), m_folder(*settings.folder)
+    {
+    }
+
+    const std::vector<PackageEntry>& Entries() const { return m_entries; }
+    std::string ProductList(std::int64_t acceptance, std::int64_t now) const
+    {
+        return BuildProductList(m_entries, m_days, acceptance, now);
+    }
+    // The entry whose file a name ends as: the last of that name.
+    const PackageEntry* LastEntry(std::string_view name) const
+    {
+        const auto found = std::find_if(m_entries.rbegin(), m_entries.rend(),
+                                        [name](const PackageEntry& entry) { return entry.name == name; });
+        return found == m_entries.rend() ? nullptr : &*found;
+    }
+
+    // Streams the page through the substitutions into out: the list of
+    // parts for the contents page (list, else null), then the affiliate
+    // text everywhere (also inside the list). The stored page ends at its
+    // first zero byte.
+    PageFault StreamPage(const PackageEntry& entry, const std::string* list, const TextSink& out) const
+    {
+        try {
+            TextSink sink = out;
+            std::optional<StreamReplacer> affiliate;
+            if (m_affiliateId != kAffiliateTag) {
+                affiliate.emplace(kAffiliateTag, m_affiliateId, sink);
+                sink = [&affiliate](std::string_view piece) { return affiliate->Feed(piece); };
+            }
+            // The package check has seen at least one tag, and not too many.
+            std::optional<StreamReplacer> products;
+            if (list != nullptr) {
+                products.emplace(kProductsTag, *list, sink);
+                sink = [&products](std::string_view piece) { return products->Feed(piece); };
+            }
+
+            std::vector<unsigned char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kPageChunk, entry.size)));
+            for (std::uint64_t done = 0; done < entry.size;) {
+                const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.size - done));
+                if (!ReadAllBytesAt(m_file->fd(), entry.offset + done, std::span(chunk).first(piece)))
+                    return PageFault::Read;
+                done += piece;
+                const std::string_view text = StoredPageText(std::span(chunk).first(piece));
+                if (!sink(text))
+                    return PageFault::Write;
+                if (text.size() < piece)
+                    break; // the page ended at a zero byte
+            }
+            if ((products && !products->Finish()) || (affiliate && !affiliate->Finish()))
+                return PageFault::Write;
+            return PageFault::None;
+        } catch (const std::bad_alloc&) {
+            return PageFault::Memory;
+        }
+    }
+
+    // The page into its file in the folder.
+    PageFault WritePage(const PackageEntry& entry, const std::string* list) const
+    {
+        try {
+            ExtractedFile file(m_folder, entry.name);
+            if (!file.valid())
+                return PageFault::Write;
+            BufferedWriter writer(file.get());
+            const PageFault fault =
+                StreamPage(entry, list, [&writer](std::string_view piece) { return writer.Write(piece); });
+            if (fault != PageFault::None)
+                return fault;
+            return writer.Flush() && file.Close() ? PageFault::None : PageFault::Write;
+        } catch (const std::bad_alloc&) {
+            return PageFault::Memory;
+        }
+    }
+
+    // The page in memory, up to a size a page is read whole at anyway.
+    std::optional<std::string> PageText(const PackageEntry& entry, const std::string* list) const
+    {
+        if (entry.size > kMaxPageInMemory)
+            return std::nullopt;
+        try {
+            std::string page;
+            const auto append = [&page](std::string_view piece) {
+                page.append(piece);
+                return true;
+            };
+            if (StreamPage(entry, list, append) != PageFault::None)
+                return std::nullopt;
+            return page;
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+
+    // Says what went wrong with the page as loading says it.
+    void Report(IMessenger& messenger, PageFault fault, const PackageEntry& entry) const
+    {
+        switch (fault) {
+        case PageFault::None:
+            return;
+        case PageFault::Read:
+            ShowFormattedError(messenger, kUnableToReadFile, m_packagePath);
+            return;
+        case PageFault::Write:
+            ShowFormattedError(messenger, kFailedToWriteFile, m_folder.Path() + entry.name);
+            return;
+        case PageFault::Memory:
+            messenger.ShowError(std::string(kInsufficientMemory));
+            return;
+        }
+    }
+
+    // Pictures go as they are, copied beside the pages by the pool. A name
+    // given twice replaces the first file, so that one must be whole first.
+    bool WritePicture(const PackageEntry& entry, CopyPool& pool)
+    {
+        if (!m_pictureNames.insert(entry.name).second)
+            pool.Drain();
+        const int fd = m_folder.CreateFile(entry.name);
+        return fd >= 0 && pool.Add(m_file->fd(), entry.offset, entry.size, fd);
+    }
+
+private:
+    std::unique_ptr<PackageFile> m_file;
+    std::string m_packagePath;
+    std::vector<PackageEntry> m_entries;
+    std::int32_t m_days;
+    std::string m_affiliateId;
+    ExtractFolder& m_folder;
+    std::set<std::string> m_pictureNames;
+};
+
+LoadedPackage::LoadedPackage(std::unique_ptr<PackageWriter> writer) : m_writer(std::move(writer)) {}
+
+LoadedPackage::~LoadedPackage() = default;
+
+std::optional<std::string> LoadedPackage::ContentsPage(std::int64_t acceptance, std::int64_t now) const
+{
+    const PackageEntry* entry = m_writer->LastEntry(kContentsPageName);
+    if (entry == nullptr)
+        return std::nullopt;
+    try {
+        const std::string list = m_writer->ProductList(acceptance, now);
+        return m_writer->PageText(*entry, &list);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool LoadedPackage::ExtractPage(const std::string& name) const
+{
+    const PackageEntry* entry = m_writer->LastEntry(name);
+    return entry != nullptr && ClassifyStoredFile(name) == StoredKind::Page &&
+           m_writer->WritePage(*entry, nullptr) == PageFault::None;
+}
+
+std::optional<std::string> LoadedPackage::PageText(const std::string& name) const
+{
+    const PackageEntry* entry = m_writer->LastEntry(name);
+    if (entry == nullptr || ClassifyStoredFile(name) != StoredKind::Page)
+        return std::nullopt;
+    return m_writer->PageText(*entry, nullptr);
+}
 
 std::string GetAppFolder(IMessenger& messenger, const std::string& exePath)
 {
@@ -240,7 +325,8 @@ std::string GetAppFolder(IMessenger& messenger, const std::string& exePath)
 std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,
                                              const std::string& exePath,
-                                             const PackageLoadSettings& settings)
+                                             const PackageLoadSettings& settings,
+                                             std::unique_ptr<LoadedPackage>* loaded)
 {
     auto refuse = [&](std::string_view message) -> std::optional<PackagePages> {
         messenger.ShowError(std::string(message));
@@ -255,15 +341,16 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     const std::string ownFile = GetAppFolder(messenger, exePath) + GetFileNameOfPath(exePath);
     // The file is read where it lies, a piece at a time: memory stays small
     // whatever the size of the package.
-    const PackageFile file(ownFile);
-    if (!file.ok()) {
+    auto file = std::make_unique<PackageFile>(ownFile);
+    if (!file->ok()) {
         ShowFormattedError(messenger, kUnableToReadFile, ownFile);
         return std::nullopt;
     }
     // Every check comes before the first file is written.
+    const int fd = file->fd();
     const PackageCheck check =
-        CheckPackageFile(table, file.size(), [&file](std::uint64_t offset, std::span<unsigned char> out) {
-            return ReadAllBytesAt(file.fd(), offset, out);
+        CheckPackageFile(table, file->size(), [fd](std::uint64_t offset, std::span<unsigned char> out) {
+            return ReadAllBytesAt(fd, offset, out);
         });
     if (check.status == PackageStatus::ReadFailed) {
         ShowFormattedError(messenger, kUnableToReadFile, ownFile);
@@ -271,30 +358,44 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     }
     if (!check.Sound())
         return refuse(check.message);
-    const std::vector<PackageEntry>& entries = check.entries;
 
     PackagePages pages;
-    PackageWriter writer(messenger, settings, file.fd(), ownFile, entries, check.days);
+    std::string list;
+    try {
+        list = BuildProductList(check.entries, check.days, settings.acceptance, settings.now);
+        pages.heldBack = PartsToCome(check.entries, check.days, settings.acceptance, settings.now);
+    } catch (const std::bad_alloc&) {
+        return refuse(kInsufficientMemory);
+    }
+    auto writer = std::make_unique<PackageWriter>(std::move(file), ownFile, check.entries, check.days, settings);
+    const std::vector<PackageEntry>& entries = writer->Entries();
     std::uint64_t storedBytes = 0;
     for (const auto& entry : entries)
         storedBytes += entry.size;
-    CopyPool pictures([&settings](int fd) { return settings.folder->CloseFile(fd); },
+    CopyPool pictures([&settings](int pictureFd) { return settings.folder->CloseFile(pictureFd); },
                       CopyPool::ThreadsFor(storedBytes));
     for (const auto& entry : entries) {
         const std::string path = settings.folder->Path() + entry.name;
         const StoredKind kind = ClassifyStoredFile(entry.name);
         if (entry.name == kFrontPageName || entry.name == kContentsPageName) {
             const bool contents = entry.name == kContentsPageName;
-            if (!writer.WritePage(entry, contents ? PageKind::Contents : PageKind::Front, path))
+            if (const PageFault fault = writer->WritePage(entry, contents ? &list : nullptr); fault != PageFault::None) {
+                writer->Report(messenger, fault, entry);
                 return std::nullopt;
+            }
             (contents ? pages.contentsPage : pages.frontPage) = path;
         } else if (kind == StoredKind::Page) {
             if (entry.name == kHelpPageName)
                 pages.helpPage = path;
-            if (!writer.WritePage(entry, PageKind::Ordinary, path))
+            // A part still to come stays inside the package until its day.
+            if (pages.heldBack.count(entry.name) != 0)
+                continue;
+            if (const PageFault fault = writer->WritePage(entry, nullptr); fault != PageFault::None) {
+                writer->Report(messenger, fault, entry);
                 return std::nullopt;
+            }
         } else if (kind == StoredKind::Picture || kind == StoredKind::Asset) {
-            if (!writer.WritePicture(entry, pictures)) {
+            if (!writer->WritePicture(entry, pictures)) {
                 pictures.Finish();
                 return refuse(kUnableToCreateTempFiles);
             }
@@ -305,6 +406,11 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
         return refuse(kUnableToCreateTempFiles);
     if (pages.frontPage.empty())
         pages.frontPage = pages.contentsPage;
+    // Only pages are held back; the other parts were never written.
+    for (auto name = pages.heldBack.begin(); name != pages.heldBack.end();)
+        name = ClassifyStoredFile(*name) == StoredKind::Page ? std::next(name) : pages.heldBack.erase(name);
+    if (loaded != nullptr)
+        *loaded = std::make_unique<LoadedPackage>(std::move(writer));
     return pages;
 }
 

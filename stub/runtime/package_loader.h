@@ -6,7 +6,9 @@
 #include "common/package_table.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +31,9 @@ struct PackagePages {
     std::string frontPage;    // PackageIndex1.html, else the contents page
     std::string contentsPage; // PackageIndex2.html; "" when there is none
     std::string helpPage;     // help.html; "" when there is none
+    // The pages of parts still to come on the day of loading: not written,
+    // so that no part lies on disk before its day.
+    std::set<std::string> heldBack;
 };
 
 struct PackageLoadSettings {
@@ -38,13 +43,42 @@ struct PackageLoadSettings {
     std::int64_t now = 0;
 };
 
+class PackageWriter;
+
+// The package as loading leaves it: its file still open and its directory
+// checked, so that what is asked for later is made by the same code that
+// wrote the pages at start.
+class LoadedPackage {
+public:
+    explicit LoadedPackage(std::unique_ptr<PackageWriter> writer);
+    ~LoadedPackage();
+    LoadedPackage(const LoadedPackage&) = delete;
+    LoadedPackage& operator=(const LoadedPackage&) = delete;
+
+    // The contents page as loading writes it, its list of parts counted from
+    // acceptance to now; nullopt when it cannot be read or is too large to
+    // hold in memory.
+    std::optional<std::string> ContentsPage(std::int64_t acceptance, std::int64_t now) const;
+    // Writes the page called name (its last entry, as loading would have
+    // left it) into the folder; false, with nothing said, when it cannot.
+    bool ExtractPage(const std::string& name) const;
+    // The page called name as ExtractPage writes it, in memory; nullopt
+    // when it cannot be read or is too large to hold.
+    std::optional<std::string> PageText(const std::string& name) const;
+
+private:
+    std::unique_ptr<PackageWriter> m_writer;
+};
+
 // Checks the table, reads the package file at exePath (the running
-// executable) and writes its pages and images into settings.folder; page
-// paths are the folder's path and the entry's name.
+// executable) and writes its pages and images into settings.folder, but
+// for the pages of parts still to come; page paths are the folder's path
+// and the entry's name. With loaded, the package is handed on there, open.
 // nullopt after a failure that was shown through messenger.
 std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,
                                              const std::string& exePath,
-                                             const PackageLoadSettings& settings);
+                                             const PackageLoadSettings& settings,
+                                             std::unique_ptr<LoadedPackage>* loaded = nullptr);
 
 } // namespace kv

@@ -100,6 +100,25 @@ std::int64_t DaysUntilRelease(std::span<const PackageEntry> entries, std::string
     return wait;
 }
 
+std::set<std::string> PartsToCome(std::span<const PackageEntry> entries, std::int32_t days, std::int64_t acceptance,
+                                  std::int64_t now)
+{
+    const std::int64_t elapsed = DaysBetween(acceptance, now);
+    std::set<std::string> waiting;
+    std::int64_t k = 1;
+    for (const auto& entry : entries) {
+        if (!IsCoursePart(entry.name))
+            continue;
+        // A later place of the same name decides, either way.
+        if (DaysToWait(k, days, elapsed) > 0)
+            waiting.insert(entry.name);
+        else
+            waiting.erase(entry.name);
+        ++k;
+    }
+    return waiting;
+}
+
 std::string MakeLockedPartPage(std::string_view courseTitle, std::string_view name, std::int64_t wait)
 {
     const std::string course = EscapeHtmlText(courseTitle);

@@ -6,6 +6,7 @@
 #include "common/package_table.h"
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ std::string AvailabilityText(std::int64_t wait);
 // since its file is that of the later entry.
 std::int64_t DaysUntilRelease(std::span<const PackageEntry> entries, std::string_view name, std::int32_t days,
                               std::int64_t acceptance, std::int64_t now);
+
+// The names of the course parts that still wait on the day of now, each
+// name as long as its latest place (DaysUntilRelease).
+std::set<std::string> PartsToCome(std::span<const PackageEntry> entries, std::int32_t days, std::int64_t acceptance,
+                                  std::int64_t now);
 
 // What stands in place of a part not released today (wait >= 1), in the
 // look of the course's own pages: the course title, "<part title> will be

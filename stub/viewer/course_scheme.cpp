@@ -112,14 +112,13 @@ void CCourseScheme::requestStarted(QWebEngineUrlRequestJob* job)
     }
     const ExtractFolder* folder = m_folder ? m_folder() : nullptr;
     const std::optional<std::string> name = CourseNameOfUrl(job->requestUrl());
-    // Only a file this run wrote, and only while it is still that file: the
-    // same rule as browser mode's server. Nothing is ever found by a path.
-    if (folder == nullptr || !name || !folder->Wrote(*name)) {
+    if (folder == nullptr || !name) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
     // The schedule before the file: a part not yet released is never sent,
-    // however its address is asked for.
+    // however its address is asked for; the contents page is made for this
+    // moment, and a part released since the start is written out first.
     if (m_lockedPart) {
         if (const std::optional<std::string> page = m_lockedPart(job->requestUrl())) {
             auto* answer = new QBuffer(job);
@@ -131,6 +130,12 @@ void CCourseScheme::requestStarted(QWebEngineUrlRequestJob* job)
             job->reply(ContentTypeOf(*name, &answer->data()), answer);
             return;
         }
+    }
+    // Only a file this run wrote, and only while it is still that file: the
+    // same rule as browser mode's server. Nothing is ever found by a path.
+    if (!folder->Wrote(*name)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
     }
     const int fd = ::openat(folder->Descriptor(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};

@@ -44,8 +44,9 @@ public:
     using FolderSource = std::function<const ExtractFolder*()>;
     CCourseScheme(FolderSource folder, QObject* parent);
 
-    // The page a part still to come is answered with, whoever asks for it
-    // (a link, a script's fetch, a frame); nullopt for every other address.
+    // The page an address is answered with in place of its file, whoever
+    // asks for it (a link, a script's fetch, a frame): a part still to come,
+    // the contents page of this moment; nullopt to serve the file.
     using LockedPartSource = std::function<std::optional<std::string>(const QUrl& url)>;
     void SetLockedParts(LockedPartSource lockedPart) { m_lockedPart = std::move(lockedPart); }
 

@@ -56,7 +56,7 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
     m_view->SetLockedPartSource([this](const QUrl& url) {
         return GetLockedPartPage(url.toString(QUrl::FullyEncoded).toStdString(),
                                  CourseUrlOfName(std::string()).toString(QUrl::FullyEncoded).toStdString(),
-                                 m_pages.lockedPart);
+                                 m_pages.pageInPlace ? m_pages.pageInPlace : m_pages.lockedPart);
     });
     m_findBar = new CFindBar(*m_view, centre);
     layout->addWidget(m_view, 1);

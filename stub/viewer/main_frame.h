@@ -35,6 +35,9 @@ struct CoursePages {
     // The run's extraction folder, null until it exists: every page comes from it.
     std::function<const ExtractFolder*()> folder;
     LockedPartLookup lockedPart; // the schedule's withheld parts; may be empty
+    // What the course scheme answers in place of a file (the runtime's
+    // PageInPlace); lockedPart when empty.
+    LockedPartLookup pageInPlace;
 };
 
 // The viewer's icon, for the window and its message boxes.

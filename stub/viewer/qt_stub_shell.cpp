@@ -35,7 +35,8 @@ std::unique_ptr<IMainWindow> QtStubShell::CreateMainWindow(const CLoftmereApp& a
 {
     CoursePages pages{[&app] { return app.m_strContentsPage; }, [&app] { return app.m_strHelpPage; },
                       [&app] { return app.Folder(); },
-                      [&app](const std::string& name) { return app.LockedPartPage(name); }};
+                      [&app](const std::string& name) { return app.LockedPartPage(name); },
+                      [&app](const std::string& name) { return app.PageInPlace(name); }};
     const std::optional<PackageStorage> storage = FindPackageStorage(m_home, kProfileOrganisation, app.AppTitle());
     auto frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<BrowserHandOff>(m_desktop, m_messenger),
                                               storage ? storage->dataFolder : std::string());

@@ -335,6 +335,63 @@ TEST_F(StartupTest, APartStillToComeIsAnsweredWithItsDayUntilThatDay)
     app->ExitInstance(0);
 }
 
+// A part still to come stays inside the package: on the day it is released
+// while the course is open, the contents page asked for again lists it as a
+// link, and the part's first request writes its file, which exit deletes.
+TEST_F(StartupTest, APartReleasedWhileTheCourseIsOpenIsLinkedAtTheReloadAndWrittenWhenAskedFor)
+{
+    Store().values[{"LU", Key()}] = std::int64_t{clock.now - 6 * 86400};
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    const std::string folder = app->ExtractFolder();
+    const std::string dayBefore = ReadFileBytes(app->m_strContentsPage);
+    EXPECT_EQ(dayBefore, "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+                         "<font style='color:#808080'>Two</font> - will be available tomorrow<BR><BR></p></body></html>");
+    EXPECT_TRUE(fs::exists(folder + "One.html"));
+    EXPECT_FALSE(fs::exists(folder + "Two.html"));
+    EXPECT_EQ(app->CourseFileNames(), (std::set<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
+                                                             "zvzbgimage.gif", "One.html", "Two.html"}));
+    // The same day: the page as written, byte for byte; the part withheld.
+    EXPECT_EQ(app->PageInPlace("PackageIndex2.html"), dayBefore);
+    ASSERT_TRUE(app->PageInPlace("Two.html").has_value());
+    EXPECT_NE(app->PageInPlace("Two.html")->find("Two will be available tomorrow"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder + "Two.html"));
+    for (const char* asIs : {"One.html", "help.html", "zvzbgimage.gif", "PackageIndex3.html", "Three.html"})
+        EXPECT_EQ(app->PageInPlace(asIs), std::nullopt) << asIs;
+
+    clock.now += 86400; // past midnight, the course still open
+    EXPECT_EQ(app->PageInPlace("PackageIndex2.html"),
+              "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+              "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR></p></body></html>");
+    EXPECT_EQ(ReadFileBytes(app->m_strContentsPage), dayBefore) << "the file written at start stays";
+    EXPECT_FALSE(fs::exists(folder + "Two.html")) << "written only once asked for";
+    EXPECT_EQ(app->PageInPlace("Two.html"), std::nullopt);
+    EXPECT_EQ(ReadFileBytes(folder + "Two.html"), "two");
+    EXPECT_TRUE(app->Folder()->Wrote("Two.html"));
+    EXPECT_EQ(app->PageInPlace("Two.html"), std::nullopt);
+    EXPECT_TRUE(shell.messenger.shown.empty());
+    app->ExitInstance(0);
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+// A part released on its day that cannot be written is still read, from
+// the package, and never from what half a write left.
+TEST_F(StartupTest, APartThatCannotBeWrittenOnItsDayIsReadFromThePackage)
+{
+    Store().values[{"LU", Key()}] = std::int64_t{clock.now - 6 * 86400};
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    fs::create_directory(app->ExtractFolder() + "Two.html"); // something else holds its name
+    clock.now += 86400;
+    EXPECT_EQ(app->PageInPlace("Two.html"), "two");
+    EXPECT_TRUE(shell.messenger.shown.empty());
+    fs::remove(app->ExtractFolder() + "Two.html");
+    EXPECT_EQ(app->PageInPlace("Two.html"), std::nullopt);
+    EXPECT_EQ(ReadFileBytes(app->ExtractFolder() + "Two.html"), "two");
+    app->ExitInstance(0);
+    EXPECT_TRUE(TempEntries().empty());
+}
+
 // With the terms accepted before, the files are written beside the
 // window's start, by the shell's task or, without one, after the window; the
 // reader sees the same either way: the window first, then any message.

@@ -31,7 +31,8 @@ class PackageLoaderTest : public testing::Test {
 protected:
     PackageLoaderTest() { ExtractFolder::Create(m_dir.folder() + "out", m_out); }
 
-    std::optional<PackagePages> Load(const BuiltPackage& package, const std::string& affiliate = "AAAA")
+    std::optional<PackagePages> Load(const BuiltPackage& package, const std::string& affiliate = "AAAA",
+                                     std::unique_ptr<LoadedPackage>* loaded = nullptr)
     {
         const std::string exe = m_dir.Write("course.bin", package.file);
         PackageLoadSettings settings;
@@ -39,7 +40,7 @@ protected:
         settings.affiliateId = affiliate;
         settings.acceptance = 1000;
         settings.now = 1000;
-        return LoadPackageFiles(messenger, package.table, exe, settings);
+        return LoadPackageFiles(messenger, package.table, exe, settings, loaded);
     }
 
     std::string Out() const { return m_dir.folder() + "out/"; }
@@ -120,7 +121,9 @@ TEST_F(PackageLoaderTest, FileTypesDecideWhatIsWritten)
     const auto pages = Load(BuildTestPackage(
         {kContents, {"Photo.JPG", jpeg}, {"Workbook.pdf", "%PDF"}, {"tool.exe", "MZ"}, {"Old.HTM", "old"}}));
     ASSERT_TRUE(pages);
-    EXPECT_EQ(Written(), (std::set<std::string>{"PackageIndex2.html", "Photo.JPG", "Old.HTM"}));
+    // Old.HTM is a page, held back as a part still to come.
+    EXPECT_EQ(Written(), (std::set<std::string>{"PackageIndex2.html", "Photo.JPG"}));
+    EXPECT_EQ(pages->heldBack, std::set<std::string>{"Old.HTM"});
     EXPECT_EQ(Extracted("Photo.JPG"), jpeg);
     EXPECT_EQ(Extracted("PackageIndex2.html"),
               "<html><body>AAAA<p><a href='Workbook.pdf' style='color:#0000ff'>Workbook</a><BR><BR>"
@@ -168,7 +171,7 @@ TEST_F(PackageLoaderTest, ManyPicturesAreWholeAndTheLastOfANameWins)
         const std::string name = "photo" + std::to_string(i) + ".jpg";
         EXPECT_TRUE(Extracted(name) == picture(i)) << name;
     }
-    EXPECT_EQ(Written().size(), 34u);
+    EXPECT_EQ(Written().size(), 33u) << "One.html, the second part, waits for its day";
 }
 
 TEST_F(PackageLoaderTest, PageEndsAtItsFirstZeroByte)
@@ -223,7 +226,8 @@ TEST_P(LargePageTest, IsWrittenAsTheWholePageWouldBe)
     std::string page(2 * kPiece + 100, 'a');
     page.replace(GetParam().at, GetParam().inset.size(), GetParam().inset);
     std::string contents = kContentsTemplate + page;
-    ASSERT_TRUE(Load(BuildTestPackage({{"PackageIndex2.html", contents}, {"Big.html", page}}, 0), "p42"));
+    std::unique_ptr<LoadedPackage> loaded;
+    ASSERT_TRUE(Load(BuildTestPackage({{"PackageIndex2.html", contents}, {"Big.html", page}}, 0), "p42", &loaded));
     std::string expected = page.substr(0, page.find('\0'));
     ReplaceAllInPlace(expected, "AAAA", "p42");
     EXPECT_TRUE(Extracted("Big.html") == expected) << "size " << Extracted("Big.html").size();
@@ -231,6 +235,41 @@ TEST_P(LargePageTest, IsWrittenAsTheWholePageWouldBe)
     ReplaceAllInPlace(expectedContents, "REPLACEPRODUCTS", "<a href='Big.html' style='color:#0000ff'>Big</a><BR><BR>");
     ReplaceAllInPlace(expectedContents, "AAAA", "p42");
     EXPECT_TRUE(Extracted("PackageIndex2.html") == expectedContents);
+    // Made again in memory, by the same code: the same bytes.
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->ContentsPage(1000, 1000) == expectedContents);
+    EXPECT_TRUE(loaded->PageText("Big.html") == expected);
+}
+
+// A part still to come is not written at start; the package stays open,
+// so its page is written on its day, as the start would have written it
+// (a name given twice as its last entry), and the contents page is made
+// again for any day.
+TEST_F(PackageLoaderTest, PartsStillToComeAreWrittenOnlyWhenAsked)
+{
+    std::unique_ptr<LoadedPackage> loaded;
+    const auto pages = Load(BuildTestPackage({kContents, kHelp, {"One.html", "one AAAA"}, {"Two.html", "first two"},
+                                              kImage, {"Two.html", "last two AAAA"}, {"Notes.pdf", "%PDF"}},
+                                             1),
+                            "aff", &loaded);
+    ASSERT_TRUE(pages && loaded);
+    EXPECT_EQ(pages->heldBack, std::set<std::string>{"Two.html"}) << "the pdf is never written";
+    EXPECT_EQ(Written(), (std::set<std::string>{"PackageIndex2.html", "help.html", "One.html", "zvzbgimage.gif"}));
+    EXPECT_EQ(loaded->ContentsPage(1000, 1000), Extracted("PackageIndex2.html"));
+    EXPECT_EQ(loaded->ContentsPage(1000, 1000 + 3 * 86400),
+              "<html><body>aff<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
+              "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR>"
+              "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR>"
+              "<a href='Notes.pdf' style='color:#0000ff'>Notes</a><BR><BR></p></body></html>");
+    EXPECT_EQ(loaded->PageText("Two.html"), "last two aff");
+    EXPECT_TRUE(loaded->ExtractPage("Two.html"));
+    EXPECT_EQ(Extracted("Two.html"), "last two aff");
+    EXPECT_TRUE(m_out->Wrote("Two.html"));
+    // Only pages of the package are written.
+    for (const char* other : {"Notes.pdf", "Three.html", "zvzbgimage.gif"})
+        EXPECT_FALSE(loaded->ExtractPage(other)) << other;
+    EXPECT_FALSE(fs::exists(m_dir.path() / "out" / "Three.html"));
+    EXPECT_TRUE(messenger.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -63,9 +63,10 @@ done
 [ ! -e "$conf" ] || ! grep -q Terms "$conf" || fail "acceptance stored before the answer"
 sleep 0.5
 xdotool key y
-wait_for '[ -n "$(folder)" ] && [ -f "$(folder)/Part Two.html" ]' 30 || fail "pages not extracted"
+wait_for '[ -n "$(folder)" ] && [ -f "$(folder)/Part One.html" ] && [ -f "$(folder)/zvzbgimage.gif" ]' 30 ||
+  fail "pages not extracted"
 extracted="$(folder)"
-for n in PackageIndex2.html help.html "Part One.html" "Part Two.html" zvzbgimage.gif; do
+for n in PackageIndex2.html help.html "Part One.html" zvzbgimage.gif; do
   [ -f "$extracted/$n" ] || fail "$n missing from $extracted"
 done
 grep -q "<a href='Part One.html' style='color:#0000ff'>Part One</a>" "$extracted/PackageIndex2.html" ||
@@ -86,6 +87,8 @@ sed -n '/^\[LU\]$/,/^\[/p' "$conf" | grep -qE '^Terms1700000000=[1-9][0-9]*$' ||
 
 # The page shows once the browser has painted it; then the screen is kept.
 sleep 3
+# A part still to come stays inside the package until its day.
+[ ! -e "$extracted/Part Two.html" ] || fail "part two extracted before its day"
 mkdir -p "$(dirname "$screenshot")"
 import -window root "$screenshot"
 echo "screenshot: $screenshot"

@@ -190,7 +190,8 @@ void ViewerWindowTest::init()
                           if (wait == 0)
                               return std::nullopt;
                           return MakeLockedPartPage("My Course", name, wait);
-                      }};
+                      },
+                      {}};
     m_frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<RecordingHandOff>(m_handedOver));
     m_frame->ShowWindowMaximized();
     m_frame->SetCaption("My Course");
