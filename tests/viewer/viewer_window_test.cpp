@@ -1,7 +1,9 @@
 // The main window and the browser view with the real browser engine, under a
 // virtual X server: pages from a folder like the extraction folder.
 
+#include "common/brand_table.h"
 #include "common/clock.h"
+#include "common/embedded_table.h"
 #include "common/profile_store.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/loftmere_app.h"
@@ -15,6 +17,9 @@
 #include "stub/viewer/main_frame.h"
 #include "stub/viewer/qt_stub_shell.h"
 #include "stub/viewer/sans_serif_font.h"
+#include "tests/runtime/test_package.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/shipped_table.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,6 +93,7 @@ private slots:
     void unmarkedLinkAndCoursePageLoadInTheView();
     void homeBackForwardAndHelp();
     void lockedPartIsNeverShownUntilItsDay();
+    void partReleasedWhileTheCourseIsOpenIsLinkedAfterAReload();
     void helpWithoutAHelpPageDoesNothing();
     void rightClickAndCtrlShortcutsReachNothing();
     void menuKeyStillOpensTheBrowsersMenu();
@@ -391,6 +397,83 @@ void ViewerWindowTest::lockedPartIsNeverShownUntilItsDay()
     Load([this] { m_frame->Navigate(Path("Part Two.html").toStdString()); });
     QCOMPARE(Url(), CourseUrlOfName("Part Two.html"));
     QVERIFY(shown().contains(QStringLiteral("The second part")));
+}
+
+// The whole viewer core behind the real window: a part released while the
+// course is open shows its link once the contents page is loaded again
+// (the engine's Reload, Home), opens from it, and lies on disk only from
+// then on.
+void ViewerWindowTest::partReleasedWhileTheCourseIsOpenIsLinkedAfterAReload()
+{
+    m_frame.reset();
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const std::string title = "Released Course";
+    const BuiltPackage package = BuildTestPackage(
+        {{"PackageIndex2.html", "<html><body><h1>Contents</h1>REPLACEPRODUCTS</body></html>"},
+         {"One.html", "<html><body><p>The first part.</p></body></html>"},
+         {"Two.html", "<html><body><p>The second part.</p></body></html>"}},
+        1);
+    const std::string exe = home.filePath("course.run").toStdString();
+    {
+        QFile file(QString::fromStdString(exe));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(package.file.data(), static_cast<qint64>(package.file.size())),
+                 static_cast<qint64>(package.file.size()));
+    }
+    std::vector<unsigned char> brand = ShippedTable(BrandTableMarker(), 10, std::string(PlaceholderDigits()) + '\0');
+    FillBrandTable(std::span(brand).subspan(brand::kDataOffset, brand::kDataSize),
+                   std::span(brand).subspan(brand::kFallbackOffset, brand::kFallbackSize), title);
+    StubTables tables{brand, package.TableImage(), ShippedTable(AffiliateBlockMarker(), 1, std::string(1, '\0'))};
+
+    QtStubShell shell(home.path().toStdString());
+    FixedClock clock;
+    clock.now = SystemClock().Now();
+    // Accepted today, a day between parts: part two comes at midnight.
+    shell.OpenProfileStore(kProfileOrganisation, title)
+        ->WriteProfileInt(kAcceptanceSection, "Terms" + std::to_string(kTestPackageId), clock.now);
+    PosixFileSystem fileSystem;
+    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), exe);
+    QCOMPARE(app.InitInstance(), StartOutcome::Started);
+    auto* frame = dynamic_cast<CMainFrame*>(app.MainWindow());
+    QVERIFY(frame);
+    const auto eval = [frame](const QString& script) {
+        QVariant result;
+        bool done = false;
+        frame->View()->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 10000))
+            qWarning("script did not answer: %s", qPrintable(script));
+        return result;
+    };
+    const auto text = [&eval] { return eval("document.body ? document.body.innerText : ''").toString(); };
+    const auto linkCount = [&eval] { return eval("document.querySelectorAll('a[href=\"Two.html\"]').length").toInt(); };
+    QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("Two - will be available tomorrow")), 20000);
+    QCOMPARE(linkCount(), 0);
+    const QString folder = QString::fromStdString(app.ExtractFolder());
+    QVERIFY(QFile::exists(folder + "One.html"));
+    QVERIFY(!QFile::exists(folder + "Two.html"));
+
+    clock.now += 86400; // midnight passed, the window still open
+    frame->View()->triggerPageAction(QWebEnginePage::Reload);
+    QTRY_COMPARE_WITH_TIMEOUT(linkCount(), 1, 20000);
+    QVERIFY(!text().contains(QStringLiteral("will be available")));
+    QVERIFY(!QFile::exists(folder + "Two.html"));
+    frame->View()->page()->runJavaScript("document.querySelector('a[href=\"Two.html\"]').click()");
+    QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("The second part.")), 20000);
+    QCOMPARE(frame->View()->url(), CourseUrlOfName("Two.html"));
+    QVERIFY(QFile::exists(folder + "Two.html"));
+    // Home makes the page again too.
+    frame->OnHome();
+    QTRY_COMPARE_WITH_TIMEOUT(linkCount(), 1, 20000);
+
+    app.ExitInstance(0);
+    QVERIFY(!QDir(folder).exists());
+    qputenv("TMPDIR", oldTemp);
 }
 
 void ViewerWindowTest::homeBackForwardAndHelp()
