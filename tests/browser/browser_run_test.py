@@ -118,7 +118,8 @@ def fake_desktop():
 class Run:
     """One start of the package with its own folders."""
 
-    def __init__(self, package, name, home=None, hide_qt=False, path=None, tmpdir=None, wrap=None, stderr=None):
+    def __init__(self, package, name, home=None, hide_qt=False, path=None, tmpdir=None, wrap=None, stderr=None,
+                 zone=None):
         self.root = os.path.join(work, name)
         self.home = home or os.path.join(self.root, "home")
         self.tmp = os.path.join(self.root, "tmp")
@@ -133,6 +134,8 @@ class Run:
         env.pop("BROWSER", None)
         if tmpdir is not None:
             env["TMPDIR"] = tmpdir
+        if zone is not None:
+            env["TZ"] = zone
         command = wrap + [package] if wrap else [package]
         if hide_qt:
             # A display is named, but the window program cannot load.
@@ -381,6 +384,55 @@ def schedule_starts(driver, package):
             run.stop()
 
 
+def zone_with_midnight_in(seconds):
+    """A time zone (POSIX TZ rule, no daylight saving) whose next midnight
+    comes seconds from now, and that moment."""
+    now = int(time.time())
+    east = (86400 - seconds - now % 86400) % 86400
+    if east > 43200:
+        east -= 86400
+    west = -east  # a rule names the offset west of Greenwich
+    sign = "-" if west < 0 else "+"
+    west = abs(west)
+    return "KVT%s%d:%02d:%02d" % (sign, west // 3600, west // 60 % 60, west % 60), now + seconds
+
+
+def released_while_open(driver, package):
+    print("== a part released while the course is open: after midnight a reload links it, and it opens")
+    zone, midnight = zone_with_midnight_in(25)
+    home = os.path.join(work, "overnight-home")
+    accepted_days_ago(home, 6)  # part two comes at the next midnight
+    run = Run(package, "overnight", home=home, zone=zone)
+    try:
+        page = run.redirect_page()
+        if not check(page is not None, "no redirect page"):
+            return
+        address = course_address(page)[0]
+        driver.get("file://" + page)
+        wait_page(driver, By.LINK_TEXT, "Part One")
+        if not check(time.time() < midnight, "the start outlasted the day before; nothing to compare"):
+            return
+        text = driver.find_element(By.TAG_NAME, "body").text
+        check("Part Two - will be available tomorrow" in text, "part two not due tomorrow: " + text)
+        check(driver.find_elements(By.LINK_TEXT, "Part Two") == [], "part two linked before its day")
+        folders = run.extraction_folders()
+        if not check(len(folders) == 1, "extraction folders: %s" % folders):
+            return
+        part = os.path.join(run.tmp, folders[0], "Part Two.html")
+        check(not os.path.exists(part), "part two extracted before its day")
+        wait_for(lambda: time.time() > midnight + 1, 40)
+        driver.refresh()
+        wait_page(driver, By.LINK_TEXT, "Part Two").click()
+        wait_page(driver, By.XPATH, "//p[text()='The second part.']")
+        check(driver.current_url == address + "Part%20Two.html", "part two at " + driver.current_url)
+        check(os.path.exists(part), "part two not extracted when it was opened")
+        run.process.send_signal(signal.SIGTERM)
+        check(run.wait() == 0, "SIGTERM did not end the program")
+    finally:
+        run.stop()
+    check(os.listdir(run.tmp) == [], "TMPDIR not empty: %s" % os.listdir(run.tmp))
+
+
 def refused_start(driver, package):
     print("== refused: No ends the program and stores nothing")
     run = Run(package, "refused")
@@ -587,6 +639,7 @@ try:
             confined_start(home)
             nobody_comes(home)
         schedule_starts(driver, package)
+        released_while_open(driver, package)
         refused_start(driver, package)
     finally:
         driver.quit()
