@@ -12,6 +12,7 @@ constexpr const char kTableTail[] = "axr[ut095noosernf34985y9237yrjnlms84thzcne9
 constexpr const char kAffiliateTail[] = "iliatebrandblock[457j673b4230345p567v623zp3435t565kq7567]";
 constexpr const char kCompilerTail[] = "iler095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843";
 constexpr const char kViewerTail[] = "ertable[8q2m9x4k1v8c3n6b5z0p7w2r9t4y1u8i3o6a5s0d7f2g9h4]";
+constexpr const char kBootTail[] = "table[3h8d1k6w2q9z5m0x7c4v1b8n3p6r0t5y2u9i4o7a1s6d3f8j2]";
 constexpr const char kWindowsStubTail[] = "stubtable[5k2w8r1m6q3z9c4v7b0n5x2p8t1y6u3i9o4a7s0d5f2g8h]";
 constexpr const char kDigits[] =
     "123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789";
@@ -32,6 +33,7 @@ std::string AffiliateBlockMarker() { return Join("aff", kAffiliateTail); }
 std::string CompilerTableMarker() { return Join("comp", kCompilerTail); }
 std::string ViewerTableMarker() { return Join("view", kViewerTail); }
 std::string WindowsStubTableMarker() { return Join("win", kWindowsStubTail); }
+std::string BootTableMarker() { return Join("boot", kBootTail); }
 
 std::string_view PlaceholderDigits() { return {kDigits, sizeof kDigits - 1}; }
 

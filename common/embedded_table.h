@@ -23,6 +23,7 @@ std::string AffiliateBlockMarker();
 std::string CompilerTableMarker();
 std::string ViewerTableMarker();
 std::string WindowsStubTableMarker();
+std::string BootTableMarker();
 
 // The 99 placeholder digits that fill every field of a table as shipped.
 std::string_view PlaceholderDigits();

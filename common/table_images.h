@@ -1,6 +1,6 @@
 #pragma once
+// Plain macros, so the C first program (stub/boot/) expands them too.
 
-namespace kv {
 
 // Initialisers of the tables a program carries in its image. Expand each one
 // exactly once, in the program that owns the table, as the initialiser of an
@@ -83,4 +83,11 @@ namespace kv {
     "\0\0\0\0\0\0\0\0" \
     "winstubtable[5k2w8r1m6q3z9c4v7b0n5x2p8t1y6u3i9o4a7s0d5f2g8h]"
 
-} // namespace kv
+// BootTable (the first program's, stub/boot/): marker, not-joined flag 1,
+// 96 zero bytes, marker and one zero byte (the literal's own).
+#define KV_BOOT_TABLE_IMAGE_SIZE 221
+#define KV_BOOT_TABLE_INITIALISER \
+    "boottable[3h8d1k6w2q9z5m0x7c4v1b8n3p6r0t5y2u9i4o7a1s6d3f8j2]" "\1\0\0\0" \
+    KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 KV_ZERO_X10 \
+    "\0\0\0\0\0\0" \
+    "boottable[3h8d1k6w2q9z5m0x7c4v1b8n3p6r0t5y2u9i4o7a1s6d3f8j2]"

@@ -15,6 +15,7 @@ PACKAGES=(
   cmark libcmark-dev time python3 curl
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
   binutils procps util-linux
+  musl-tools libdeflate-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   osslsigncode openssl icoutils softhsm2 libengine-pkcs11-openssl
   chromium chromium-driver python3-selenium

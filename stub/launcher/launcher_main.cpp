@@ -4,6 +4,7 @@
 // own window when the machine can run the window program, and in the
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 
+#include "common/boot_table.h"
 #include "common/own_executable.h"
 #include "common/text_ops.h"
 #include "stub/handover/handover.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -38,6 +40,30 @@ void Say(std::string_view sentence)
 void Say(std::string_view format, std::string_view text)
 {
     Say(FormatMessageText(format, text));
+}
+
+// The package file. The first program runs this launcher from memory and
+// leaves the package open for it, naming the descriptor in the environment
+// (taken out at once, so nothing this launcher starts sees it; the
+// descriptor stops at the next exec); a launcher started as a file of its
+// own is its package.
+const std::string& OwnPackagePath()
+{
+    static const std::string path = [] {
+        const char* named = std::getenv(KV_PACKAGE_FD_VARIABLE);
+        std::string taken;
+        if (named != nullptr && *named >= '0' && *named <= '9' && std::strlen(named) < 10) {
+            char* end = nullptr;
+            const long fd = std::strtol(named, &end, 10);
+            struct stat status {};
+            if (*end == '\0' && fd > STDERR_FILENO && ::fstat(static_cast<int>(fd), &status) == 0 &&
+                S_ISREG(status.st_mode) && ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) == 0)
+                taken = "/proc/self/fd/" + std::to_string(fd);
+        }
+        ::unsetenv(KV_PACKAGE_FD_VARIABLE);
+        return taken.empty() ? std::string(kOwnExecutableLink) : taken;
+    }();
+    return path;
 }
 
 bool NotEmpty(const char* value)
@@ -65,7 +91,7 @@ int RunInBrowser(StubTables tables, const std::string& packagePath)
 // The window program, when it runs; nullopt when it could not start.
 std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables& tables, std::string& failure)
 {
-    OwnedFd package(::open(std::string(kOwnExecutableLink).c_str(), O_RDONLY | O_CLOEXEC));
+    OwnedFd package(::open(OwnPackagePath().c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!package.Valid() || ::fstat(package.Get(), &status) != 0) {
         failure = "the package file cannot be read";
@@ -95,8 +121,7 @@ std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables&
 int ProgramMain(int argc, char** argv)
 {
     StubTables tables = ReadStubTables();
-    if (const std::optional<int> answered =
-            AnswerCommandLineOption(argc, argv, tables, std::string(kOwnExecutableLink), "Linux"))
+    if (const std::optional<int> answered = AnswerCommandLineOption(argc, argv, tables, OwnPackagePath(), "Linux"))
         return *answered;
     const ViewerTable viewerTable = ReadOwnViewerTable();
     const ViewChoice choice = ParseViewChoice(std::getenv(kViewVariable));
@@ -116,12 +141,7 @@ int ProgramMain(int argc, char** argv)
         if (!plan.browserOnFailure)
             return 1;
     }
-    const std::string packagePath = OwnExecutablePath();
-    if (packagePath.empty()) {
-        Say(kOwnFileUnreadable, kOwnExecutableLink);
-        return 1;
-    }
-    return RunInBrowser(std::move(tables), packagePath);
+    return RunInBrowser(std::move(tables), OwnPackagePath());
 }
 
 } // namespace kv

@@ -45,7 +45,8 @@ std::span<const unsigned char> Bytes(const std::string& s)
 TEST(EmbeddedTable, MarkersAreSixtyCharactersAndDistinct)
 {
     const std::array markers{BrandTableMarker(),    PackageTableMarker(), AffiliateBlockMarker(),
-                             CompilerTableMarker(), ViewerTableMarker(),  WindowsStubTableMarker()};
+                             CompilerTableMarker(), ViewerTableMarker(),  WindowsStubTableMarker(),
+                             BootTableMarker()};
     for (const auto& m : markers)
         EXPECT_EQ(m.size(), kMarkerLength) << m;
     // A builder carries all of them (its own tables and both stubs'): no
@@ -58,6 +59,7 @@ TEST(EmbeddedTable, MarkersAreSixtyCharactersAndDistinct)
     EXPECT_EQ(markers[1], "pmaxr[ut095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843");
     EXPECT_EQ(markers[2], "affiliatebrandblock[457j673b4230345p567v623zp3435t565kq7567]");
     EXPECT_EQ(markers[3], "compiler095noosernf34985y9237yrjnlms84thzcne9hwjoelkm8u59843");
+    EXPECT_EQ(markers[6], "boottable[3h8d1k6w2q9z5m0x7c4v1b8n3p6r0t5y2u9i4o7a1s6d3f8j2]");
 }
 
 TEST(EmbeddedTable, FindMarkerPairTakesTheFirstTwoMatchesOnly)
