@@ -53,11 +53,11 @@ TEST(MergedBuilder, StubsLieOnPageBoundariesWithTheirTablesRecorded)
         ExpectStubOnAPage(builder, windows);
 }
 
-// What a package adds to the files it holds is its stub: the launcher and
-// the window program (Linux), the launcher alone (Windows). These guard
-// what the link-time optimisation and the dropped sections won; the static
-// C library alone keeps the Linux launcher above 0.9 MB.
-constexpr std::uint32_t kMaxLinuxStub = 1'500'000;
+// What a package adds to the files it holds is its stub: the first program,
+// the window program and the launcher deflated (Linux), the launcher alone
+// (Windows). The Linux one stays within 1.0 MB; the Windows one within
+// what link-time optimisation won.
+constexpr std::uint32_t kMaxLinuxStub = 1'000'000;
 constexpr std::uint32_t kMaxWindowsStub = 600'000;
 
 TEST(MergedBuilder, PackageOverheadStaysWithinItsGuard)
