@@ -69,21 +69,6 @@ static int Say(const char* first, const char* second)
     return 1;
 }
 
-static int ReadAt(int fd, unsigned char* target, size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t n = pread(fd, target, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 0;
-        target += n;
-        length -= (size_t)n;
-        offset += n;
-    }
-    return 1;
-}
-
 static int WriteAll(int fd, const unsigned char* bytes, size_t length)
 {
     while (length > 0) {
@@ -118,41 +103,50 @@ static int PlaceTable(unsigned char* launcher, uint32_t launcherLength, uint32_t
     return 1;
 }
 
-// The launcher's bytes with this program's tables in place; NULL when the
-// package does not hold them whole.
-static unsigned char* InflateLauncher(int package, const struct kv_boot_table* table)
+// The deflated launcher, mapped from the package file; NULL when the
+// package does not hold it whole.
+static const unsigned char* MapPacked(int package, const struct kv_boot_table* table, size_t* mappedLength,
+                                      void** mapping)
 {
     struct stat status;
     if (!table->joined || fstat(package, &status) != 0 ||
         !Fits(table->packedOffset, table->packedLength, (uint64_t)status.st_size) ||
-        table->launcherLength == 0 || table->launcherLength > KV_MOST_LAUNCHER_BYTES)
+        table->packedLength == 0 || table->launcherLength == 0 ||
+        table->launcherLength > KV_MOST_LAUNCHER_BYTES)
         return NULL;
-    unsigned char* packed = malloc(table->packedLength);
-    unsigned char* launcher = malloc(table->launcherLength);
-    struct libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    int whole = packed != NULL && launcher != NULL && inflater != NULL &&
-                ReadAt(package, packed, table->packedLength, (off_t)table->packedOffset);
-    size_t inflated = 0;
-    whole = whole && libdeflate_deflate_decompress(inflater, packed, table->packedLength, launcher,
-                                                   table->launcherLength, &inflated) == LIBDEFLATE_SUCCESS &&
-            inflated == table->launcherLength;
-    libdeflate_free_decompressor(inflater);
-    free(packed);
-    whole = whole &&
-            PlaceTable(launcher, table->launcherLength, table->brandAt, g_abBrandTable, sizeof g_abBrandTable) &&
-            PlaceTable(launcher, table->launcherLength, table->packageAt, g_abPackageTable,
-                       sizeof g_abPackageTable) &&
-            PlaceTable(launcher, table->launcherLength, table->affiliateAt, g_abAffiliateBlock,
-                       sizeof g_abAffiliateBlock);
-    if (!whole) {
-        free(launcher);
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t lead = table->packedOffset % (size_t)(page > 0 ? page : 4096);
+    *mappedLength = lead + table->packedLength;
+    *mapping = mmap(NULL, *mappedLength, PROT_READ, MAP_PRIVATE, package, (off_t)(table->packedOffset - lead));
+    if (*mapping == MAP_FAILED)
         return NULL;
-    }
-    return launcher;
+    return (const unsigned char*)*mapping + lead;
 }
 
-// A sealed memory file holding the launcher, or -1 with errno set.
-static int MemoryImage(const unsigned char* launcher, size_t length)
+// Inflates the launcher into target (launcherLength bytes) and puts this
+// program's tables over its copies; 0 when the bytes are not a whole
+// launcher.
+static int InflateLauncher(const unsigned char* packed, const struct kv_boot_table* table, unsigned char* target)
+{
+    struct libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    size_t inflated = 0;
+    const int whole = inflater != NULL &&
+                      libdeflate_deflate_decompress(inflater, packed, table->packedLength, target,
+                                                    table->launcherLength, &inflated) == LIBDEFLATE_SUCCESS &&
+                      inflated == table->launcherLength;
+    libdeflate_free_decompressor(inflater);
+    return whole &&
+           PlaceTable(target, table->launcherLength, table->brandAt, g_abBrandTable, sizeof g_abBrandTable) &&
+           PlaceTable(target, table->launcherLength, table->packageAt, g_abPackageTable, sizeof g_abPackageTable) &&
+           PlaceTable(target, table->launcherLength, table->affiliateAt, g_abAffiliateBlock,
+                      sizeof g_abAffiliateBlock);
+}
+
+enum Outcome { kNotRun, kNotWhole };
+
+// Runs the launcher from a sealed memory file it is inflated into in place;
+// returns only when it did not run (errno says why), or kNotWhole.
+static enum Outcome RunFromMemory(const unsigned char* packed, const struct kv_boot_table* table, char** argv)
 {
     // Where vm.memfd_noexec=1 makes memory files unexecutable unless asked
     // for (Linux 6.3 on), ask; older kernels refuse the flag, so ask without.
@@ -160,15 +154,26 @@ static int MemoryImage(const unsigned char* launcher, size_t length)
     if (image < 0 && errno == EINVAL)
         image = memfd_create("loftmere", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (image < 0)
-        return -1;
-    if (!WriteAll(image, launcher, length)) {
-        const int saved = errno;
-        close(image);
-        errno = saved;
-        return -1;
+        return kNotRun;
+    enum Outcome outcome = kNotRun;
+    void* target = MAP_FAILED;
+    if (ftruncate(image, (off_t)table->launcherLength) == 0)
+        target = mmap(NULL, table->launcherLength, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, image, 0);
+    if (target != MAP_FAILED) {
+        const int whole = InflateLauncher(packed, table, target);
+        // The write seal needs the writable mapping gone.
+        munmap(target, table->launcherLength);
+        if (!whole) {
+            outcome = kNotWhole;
+        } else {
+            fcntl(image, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+            fexecve(image, argv, environ);
+        }
     }
-    fcntl(image, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    return image;
+    const int saved = errno;
+    close(image);
+    errno = saved;
+    return outcome;
 }
 
 // Appends text to a path being built in place; 0 when it would not fit.
@@ -232,21 +237,26 @@ static int PrivateFileImage(const unsigned char* launcher, size_t length)
     return image;
 }
 
-// Only returns when the launcher could not be run; errno says why.
-static void RunLauncher(const unsigned char* launcher, size_t length, char** argv)
+// Runs the launcher from a private file; returns only when it did not run
+// (errno says why), or kNotWhole.
+static enum Outcome RunFromFile(const unsigned char* packed, const struct kv_boot_table* table, char** argv)
 {
-    int image = MemoryImage(launcher, length);
-    if (image >= 0) {
-        fexecve(image, argv, environ);
-        close(image);
+    unsigned char* launcher = malloc(table->launcherLength);
+    if (launcher == NULL)
+        return kNotRun;
+    if (!InflateLauncher(packed, table, launcher)) {
+        free(launcher);
+        return kNotWhole;
     }
-    image = PrivateFileImage(launcher, length);
+    const int image = PrivateFileImage(launcher, table->launcherLength);
+    free(launcher);
     if (image >= 0) {
         fexecve(image, argv, environ);
         const int saved = errno;
         close(image);
         errno = saved;
     }
+    return kNotRun;
 }
 
 static void FormatNumber(int value, char* text)
@@ -273,13 +283,16 @@ int main(int argc, char** argv)
     const int package = open("/proc/self/exe", O_RDONLY);
     if (package < 0)
         return Say(kOwnFileUnreadable, "");
-    unsigned char* launcher = InflateLauncher(package, &table);
-    if (launcher == NULL)
+    size_t mappedLength = 0;
+    void* mapping = NULL;
+    const unsigned char* packed = MapPacked(package, &table, &mappedLength, &mapping);
+    if (packed == NULL)
         return Say(kDamaged, "");
     char number[16];
     FormatNumber(package, number);
     if (setenv(KV_PACKAGE_FD_VARIABLE, number, 1) != 0)
         return Say(kCannotStart, strerror(errno));
-    RunLauncher(launcher, table.launcherLength, argv);
+    if (RunFromMemory(packed, &table, argv) == kNotWhole || RunFromFile(packed, &table, argv) == kNotWhole)
+        return Say(kDamaged, "");
     return Say(kCannotStart, strerror(errno));
 }
