@@ -1,7 +1,8 @@
 #pragma once
 // The ViewerTable: the launcher's record of where the window program lies in
-// the package file. The stub the builders carry is the launcher followed by
-// the window program; the join step (kv_join_stub) writes this table, the
+// the package file. The stub the builders carry is the first program, the
+// window program and the launcher deflated (boot_table.h); the join step
+// (kv_join_stub) writes this table into the launcher before deflating it, the
 // launcher reads it. The builder leaves it as it is, and since a package
 // begins with the stub, the offset holds in every package too. Its layout is
 // the placement table's (placement_table.h).

@@ -1,6 +1,7 @@
-// The package's first program: the launcher. Statically linked, it needs
-// nothing of the reader's machine but the kernel. It holds the package's
-// tables and the runtime without Qt; it shows the course in the package's
+// The launcher. Statically linked, it needs nothing of the reader's machine
+// but the kernel. The package's first program (stub/boot/) inflates it into
+// memory and puts the builder's tables into its image; it holds the runtime
+// without Qt and shows the course in the package's
 // own window when the machine can run the window program, and in the
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 

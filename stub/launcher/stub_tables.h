@@ -1,8 +1,10 @@
 #pragma once
-// The package's embedded tables, carried by the launcher, the package's
-// first program (object library kv_stub_tables). Only the launcher links it:
-// the markers must occur exactly twice in the program that carries a table,
-// and nowhere else in it. The window program gets the tables handed over.
+// The package's embedded tables, carried by the launcher (object library
+// kv_stub_tables). Only the launcher links it: the markers must occur
+// exactly twice in a program that carries a table, and nowhere else in it.
+// On Linux the first program (stub/boot/) carries the copies the builder
+// fills and puts them over these before the launcher runs. The window
+// program gets the tables handed over.
 
 #include "common/viewer_table.h"
 #include "stub/runtime/loftmere_app.h"
