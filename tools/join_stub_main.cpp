@@ -1,9 +1,10 @@
 // kv_join_stub BOOT LAUNCHER [WINDOW_PROGRAM] OUTPUT
 //
 // Writes the stub the builders carry: the first program (BOOT, stub/boot/),
-// then the window program when one is given, then the launcher deflated.
-// The launcher's ViewerTable says where the window program lies (offset =
-// the first program's size, its length), or stays not joined without one;
+// then the window program deflated when one is given, then the launcher
+// deflated. The launcher's ViewerTable says where the window program lies
+// (offset = the first program's size, its deflated length and its length),
+// or stays not joined without one;
 // the first program's BootTable says where the deflated launcher lies, how
 // long it is inflated, and where the launcher's copies of the builder's
 // tables lie in it. The window program comes first so its offset is known
@@ -30,8 +31,8 @@ namespace kv {
 
 namespace {
 
-// libdeflate's strongest level: the launcher is deflated once per build and
-// inflated at every start, where only the size counts.
+// libdeflate's strongest level: the programs are deflated once per build
+// and inflated at every start, where only the size counts.
 constexpr int kDeflateLevel = 12;
 
 class StderrMessenger final : public IMessenger {
@@ -57,11 +58,11 @@ std::optional<std::uint32_t> FindTable(IMessenger& messenger, std::string& image
     return static_cast<std::uint32_t>(*at);
 }
 
-std::optional<std::string> Deflate(IMessenger& messenger, const std::string& bytes)
+std::optional<std::string> Deflate(IMessenger& messenger, const std::string& bytes, const std::string& what)
 {
     libdeflate_compressor* deflater = libdeflate_alloc_compressor(kDeflateLevel);
     if (deflater == nullptr) {
-        messenger.ShowError("no memory to deflate the launcher");
+        messenger.ShowError("no memory to deflate " + what);
         return std::nullopt;
     }
     std::string packed(libdeflate_deflate_compress_bound(deflater, bytes.size()), '\0');
@@ -69,7 +70,7 @@ std::optional<std::string> Deflate(IMessenger& messenger, const std::string& byt
         libdeflate_deflate_compress(deflater, bytes.data(), bytes.size(), packed.data(), packed.size());
     libdeflate_free_compressor(deflater);
     if (length == 0) {
-        messenger.ShowError("the launcher could not be deflated");
+        messenger.ShowError(what + " could not be deflated");
         return std::nullopt;
     }
     packed.resize(length);
@@ -104,15 +105,20 @@ int Join(const std::string& bootPath, const std::string& launcherPath, const std
         const auto windowFile = ReadWholeFile(messenger, *windowPath);
         if (!windowFile)
             return 1;
-        window.assign(reinterpret_cast<const char*>(windowFile->data()), windowFile->size());
-        if (std::uint64_t{boot.size()} + window.size() > UINT32_MAX) {
+        const std::string plain(reinterpret_cast<const char*>(windowFile->data()), windowFile->size());
+        const auto packedWindow = Deflate(messenger, plain, "the window program");
+        if (!packedWindow)
+            return 1;
+        window = *packedWindow;
+        if (std::uint64_t{boot.size()} + window.size() > UINT32_MAX || plain.size() > UINT32_MAX) {
             messenger.ShowError("the stub would exceed 4 GiB");
             return 1;
         }
         WriteViewerTable(Bytes(launcher).subspan(*viewerAt + viewer::kDataOffset, viewer::kDataSize),
-                         static_cast<std::uint32_t>(boot.size()), static_cast<std::uint32_t>(window.size()));
+                         static_cast<std::uint32_t>(boot.size()), static_cast<std::uint32_t>(window.size()),
+                         static_cast<std::uint32_t>(plain.size()));
     }
-    const auto packed = Deflate(messenger, launcher);
+    const auto packed = Deflate(messenger, launcher, "the launcher");
     if (!packed)
         return 1;
     const std::uint64_t packedOffset = std::uint64_t{boot.size()} + window.size();

@@ -104,7 +104,8 @@ std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables&
         return std::nullopt;
     }
     const WindowRunResult run =
-        RunWindowProgram(WindowProgram{package.Get(), viewerTable.offset, viewerTable.length}, tables);
+        RunWindowProgram(
+        WindowProgram{package.Get(), viewerTable.offset, viewerTable.length, viewerTable.inflatedLength}, tables);
     if (run.outcome == WindowRunResult::Outcome::CouldNotStart) {
         failure = run.startFailure;
         return std::nullopt;

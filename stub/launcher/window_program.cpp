@@ -7,6 +7,8 @@
 
 #include "common/file_io.h"
 
+#include <libdeflate.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -80,6 +82,53 @@ private:
     bool m_installed = false;
 };
 
+// Inflates the deflated window program from the package file into image,
+// inflatedLength bytes; false when the package does not hold it whole.
+bool InflateInto(int image, const WindowProgram& program)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t lead = program.offset % static_cast<std::uint64_t>(page > 0 ? page : 4096);
+    const std::size_t mappedLength = static_cast<std::size_t>(lead + program.length);
+    void* packed = ::mmap(nullptr, mappedLength, PROT_READ, MAP_PRIVATE, program.packageFile,
+                          static_cast<off_t>(program.offset - lead));
+    if (packed == MAP_FAILED)
+        return false;
+    void* target = MAP_FAILED;
+    if (::ftruncate(image, static_cast<off_t>(program.inflatedLength)) == 0)
+        target = ::mmap(nullptr, program.inflatedLength, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, image, 0);
+    bool whole = false;
+    if (target != MAP_FAILED) {
+        libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+        std::size_t inflated = 0;
+        whole = inflater != nullptr &&
+                libdeflate_deflate_decompress(inflater, static_cast<const unsigned char*>(packed) + lead,
+                                              static_cast<std::size_t>(program.length), target,
+                                              program.inflatedLength, &inflated) == LIBDEFLATE_SUCCESS &&
+                inflated == program.inflatedLength;
+        libdeflate_free_decompressor(inflater);
+        // The write seal needs the writable mapping gone.
+        ::munmap(target, program.inflatedLength);
+    }
+    ::munmap(packed, mappedLength);
+    return whole;
+}
+
+bool CopyInto(int image, const WindowProgram& program)
+{
+    std::array<unsigned char, 64 * 1024> buffer{};
+    std::uint64_t done = 0;
+    while (done < program.length) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), program.length - done));
+        const ssize_t n = ::pread(program.packageFile, buffer.data(), want, static_cast<off_t>(program.offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !WriteAllBytes(image, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
+        done += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 // The window program's bytes in a sealed anonymous memory file.
 OwnedFd CopyIntoMemoryFile(const WindowProgram& program)
 {
@@ -90,17 +139,8 @@ OwnedFd CopyIntoMemoryFile(const WindowProgram& program)
         image.Reset(::memfd_create("loftmere-window", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!image.Valid())
         return image;
-    std::array<unsigned char, 64 * 1024> buffer{};
-    std::uint64_t done = 0;
-    while (done < program.length) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), program.length - done));
-        const ssize_t n = ::pread(program.packageFile, buffer.data(), want, static_cast<off_t>(program.offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || !WriteAllBytes(image.Get(), buffer.data(), static_cast<std::size_t>(n)))
-            return OwnedFd();
-        done += static_cast<std::uint64_t>(n);
-    }
+    if (!(program.inflatedLength != 0 ? InflateInto(image.Get(), program) : CopyInto(image.Get(), program)))
+        return OwnedFd();
     ::fcntl(image.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return image;
 }

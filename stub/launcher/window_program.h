@@ -1,7 +1,7 @@
 #pragma once
 // Window mode, the launcher's side: the window program (the Qt viewer that
-// travels in the package behind the launcher) is copied into an anonymous
-// memory file and started from there (memfd_create and fexecve: nothing of
+// travels in the package, deflated) is inflated into an anonymous memory
+// file and started from there (memfd_create and fexecve: nothing of
 // it is written to disk). The launcher stays its parent: it hands over the
 // tables and the package file, keeps the child's stderr until the child
 // reports its window can be shown (so a loader error or a failed display
@@ -22,6 +22,7 @@ struct WindowProgram {
     int packageFile = -1;     // the package, read-only
     std::uint64_t offset = 0; // where the window program lies in it
     std::uint64_t length = 0;
+    std::uint32_t inflatedLength = 0; // 0: stored as it is; else deflated, this long once inflated
 };
 
 struct WindowRunResult {

@@ -12,6 +12,7 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -337,6 +338,57 @@ INSTANTIATE_TEST_SUITE_P(
         WindowRow{"abort_before_its_page_could_not_start", "abort-before-page", false, 0, 0,
                   "ended by signal 6 before it showed its page", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the window program stored deflated, as the join step stores it ------
+
+std::string Deflated(const std::string& bytes)
+{
+    libdeflate_compressor* deflater = libdeflate_alloc_compressor(6);
+    std::string packed(libdeflate_deflate_compress_bound(deflater, bytes.size()), '\0');
+    packed.resize(libdeflate_deflate_compress(deflater, bytes.data(), bytes.size(), packed.data(), packed.size()));
+    libdeflate_free_compressor(deflater);
+    return packed;
+}
+
+struct DeflatedRow {
+    const char* name;
+    bool cutShort; // the deflated bytes end half-way
+    bool started;
+};
+
+void PrintTo(const DeflatedRow& row, std::ostream* os) { *os << row.name; }
+
+class DeflatedWindowProgramTest : public ::testing::TestWithParam<DeflatedRow> {};
+
+TEST_P(DeflatedWindowProgramTest, IsInflatedIntoMemoryOrRefused)
+{
+    const DeflatedRow& row = GetParam();
+    TempDir dir;
+    const std::string plain = ReadFileBytes(KV_FAKE_WINDOW);
+    std::string packed = Deflated(plain);
+    ASSERT_FALSE(packed.empty());
+    if (row.cutShort)
+        packed.resize(packed.size() / 2);
+    // Five bytes before it: the deflated program starts off a page boundary.
+    const std::string package = dir.Write("course.run", "PACK5" + packed);
+    OwnedFd packageFd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    ::setenv("KV_FAKE_WINDOW", "exit-3", 1);
+    const WindowRunResult run =
+        RunWindowProgram(WindowProgram{packageFd.Get(), 5, packed.size(), static_cast<std::uint32_t>(plain.size())},
+                         TablesNaming({"PackageIndex2.html"}), 2000);
+    ::unsetenv("KV_FAKE_WINDOW");
+    EXPECT_EQ(run.outcome == WindowRunResult::Outcome::Ran, row.started) << run.startFailure;
+    if (row.started) {
+        EXPECT_EQ(run.exitCode, 3);
+    } else {
+        EXPECT_NE(run.startFailure.find("could not be copied into memory"), std::string::npos) << run.startFailure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeflatedWindowProgramTest,
+                         ::testing::Values(DeflatedRow{"whole_runs_with_its_exit_code", false, true},
+                                           DeflatedRow{"cut_short_does_not_start", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sets an environment variable (or unsets it, for nullptr) for one scope.
 class ScopedVariable {
