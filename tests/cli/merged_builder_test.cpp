@@ -54,7 +54,7 @@ TEST(MergedBuilder, StubsLieOnPageBoundariesWithTheirTablesRecorded)
 }
 
 // What a package adds to the files it holds is its stub: the first program,
-// the window program and the launcher deflated (Linux), the launcher alone
+// the window program and the launcher, both deflated (Linux), the launcher alone
 // (Windows). The Linux one stays within 1.0 MB; the Windows one within
 // what link-time optimisation won.
 constexpr std::uint32_t kMaxLinuxStub = 1'000'000;
