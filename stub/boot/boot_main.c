@@ -5,7 +5,8 @@
 // the launcher's own), with argv as given and the package file left open
 // for it (KV_PACKAGE_FD_VARIABLE). The builder fills the tables here; they
 // are put over the launcher's copies before it runs, so the launcher reads
-// them from its own image as when it was the first program.
+// them from its own image as when it was the first program. (The window
+// program travels deflated too; the launcher inflates it.)
 //
 // Static with musl: it needs nothing of the reader's machine but the kernel.
 // Where the kernel will not run a memory file (no memfd_create, or
@@ -103,10 +104,9 @@ static int PlaceTable(unsigned char* launcher, uint32_t launcherLength, uint32_t
     return 1;
 }
 
-// The deflated launcher, mapped from the package file; NULL when the
-// package does not hold it whole.
-static const unsigned char* MapPacked(int package, const struct kv_boot_table* table, size_t* mappedLength,
-                                      void** mapping)
+// The deflated launcher, mapped from the package file (until the exec or
+// the end); NULL when the package does not hold it whole.
+static const unsigned char* MapPacked(int package, const struct kv_boot_table* table)
 {
     struct stat status;
     if (!table->joined || fstat(package, &status) != 0 ||
@@ -116,11 +116,11 @@ static const unsigned char* MapPacked(int package, const struct kv_boot_table* t
         return NULL;
     const long page = sysconf(_SC_PAGESIZE);
     const size_t lead = table->packedOffset % (size_t)(page > 0 ? page : 4096);
-    *mappedLength = lead + table->packedLength;
-    *mapping = mmap(NULL, *mappedLength, PROT_READ, MAP_PRIVATE, package, (off_t)(table->packedOffset - lead));
-    if (*mapping == MAP_FAILED)
+    const void* mapping =
+        mmap(NULL, lead + table->packedLength, PROT_READ, MAP_PRIVATE, package, (off_t)(table->packedOffset - lead));
+    if (mapping == MAP_FAILED)
         return NULL;
-    return (const unsigned char*)*mapping + lead;
+    return (const unsigned char*)mapping + lead;
 }
 
 // Inflates the launcher into target (launcherLength bytes) and puts this
@@ -283,9 +283,7 @@ int main(int argc, char** argv)
     const int package = open("/proc/self/exe", O_RDONLY);
     if (package < 0)
         return Say(kOwnFileUnreadable, "");
-    size_t mappedLength = 0;
-    void* mapping = NULL;
-    const unsigned char* packed = MapPacked(package, &table, &mappedLength, &mapping);
+    const unsigned char* packed = MapPacked(package, &table);
     if (packed == NULL)
         return Say(kDamaged, "");
     char number[16];
