@@ -279,8 +279,15 @@ int main(int argc, char** argv)
     CopyEmbedded(g_abBootTable + KV_BOOT_DATA_OFFSET, sizeof data, data);
     const struct kv_boot_table table = kv_read_boot_table(data);
 
-    // Without close-on-exec: the launcher reads the course from it.
-    const int package = open("/proc/self/exe", O_RDONLY);
+    // Without close-on-exec: the launcher reads the course from it. Never
+    // on a standard descriptor a caller left closed: the launcher takes
+    // none of those for its package.
+    int package = open("/proc/self/exe", O_RDONLY);
+    if (package >= 0 && package <= STDERR_FILENO) {
+        const int above = fcntl(package, F_DUPFD, STDERR_FILENO + 1);
+        close(package);
+        package = above;
+    }
     if (package < 0)
         return Say(kOwnFileUnreadable, "");
     const unsigned char* packed = MapPacked(package, &table);

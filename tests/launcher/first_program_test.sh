@@ -3,7 +3,8 @@
 # and becomes it. Rows, each on a package built from an example course with
 # HOME and TMPDIR in the test's folder:
 #   options       the launcher's exit codes come through (--version 0,
-#                 --check 0, --extract without a folder 2)
+#                 --check 0, --extract without a folder 2), and --list with
+#                 stdin closed still lists the package
 #   same process  in browser mode the package's process is the launcher
 #                 from a memory file, argv[0] as started, the package file
 #                 open in it, the descriptor's name not handed to the browser;
@@ -54,6 +55,7 @@ echo "== options"
 expect_run "version" 0 '^Loftmere [0-9]' "" "$package" --version
 expect_run "check" 0 'sound' "" "$package" --check
 expect_run "extract without a folder" 2 '' "*" "$package" --extract
+expect_run "list with stdin closed" 0 '^[0-9]+ files, ' "" sh -c 'exec "$0" --list <&-' "$package"
 
 echo "== same process"
 cat > "$work/browser" <<'B'
