@@ -10,7 +10,8 @@
 #include "common/text_encoding.h"
 #include "common/text_ops.h"
 
-#include <cmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 
 #include <cstdlib>
 #include <memory>
@@ -26,7 +27,15 @@ namespace {
 // and raw HTML could bring scripts, frames and forms into the viewer, and web
 // links that are not marked and so would open inside the course window. An
 // author who needs HTML writes an ".htm" page, which is stored as it is.
-constexpr int kCmarkOptions = CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8;
+// Strikethrough takes "~~" only: a single "~" is how prose writes
+// "about", and "~5 to ~10 minutes" must not lose its line.
+constexpr int kCmarkOptions =
+    CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_FOOTNOTES | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
+
+// GitHub's extras that authors write today. Not "autolink": written-out
+// addresses are linked by LinkWrittenAddresses, by the text articles' rule,
+// and not "tagfilter": raw HTML never reaches the page anyway.
+constexpr const char* kExtensions[] = {"table", "tasklist", "strikethrough"};
 
 // The text slot of the article template holds inline text inside a font
 // paragraph; Markdown gives blocks (headings, lists, paragraphs), which a
@@ -38,6 +47,11 @@ struct NodeFree {
     void operator()(cmark_node* node) const { cmark_node_free(node); }
 };
 using NodePtr = std::unique_ptr<cmark_node, NodeFree>;
+
+struct ParserFree {
+    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+using ParserPtr = std::unique_ptr<cmark_parser, ParserFree>;
 
 struct IterFree {
     void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
@@ -212,9 +226,32 @@ void WithDirectionPerBlock(std::string& html)
     }
 }
 
-std::string RenderHtml(cmark_node* document)
+// For the modern stylesheet: a wide table scrolls inside its own box, so the
+// page itself never scrolls sideways on a narrow screen, and a task stands
+// without a bullet. cmark writes these tags only for tables and task items:
+// text has "<" escaped and raw HTML is left out.
+void WithModernHooks(std::string& html)
 {
-    char* rendered = cmark_render_html(document, kCmarkOptions);
+    ReplaceAllInPlace(html, "<table>", "<div class=\"table-scroll\"><table>");
+    ReplaceAllInPlace(html, "</table>", "</table></div>");
+    ReplaceAllInPlace(html, "<li dir=\"auto\"><input type=\"checkbox\"",
+                      "<li class=\"task\" dir=\"auto\"><input type=\"checkbox\"");
+}
+
+ParserPtr NewParser()
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    ParserPtr parser(cmark_parser_new(kCmarkOptions));
+    for (const char* name : kExtensions) {
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+    return parser;
+}
+
+std::string RenderHtml(cmark_parser* parser, cmark_node* document)
+{
+    char* rendered = cmark_render_html(document, kCmarkOptions, cmark_parser_get_syntax_extensions(parser));
     std::string html = WithCrLf(rendered);
     cmark_get_default_mem_allocator()->free(rendered);
     return html;
@@ -232,7 +269,9 @@ std::optional<std::string> MakeMarkdownArticlePage(IMessenger& messenger, const 
     entryName = title + ".html";
 
     const std::string text = ToUtf8FromUtf8OrWindows1252(markdown);
-    NodePtr document(cmark_parse_document(text.data(), text.size(), kCmarkOptions));
+    const ParserPtr parser = NewParser();
+    cmark_parser_feed(parser.get(), text.data(), text.size());
+    NodePtr document(cmark_parser_finish(parser.get()));
     DropRepeatedTitle(document.get(), title);
     // An address may stand in several text nodes (cmark splits at "_", "*"
     // and the like when they end up as plain text).
@@ -240,10 +279,11 @@ std::optional<std::string> MakeMarkdownArticlePage(IMessenger& messenger, const 
     LinkWrittenAddresses(document.get());
     MarkWebLinks(document.get());
     KeepStoredMedia(document.get(), storedNames);
-    std::string body = RenderHtml(document.get());
+    std::string body = RenderHtml(parser.get(), document.get());
 
     if (state.Layout == PageLayout::Modern) {
         WithDirectionPerBlock(body);
+        WithModernHooks(body);
         return FillArticlePage(state, kModernArticlePageTemplate, title, body);
     }
     const std::string pageTemplate = ReplaceAll(kArticlePageTemplate, kTextParagraph, kTextBlock);

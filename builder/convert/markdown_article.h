@@ -1,6 +1,7 @@
 #pragma once
 // A Markdown article (".md") turned into a page of the course: converted by
-// cmark (CommonMark) into the article template, with the title, advert block
+// cmark-gfm (CommonMark with GitHub's tables, task lists, "~~strikethrough~~"
+// and "[^1]" footnotes) into the article template, with the title, advert block
 // and site line of a text article. Web links and web addresses written out in
 // the text are marked for the reader's own browser, as in text articles.
 

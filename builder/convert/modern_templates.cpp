@@ -32,6 +32,14 @@ namespace {
     "code{font-family:ui-monospace,\"DejaVu Sans Mono\",Menlo,Consolas,monospace;font-size:.92em}\n"             \
     "table{display:block;max-width:100%;overflow-x:auto;border-collapse:collapse}\n"                             \
     "td,th{border:1px solid var(--rule);padding:.25rem .5rem}\n"                                                 \
+    ".table-scroll{max-width:100%;overflow-x:auto;margin:1rem 0}\n"                                               \
+    ".table-scroll table{display:table;max-width:none;overflow:visible}\n"                                        \
+    ".table-scroll th,.table-scroll td{overflow-wrap:normal;vertical-align:top}\n"                                \
+    "thead th{background:var(--panel);font-weight:600}th:not([align]){text-align:start}\n"                       \
+    "li.task{list-style:none}li.task>input{margin:0 .5em 0 -1.5em;width:1em;height:1em;vertical-align:-.15em}\n" \
+    "sup{line-height:0}.footnote-ref a{text-decoration:none;padding:0 .1em}\n"                                    \
+    ".footnotes{margin-top:2rem;padding-top:.5rem;border-top:1px solid var(--rule);font-size:.92em}\n"           \
+    ".footnotes li:target{background:var(--panel)}.footnote-backref{text-decoration:none}\n"                      \
     "blockquote{margin:1rem 0;padding:0 1rem;border-inline-start:4px solid var(--rule);color:var(--muted)}\n"    \
     "hr{border:0;border-top:1px solid var(--rule)}\n"                                                            \
     ".text{unicode-bidi:plaintext}\n"                                                                          \

@@ -930,6 +930,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"01_start.md", "# Start\n\n[a](https://example.org/x.md) [b](#top) [c](mailto:a@b.c)\n"
                                    "`[d](code.md)`\n\n```\n[e](fenced.md)\n```\n"}},
                   {},
+                  "1 part: 1 Start (day 0)"},
+        CheckCase{"FootnotesTablesAndTasksAreNotFiles",
+                  {{"01_start.md", "# Start\n\nPrune[^1] in [spring][^why].\n\n| Tool | Use |\n|---|:-:|\n"
+                                   "| [saw](#saw) | big cuts |\n\n- [ ] sharpen\n- [x] oil\n\n"
+                                   "[^1]: Or late winter, see [the roots](gone.md).\n[^why]: Sap.\n"}},
+                  {"warning: 01_start.md:12: the link to \"gone.md\" leads to no file of the course"},
                   "1 part: 1 Start (day 0)"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 

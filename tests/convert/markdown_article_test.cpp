@@ -3,6 +3,7 @@
 #include "builder/convert/advert_block.h"
 #include "builder/convert/builder_state.h"
 #include "builder/convert/markdown_bounds.h"
+#include "builder/convert/page_layout.h"
 #include "recording_messenger.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,76 @@ INSTANTIATE_TEST_SUITE_P(
         MarkdownCase{"Windows1252Read", "a.md", "Caf\xe9 \x93ok\x94", "<p>Caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D</p>"},
         MarkdownCase{"Empty", "a.md", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// GitHub's extras, in the classic layout as cmark-gfm writes them; the
+// modern layout adds its hooks (ModernLayoutHooks below).
+INSTANTIATE_TEST_SUITE_P(
+    Gfm, Markdown,
+    ::testing::Values(
+        MarkdownCase{"Table", "a.md", "| Tool | Use |\n|------|-----|\n| saw | big cuts |\n",
+                     "<table>\r\n<thead>\r\n<tr>\r\n<th>Tool</th>\r\n<th>Use</th>\r\n</tr>\r\n</thead>\r\n<tbody>\r\n"
+                     "<tr>\r\n<td>saw</td>\r\n<td>big cuts</td>\r\n</tr>\r\n</tbody>\r\n</table>"},
+        MarkdownCase{"TableAlignment", "a.md", "| L | C | R |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n",
+                     "<table>\r\n<thead>\r\n<tr>\r\n<th align=\"left\">L</th>\r\n<th align=\"center\">C</th>\r\n"
+                     "<th align=\"right\">R</th>\r\n</tr>\r\n</thead>\r\n<tbody>\r\n<tr>\r\n"
+                     "<td align=\"left\">1</td>\r\n<td align=\"center\">2</td>\r\n<td align=\"right\">3</td>\r\n"
+                     "</tr>\r\n</tbody>\r\n</table>"},
+        MarkdownCase{"TableAfterAParagraphLine", "a.md", "Tools:\n| a | b |\n|---|---|\n| c | d |",
+                     "<p>Tools:</p>\r\n<table>\r\n<thead>\r\n<tr>\r\n<th>a</th>\r\n<th>b</th>\r\n</tr>\r\n</thead>\r\n"
+                     "<tbody>\r\n<tr>\r\n<td>c</td>\r\n<td>d</td>\r\n</tr>\r\n</tbody>\r\n</table>"},
+        MarkdownCase{"ShortRowFilledLongRowCut", "a.md", "a|b\n-|-\nc\nd|e|f",
+                     "<table>\r\n<thead>\r\n<tr>\r\n<th>a</th>\r\n<th>b</th>\r\n</tr>\r\n</thead>\r\n<tbody>\r\n"
+                     "<tr>\r\n<td>c</td>\r\n<td></td>\r\n</tr>\r\n<tr>\r\n<td>d</td>\r\n<td>e</td>\r\n</tr>\r\n"
+                     "</tbody>\r\n</table>"},
+        MarkdownCase{"RawHtmlInACellStaysOut", "a.md",
+                     "| a | b |\n|---|---|\n| <script>alert(1)</script> | <b onclick=\"x()\">c</b> &lt;i&gt; |",
+                     "<table>\r\n<thead>\r\n<tr>\r\n<th>a</th>\r\n<th>b</th>\r\n</tr>\r\n</thead>\r\n<tbody>\r\n"
+                     "<tr>\r\n<td><!-- raw HTML omitted -->alert(1)<!-- raw HTML omitted --></td>\r\n"
+                     "<td><!-- raw HTML omitted -->c<!-- raw HTML omitted --> &lt;i&gt;</td>\r\n</tr>\r\n</tbody>\r\n"
+                     "</table>"},
+        MarkdownCase{"AddressInACellLinked", "a.md", "| where |\n|---|\n| see https://a.example/x. |",
+                     "<table>\r\n<thead>\r\n<tr>\r\n<th>where</th>\r\n</tr>\r\n</thead>\r\n<tbody>\r\n<tr>\r\n"
+                     "<td>see <a href=\"https://linkzxfrwpkf.a.example/x\">https://a.example/x</a>.</td>\r\n</tr>\r\n"
+                     "</tbody>\r\n</table>"},
+        MarkdownCase{"PipesWithoutADelimiterRowStayText", "a.md", "a | b\nc | d",
+                     "<p>a | b\r\nc | d</p>"},
+        MarkdownCase{"TaskList", "a.md", "- [ ] sharpen\n- [x] oil\n- [y] not a task",
+                     "<ul>\r\n<li><input type=\"checkbox\" disabled=\"\" /> sharpen</li>\r\n"
+                     "<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> oil</li>\r\n"
+                     "<li>[y] not a task</li>\r\n</ul>"},
+        MarkdownCase{"Footnote", "a.md", "Prune[^1] in spring[^late].\n\n[^1]: Or *late winter*.\n[^late]: Sap.\n",
+                     "<p>Prune<sup class=\"footnote-ref\"><a href=\"#fn-1\" id=\"fnref-1\" data-footnote-ref>1</a>"
+                     "</sup> in spring<sup class=\"footnote-ref\"><a href=\"#fn-late\" id=\"fnref-late\" "
+                     "data-footnote-ref>2</a></sup>.</p>\r\n"
+                     "<section class=\"footnotes\" data-footnotes>\r\n<ol>\r\n<li id=\"fn-1\">\r\n"
+                     "<p>Or <em>late winter</em>. <a href=\"#fnref-1\" class=\"footnote-backref\" "
+                     "data-footnote-backref aria-label=\"Back to content\">\xE2\x86\xA9</a></p>\r\n"
+                     "</li>\r\n<li id=\"fn-late\">\r\n"
+                     "<p>Sap. <a href=\"#fnref-late\" class=\"footnote-backref\" data-footnote-backref "
+                     "aria-label=\"Back to content\">\xE2\x86\xA9</a></p>\r\n"
+                     "</li>\r\n</ol>\r\n</section>"},
+        MarkdownCase{"FootnoteWithoutItsNoteStaysText", "a.md", "Prune[^9].",
+                     "<p>Prune[^9].</p>"},
+        MarkdownCase{"StrikethroughTakesTwoTildes", "a.md", "~~gone~~ but ~5 to ~10 minutes",
+                     "<p><del>gone</del> but ~5 to ~10 minutes</p>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The modern stylesheet's hooks: a table scrolls in its own box and a task
+// item is marked for the checkbox to stand where the bullet would.
+TEST(MarkdownPage, ModernLayoutWrapsTablesAndMarksTasks)
+{
+    BuilderState state;
+    state.Layout = PageLayout::Modern;
+    RecordingMessenger messenger;
+    std::string entryName = "a.md";
+    const std::string page =
+        MakeMarkdownArticlePage(messenger, state, "a|b\n-|-\nc|d\n\n- [ ] sharpen\n- oil", entryName).value();
+    EXPECT_NE(page.find("<div class=\"text\" dir=\"auto\"><div class=\"table-scroll\"><table>\r\n<thead>"),
+              std::string::npos);
+    EXPECT_NE(page.find("</table></div>\r\n<ul>\r\n<li class=\"task\" dir=\"auto\"><input type=\"checkbox\" "
+                        "disabled=\"\" /> sharpen</li>\r\n<li dir=\"auto\">oil</li>"),
+              std::string::npos);
+}
 
 TEST(MarkdownPage, CarriesTitleAdvertAndSiteLineOfATextArticle)
 {
@@ -222,7 +293,53 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"NestedEmphasis", Repeat("*a **a ", 100000) + "b" + Repeat(" a** a*", 100000), ""},
         BoundsCase{"ManyBackticks", Repeat("e`` ", 200000), ""},
         BoundsCase{"QuotesAtTheLimit", std::string(32, '>') + " deep", ""},
-        BoundsCase{"SizeAtTheLimit", std::string(kMaxMarkdownBytes, 'a'), ""}),
+        BoundsCase{"SizeAtTheLimit", std::string(kMaxMarkdownBytes, 'a'), ""},
+        // Lines that look as if they ended a paragraph but do not, for
+        // cmark: the brackets before and after them are one paragraph's.
+        BoundsCase{"HashWithoutASpaceIsNoHeading", Repeat("#" + Repeat(kBangBrackets, 200) + "\n", 6),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"AnotherNumberCannotStartAList", "Text\n" + Repeat("2. " + Repeat(kBangBrackets, 200) + "\n", 6),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"IndentedItemIsMoreText", "Text\n" + Repeat("     - " + Repeat(kBangBrackets, 200) + "\n", 6),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"ItemQuotedElsewhereIsMoreText",
+                   "> - " + Repeat(kBangBrackets, 200) + "\n" + Repeat("- " + Repeat(kBangBrackets, 200) + "\n", 6),
+                   "Markdown article \"hostile.md\" has more than 1000 \"[\" in the paragraph that starts on line 1"
+                   "\n\nPlease split the paragraph"},
+        BoundsCase{"LinksOnEveryNumberedItem", Repeat("1. [a](a.md)\n2. [b](b.md)\n   - [c](c.md)\n", 30000), ""},
+        // Tables: cmark-gfm reads a paragraph again at each line that may
+        // be a delimiter row, and fills short rows up to the header's width.
+        BoundsCase{"DelimiterRowsThatOpenNoTable", Repeat("a|b\n-|-|-\n", 100000),
+                   "Markdown article \"hostile.md\" has a table line of only \"|\", \"-\" and \":\" on line 1090, too "
+                   "far below the blank line before it\n\nPlease put a blank line before the table"},
+        BoundsCase{"TableBelowALongParagraph", Repeat("words and more words\n", 60000) + "a|b\n-|-\nc|d\n",
+                   "Markdown article \"hostile.md\" has a table line of only \"|\", \"-\" and \":\" on line 60002, too "
+                   "far below the blank line before it\n\nPlease put a blank line before the table"},
+        BoundsCase{"TableTooWide", "Text\n\n" + Repeat("x|", 129) + "\n" + Repeat("-|", 129) + "\n",
+                   "Markdown article \"hostile.md\" has a table of more than 128 columns on line 4"},
+        BoundsCase{"ShortRowsFillTooManyCells",
+                   Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat("x\n", 800000),
+                   "Markdown article \"hostile.md\" has rows shorter than their table's header, more than 100000 "
+                   "cells in all, by line 790\n\nPlease write out the empty cells or split the table"},
+        BoundsCase{"FootnoteMarks", Repeat(Repeat("x[^a] ", 500) + "\n\n", 5) + "[^a]: A.\n",
+                   "Markdown article \"hostile.md\" has more than 2000 footnote marks (\"[^\") by line 9"},
+        BoundsCase{"WidestTablesEverywhere",
+                   Repeat(Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat(Repeat("x|", 128) + "\n", 60) +
+                              "\n",
+                          kMaxMarkdownBytes / (62 * 257 + 1)),
+                   ""},
+        BoundsCase{"ShortRowsJustUnderTheLimit",
+                   Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat("x\n", 787) + "\n" +
+                       Repeat("a|b\n-|-\n" + Repeat("c|d\n", 1000) + "\n", 400),
+                   ""},
+        BoundsCase{"DashRowsInALongTable",
+                   "a|b\n-|-\n" + Repeat("c|d\n", 3000) + Repeat("-|-\n", 10) + Repeat("c|d\n", 3000), ""},
+        BoundsCase{"TasksEverywhere", Repeat("- [ ] a\n- [x] b\n", kMaxMarkdownBytes / 16), ""},
+        BoundsCase{"FootnotesAtTheLimit",
+                   Repeat(Repeat("x[^a] ", 500) + "\n\n", 3) + Repeat("[^b]: B.\n\n", 499) + "[^a]: A.\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

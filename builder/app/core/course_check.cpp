@@ -208,8 +208,9 @@ void FindMarkdownTargets(std::string_view text, std::vector<LinkTarget>& targets
             if (stop > at)
                 targets.push_back({std::string(row.substr(at, stop - at)), line, picture});
         };
-        // "[label]: target" at the start of a line.
-        if (trimmed.starts_with("[")) {
+        // "[label]: target" at the start of a line; "[^1]: ..." is a
+        // footnote's text, not a target.
+        if (trimmed.starts_with("[") && !trimmed.starts_with("[^")) {
             const std::size_t close = trimmed.find("]:");
             if (close != std::string_view::npos && close > 1) {
                 readTarget(static_cast<std::size_t>(trimmed.data() - row.data()) + close + 2, false);
