@@ -36,7 +36,11 @@ namespace {
     ".table-scroll table{display:table;max-width:none;overflow:visible}\n"                                        \
     ".table-scroll th,.table-scroll td{overflow-wrap:normal;vertical-align:top}\n"                                \
     "thead th{background:var(--panel);font-weight:600}th:not([align]){text-align:start}\n"                       \
-    "li.task{list-style:none}li.task>input{margin:0 .5em 0 -1.5em;width:1em;height:1em;vertical-align:-.15em}\n" \
+    "li.task{list-style:none}\n"                                                                                 \
+    "li.task>input{-webkit-appearance:none;appearance:none;box-sizing:border-box;width:1em;height:1em;"          \
+    "margin:0 .5em 0 -1.5em;vertical-align:-.15em;border:2px solid var(--muted);border-radius:3px;"              \
+    "background:var(--bg)}\n"                                                                                    \
+    "li.task>input:checked{background:var(--link);box-shadow:inset 0 0 0 2px var(--bg)}\n"                       \
     "sup{line-height:0}.footnote-ref a{text-decoration:none;padding:0 .1em}\n"                                    \
     ".footnotes{margin-top:2rem;padding-top:.5rem;border-top:1px solid var(--rule);font-size:.92em}\n"           \
     ".footnotes li:target{background:var(--panel)}.footnote-backref{text-decoration:none}\n"                      \

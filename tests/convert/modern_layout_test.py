@@ -9,7 +9,9 @@ For each page (contents, a text article, a Markdown article, help) at 400,
 most 45em wide, a title, text of 16 px or more, and every text colour at
 least 4.5:1 against the background it stands on (the browser bar too). The
 contents page says the date of each part to come and marks parts read; an
-article links to the released parts around it. With SCREENSHOT_FOLDER the
+article links to the released parts around it. The Markdown article's wide
+table scrolls in its own box at 400 px, its tasks are fixed checkboxes and
+its footnote mark leads to the note and back. With SCREENSHOT_FOLDER the
 pages are photographed there (docs/screenshots).
 """
 
@@ -81,7 +83,19 @@ You need three things:
 shears -> saw -> loppers
 ```
 
+| Tool | Thickness | Season | Blade | Handle | Weight | Price | Where to buy |
+|:-----|:---------:|-------:|-------|--------|--------|-------|--------------|
+| Bypass shears | up to 2 cm | late winter | curved steel | ash wood | 250 g | 30 EUR | the hardware shop |
+| Pruning saw | over 2 cm | any dry day | pull-stroke teeth | plastic | 400 g | 25 EUR | a garden centre |
+
+- [x] sharpen the shears
+- [ ] oil the saw
+
+Cut just above an outward bud.[^bud]
+
 Next: [the first cuts](03_first_cuts.txt).
+
+[^bud]: So that the new shoot grows away from the centre of the tree.
 """
 
 
@@ -252,6 +266,39 @@ def scheduled_course(driver):
         run.stop()
 
 
+def github_extras(driver):
+    """The table scrolls inside its own box at 400 px, the tasks are
+    checkboxes the reader cannot change, the footnote mark leads down the
+    page and back."""
+    driver.set_window_size(400, 1000)
+    time.sleep(0.15)
+    box = driver.find_elements(By.CSS_SELECTOR, ".text .table-scroll")
+    if check(len(box) == 1, "%d table boxes" % len(box)):
+        inner, outer = driver.execute_script("var b=arguments[0];return [b.scrollWidth,b.clientWidth];", box[0])
+        check(inner > outer, "the wide table does not scroll in its box at 400 px: %s <= %s" % (inner, outer))
+        heads = [th.text for th in box[0].find_elements(By.TAG_NAME, "th")]
+        check(heads[:2] == ["Tool", "Thickness"] and len(heads) == 8, "table header: %s" % heads)
+    tasks = driver.find_elements(By.CSS_SELECTOR, ".text li.task input[type=checkbox]")
+    check([(t.is_selected(), t.is_enabled()) for t in tasks] == [(True, False), (False, False)],
+          "task checkboxes: %s" % [(t.is_selected(), t.is_enabled()) for t in tasks])
+    title = driver.title
+    marks = driver.find_elements(By.CSS_SELECTOR, ".text .footnote-ref a")
+    if check(len(marks) == 1, "%d footnote marks" % len(marks)):
+        marks[0].click()
+        wait_for(lambda: driver.execute_script("return location.hash") == "#fn-bud", 5)
+        check(driver.execute_script("return location.hash") == "#fn-bud", "the mark does not lead to its note")
+        note = driver.find_element(By.ID, "fn-bud")
+        check(driver.execute_script("var r=arguments[0].getBoundingClientRect();return r.top>=0&&r.top<innerHeight;",
+                                    note), "the note is not in view after its mark")
+        check(driver.title == title, "the footnote mark left the page: " + driver.title)
+        note.find_element(By.CSS_SELECTOR, ".footnote-backref").click()
+        wait_for(lambda: driver.execute_script("return location.hash") == "#fnref-bud", 5)
+        check(driver.execute_script("return location.hash") == "#fnref-bud", "the note does not lead back")
+    if box:
+        driver.execute_script("arguments[0].scrollIntoView()", box[0])
+    driver.set_window_size(1366, 1000)
+
+
 def open_course_all_released(driver):
     print("== every part released: the Markdown article links both ways")
     run = Run(make_course(0), "released")
@@ -265,6 +312,7 @@ def open_course_all_released(driver):
         check(driver.find_element(By.CSS_SELECTOR, ".text li").get_attribute("dir") == "auto",
               "Markdown blocks without dir")
         check(driver.find_elements(By.CSS_SELECTOR, ".advert .advert-link a") != [], "no advert block")
+        github_extras(driver)
         measure_page(driver, "article-md")
         driver.find_element(By.ID, "kv-close").click()
     finally:
@@ -279,6 +327,18 @@ def classic_picture(driver):
             driver.set_window_size(1366, 1000)
             time.sleep(0.15)
             driver.save_screenshot(os.path.join(SHOTS, "classic-contents-1366.png"))
+            driver.find_element(By.ID, "kv-close").click()
+    finally:
+        run.stop()
+    run = Run(make_course(0, "classic"), "classic-released")
+    try:
+        if open_course(driver, run):
+            driver.find_element(By.LINK_TEXT, "Tools").click()
+            wait_page(driver, By.TAG_NAME, "table")
+            for width in (400, 1366):
+                driver.set_window_size(width, 1000)
+                time.sleep(0.15)
+                driver.save_screenshot(os.path.join(SHOTS, "classic-article-md-%d.png" % width))
             driver.find_element(By.ID, "kv-close").click()
     finally:
         run.stop()
