@@ -12,7 +12,7 @@ PACKAGES=(
   libxkbcommon-dev
   xvfb xauth xdotool x11-utils imagemagick libx11-dev openbox poppler-utils
   fonts-dejavu-core fontconfig libfontconfig-dev
-  cmark libcmark-dev time python3 curl
+  cmark cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev time python3 curl
   scdoc dpkg-dev file lintian appstream desktop-file-utils bash-completion debootstrap
   binutils procps util-linux
   musl-tools libdeflate-dev
