@@ -1,15 +1,23 @@
 // MakeArticlePage on article texts of 10 KB and 1 MB. run.sh runs it beside
 // cmark on the same text: "kv_convert_bench --emit-article BYTES" prints the
-// text the benchmark converts.
+// text the benchmark converts. markdown.sh runs "kv_convert_bench
+// --convert-markdown FILE", one Markdown article made into its page, beside
+// the cmark and cmark-gfm programs.
 
 #include "builder/convert/article_page.h"
 #include "builder/convert/builder_state.h"
+#include "builder/convert/markdown_article.h"
+#include "common/messenger.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 namespace kv {
@@ -73,6 +81,34 @@ void BM_MakeArticlePage(benchmark::State& bench)
 }
 BENCHMARK(BM_MakeArticlePage)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
 
+// The refusal, if any, goes to standard error.
+class PrintingMessenger : public IMessenger {
+public:
+    void ShowError(const std::string& text) override { std::cerr << text << "\n"; }
+    void ShowInformation(const std::string& text) override { std::cerr << text << "\n"; }
+    bool AskYesNo(const std::string& text, bool defaultYes) override
+    {
+        std::cerr << text << "\n";
+        return defaultYes;
+    }
+};
+
+// 0 and the page's size on standard output, 2 when the article is refused.
+int ConvertMarkdownFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string markdown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail())
+        return 1;
+    PrintingMessenger messenger;
+    std::string entryName = "article.md";
+    const std::optional<std::string> page = MakeMarkdownArticlePage(messenger, MakeState(), markdown, entryName);
+    if (!page)
+        return 2;
+    std::cout << page->size() << "\n";
+    return 0;
+}
+
 } // namespace
 
 
@@ -82,6 +118,8 @@ int ProgramMain(int argc, char** argv)
         const std::string text = MakeArticleText(std::strtoull(argv[2], nullptr, 10));
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--convert-markdown") == 0)
+        return ConvertMarkdownFile(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

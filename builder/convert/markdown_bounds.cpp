@@ -15,12 +15,12 @@ constexpr std::string_view kTooManyBrackets =
     "Please split the paragraph";
 constexpr std::string_view kTooDeep = "Markdown article \"%s\" nests quotes more than %d deep on line %d";
 constexpr std::string_view kTooManyColumns = "Markdown article \"%s\" has a table of more than %d columns on line %d";
-constexpr std::string_view kTooManyFilledCells =
-    "Markdown article \"%s\" has rows shorter than their table's header, more than %d cells in all, "
-    "by line %d\n\nPlease write out the empty cells or split the table";
+constexpr std::string_view kTooManyCells =
+    "Markdown article \"%s\" has tables of more than %d cells in all by line %d (a row counts as many as its "
+    "table's header)\n\nPlease split the article";
 constexpr std::string_view kTableTooFarDown =
-    "Markdown article \"%s\" has a table line of only \"|\", \"-\" and \":\" on line %d, too far below "
-    "the blank line before it\n\nPlease put a blank line before the table";
+    "Markdown article \"%s\" has a line like a table's \"---\" row on line %d, too far below the blank line "
+    "before it\n\nPlease put a blank line before the table";
 constexpr std::string_view kTooManyFootnotes =
     "Markdown article \"%s\" has more than %d footnote marks (\"[^\") by line %d";
 
@@ -176,8 +176,9 @@ bool IsDelimiterRow(std::string_view text)
            text.find_first_not_of("|-: \t") == std::string_view::npos;
 }
 
-// The cells cmark-gfm reads in a table row: pipes not escaped by "\" part
-// them, a leading pipe and a last, blank cell after a trailing one do not count.
+// The cells cmark-gfm reads in a delimiter row: pipes not escaped by "\"
+// part them, a leading pipe and a last, blank cell after a trailing one do
+// not count.
 std::size_t CountCells(std::string_view text)
 {
     std::size_t i = text.starts_with('|') ? 1 : 0;
@@ -225,12 +226,12 @@ bool CheckMarkdownBounds(IMessenger& messenger, std::string_view fileName, std::
     std::size_t brackets = 0;
     std::size_t paragraphLine = 1;
     // Since the last blank line: what cmark-gfm reads again at a delimiter
-    // row, and the widest table begun, whose shorter rows it fills.
+    // row, and the widest table begun there, whose rows it makes as wide.
     std::uint64_t runLines = 0;
     std::uint64_t runBytes = 0;
     std::uint64_t headerWork = 0;
     std::size_t tableColumns = 0;
-    std::size_t filledCells = 0;
+    std::size_t tableCells = 0;
     std::size_t footnoteMarks = 0;
     std::size_t lineNumber = 1;
     for (std::size_t start = 0; start < markdown.size(); ++lineNumber) {
@@ -269,11 +270,11 @@ bool CheckMarkdownBounds(IMessenger& messenger, std::string_view fileName, std::
             if (columns > kMaxMarkdownTableColumns)
                 return refuse(kTooManyColumns, kMaxMarkdownTableColumns, lineNumber);
             tableColumns = std::max(tableColumns, columns);
-        } else if (tableColumns > 0) {
-            filledCells += tableColumns - std::min(tableColumns, CountCells(shape.text));
-            if (filledCells > kMaxMarkdownFilledCells)
-                return refuse(kTooManyFilledCells, kMaxMarkdownFilledCells, lineNumber);
         }
+        // The header above a delimiter row, and every line after it.
+        tableCells += tableColumns;
+        if (tableCells > kMaxMarkdownTableCells)
+            return refuse(kTooManyCells, kMaxMarkdownTableCells, lineNumber);
         ++runLines;
         runBytes += line.size() + 1;
     }

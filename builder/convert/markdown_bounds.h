@@ -4,7 +4,7 @@
 // brackets of one paragraph (many "![" openers that never close), in the
 // lines above a table's delimiter row within one paragraph, and a table
 // fills short rows up to its header's width; its tree takes some twenty times
-// the text. All of these are capped before cmark-gfm sees the text.
+// the text, and hundreds of bytes per table cell. All of these are capped before cmark-gfm sees the text.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +23,11 @@ inline constexpr std::size_t kMaxMarkdownBracketsPerParagraph = 1000;
 inline constexpr std::size_t kMaxMarkdownQuoteDepth = 32;
 // Columns of one table: wider than any page can show.
 inline constexpr std::size_t kMaxMarkdownTableColumns = 128;
-// Empty cells cmark-gfm adds to rows shorter than their table's header.
-inline constexpr std::size_t kMaxMarkdownFilledCells = 100000;
+// Cells of an article's tables, each row counting as many as its table's
+// header: cmark-gfm fills short rows up to it (so a header of many columns
+// over short rows would multiply the text), and each cell takes some 500
+// bytes of its tree.
+inline constexpr std::size_t kMaxMarkdownTableCells = 200000;
 // A line that may be a table's delimiter row ("|---|:--:|") makes cmark-gfm
 // read all of its paragraph again, lines times bytes; the sum of that over
 // an article. A table after a blank line costs the length of its header.

@@ -256,7 +256,9 @@ TEST_P(MarkdownBounds, RefusedByNameOrConvertedInBoundedTime)
     const auto started = std::chrono::steady_clock::now();
     const std::optional<std::string> page = MakeMarkdownArticlePage(messenger, state, c.markdown, entryName);
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::seconds(5)) << "a deadline, not a speed target";
+    // The inputs the limits keep out take minutes; a sanitizer build takes a
+    // few seconds for the largest that pass.
+    EXPECT_LT(took, std::chrono::seconds(20)) << "a deadline, not a speed target";
     if (c.error.empty()) {
         EXPECT_TRUE(page.has_value());
         EXPECT_TRUE(messenger.shown.empty());
@@ -267,6 +269,9 @@ TEST_P(MarkdownBounds, RefusedByNameOrConvertedInBoundedTime)
 }
 
 const std::string kBangBrackets = "![[]()";
+// A table of the most columns, 128 by 61 cells.
+const std::string kWidestTable =
+    Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat(Repeat("x|", 128) + "\n", 60) + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkdownBounds,
@@ -313,27 +318,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Tables: cmark-gfm reads a paragraph again at each line that may
         // be a delimiter row, and fills short rows up to the header's width.
         BoundsCase{"DelimiterRowsThatOpenNoTable", Repeat("a|b\n-|-|-\n", 100000),
-                   "Markdown article \"hostile.md\" has a table line of only \"|\", \"-\" and \":\" on line 1090, too "
-                   "far below the blank line before it\n\nPlease put a blank line before the table"},
+                   "Markdown article \"hostile.md\" has a line like a table's \"---\" row on line 1090, too far "
+                   "below the blank line before it\n\nPlease put a blank line before the table"},
         BoundsCase{"TableBelowALongParagraph", Repeat("words and more words\n", 60000) + "a|b\n-|-\nc|d\n",
-                   "Markdown article \"hostile.md\" has a table line of only \"|\", \"-\" and \":\" on line 60002, too "
-                   "far below the blank line before it\n\nPlease put a blank line before the table"},
+                   "Markdown article \"hostile.md\" has a line like a table's \"---\" row on line 60002, too far "
+                   "below the blank line before it\n\nPlease put a blank line before the table"},
         BoundsCase{"TableTooWide", "Text\n\n" + Repeat("x|", 129) + "\n" + Repeat("-|", 129) + "\n",
                    "Markdown article \"hostile.md\" has a table of more than 128 columns on line 4"},
-        BoundsCase{"ShortRowsFillTooManyCells",
+        BoundsCase{"ShortRowsCountAsWideAsTheHeader",
                    Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat("x\n", 800000),
-                   "Markdown article \"hostile.md\" has rows shorter than their table's header, more than 100000 "
-                   "cells in all, by line 790\n\nPlease write out the empty cells or split the table"},
+                   "Markdown article \"hostile.md\" has tables of more than 200000 cells in all by line 1564 (a row "
+                   "counts as many as its table's header)\n\nPlease split the article"},
         BoundsCase{"FootnoteMarks", Repeat(Repeat("x[^a] ", 500) + "\n\n", 5) + "[^a]: A.\n",
                    "Markdown article \"hostile.md\" has more than 2000 footnote marks (\"[^\") by line 9"},
-        BoundsCase{"WidestTablesEverywhere",
-                   Repeat(Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat(Repeat("x|", 128) + "\n", 60) +
-                              "\n",
-                          kMaxMarkdownBytes / (62 * 257 + 1)),
-                   ""},
-        BoundsCase{"ShortRowsJustUnderTheLimit",
-                   Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat("x\n", 787) + "\n" +
-                       Repeat("a|b\n-|-\n" + Repeat("c|d\n", 1000) + "\n", 400),
+        BoundsCase{"WidestTablesEverywhere", Repeat(kWidestTable, kMaxMarkdownBytes / kWidestTable.size()), 
+                   "Markdown article \"hostile.md\" has tables of more than 200000 cells in all by line 1614 (a row "
+                   "counts as many as its table's header)\n\nPlease split the article"},
+        BoundsCase{"WidestTablesUpToTheLimit", Repeat(kWidestTable, 25), ""},
+        BoundsCase{"TableCellsJustUnderTheLimit",
+                   Repeat("x|", 128) + "\n" + Repeat("-|", 128) + "\n" + Repeat("x\n", 780) + "\n" +
+                       Repeat("a|b\n-|-\n" + Repeat("c|d\n", 1000) + "\n", 49),
                    ""},
         BoundsCase{"DashRowsInALongTable",
                    "a|b\n-|-\n" + Repeat("c|d\n", 3000) + Repeat("-|-\n", 10) + Repeat("c|d\n", 3000), ""},
