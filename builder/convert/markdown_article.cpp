@@ -123,6 +123,15 @@ std::vector<cmark_node*> LinkableTexts(cmark_node* document)
     return texts;
 }
 
+// A node put before sibling, or freed when sibling's parent may not hold it.
+bool InsertBefore(cmark_node* sibling, cmark_node* node)
+{
+    if (cmark_node_insert_before(sibling, node))
+        return true;
+    cmark_node_free(node);
+    return false;
+}
+
 // CommonMark links only "<http://...>"; text articles link every address
 // written out, and so do these pages.
 void LinkWrittenAddresses(cmark_node* document)
@@ -132,13 +141,18 @@ void LinkWrittenAddresses(cmark_node* document)
         std::size_t done = 0;
         for (WebAddress address = FindWebAddress(text, 0); address.start != std::string_view::npos;
              address = FindWebAddress(text, address.end)) {
-            if (address.start > done)
-                cmark_node_insert_before(node, NewText(std::string_view(text).substr(done, address.start - done)));
             const std::string url = text.substr(address.start, address.end - address.start);
             cmark_node* link = cmark_node_new(CMARK_NODE_LINK);
             cmark_node_set_url(link, url.c_str());
             cmark_node_append_child(link, NewText(url));
-            cmark_node_insert_before(node, link);
+            if (address.start > done &&
+                !InsertBefore(node, NewText(std::string_view(text).substr(done, address.start - done)))) {
+                cmark_node_free(link);
+                break;
+            }
+            done = address.start;
+            if (!InsertBefore(node, link))
+                break;
             done = address.end;
         }
         if (done == 0)
@@ -196,7 +210,11 @@ void KeepStoredMedia(cmark_node* document, std::span<const std::string> storedNa
         cmark_node* media = cmark_node_new(block ? CMARK_NODE_CUSTOM_BLOCK : CMARK_NODE_CUSTOM_INLINE);
         cmark_node_set_on_enter(media, markup->c_str());
         cmark_node_set_on_exit(media, "");
-        cmark_node_insert_before(node, media);
+        // A table cell takes no node of ours: there the player stays out.
+        if (!cmark_node_insert_before(node, media)) {
+            cmark_node_free(media);
+            continue;
+        }
         cmark_node_unlink(node);
         cmark_node_free(node);
     }

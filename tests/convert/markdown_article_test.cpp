@@ -223,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
         MediaCase{"ScriptBlock", "<script>\nalert(1)\n</script>", "<!-- raw HTML omitted -->"},
         MediaCase{"QuoteInAttributeIsText", "<video src=\"clip.mp4\" width=\"1\\\"onerror\"></video>",
                   "<p>&lt;video src=&quot;clip.mp4&quot; width=&quot;1&quot;onerror&quot;&gt;</p>"},
-        MediaCase{"OtherTagStaysOut", "<iframe src=\"clip.mp4\"></iframe>", "<!-- raw HTML omitted -->"}),
+        MediaCase{"OtherTagStaysOut", "<iframe src=\"clip.mp4\"></iframe>", "<!-- raw HTML omitted -->"},
+        // A table cell holds no markup of ours.
+        MediaCase{"PlayerInATableCellStaysOut", "| a |\n|---|\n| <audio src=\"bell.ogg\" controls></audio> |",
+                  "<table>\r\n<thead>\r\n<tr>\r\n<th>a</th>\r\n</tr>\r\n</thead>\r\n<tbody>\r\n<tr>\r\n"
+                  "<td><!-- raw HTML omitted --><!-- raw HTML omitted --></td>\r\n</tr>\r\n</tbody>\r\n</table>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Inputs cmark cannot take in linear time or bounded memory are refused by
