@@ -15,7 +15,11 @@ namespace {
     "--panel:#f0f1f3;--rule:#d5d7dc;"                                                                            \
     "--font:system-ui,-apple-system,\"Segoe UI\",Roboto,\"Noto Sans\",\"Helvetica Neue\",Arial,sans-serif}\n"   \
     "@media (prefers-color-scheme:dark){:root{--bg:#17181b;--fg:#e6e6e9;--muted:#a9acb3;--link:#8ab4f8;"        \
-    "--accent:#ff8f87;--panel:#222429;--rule:#3b3e45}}\n"                                                        \
+    "--accent:#ff8f87;--panel:#222429;--rule:#3b3e45}\n"                                                         \
+    /* The window's engine paints light scrollbars whatever the scheme. */                                     \
+    "::-webkit-scrollbar{width:12px;height:12px;background:var(--bg)}\n"                                         \
+    "::-webkit-scrollbar-thumb{background:#5a5d65;border:3px solid var(--bg);border-radius:6px}\n"               \
+    "::-webkit-scrollbar-corner{background:var(--bg)}}\n"                                                        \
     "html{background:var(--bg);color:var(--fg);-webkit-text-size-adjust:100%}\n"                                 \
     "body{margin:0;background:var(--bg);color:var(--fg);font-family:var(--font);font-size:max(16px,1.0625rem);" \
     "line-height:1.6}\n"                                                                                         \
