@@ -29,9 +29,9 @@ private:
 
 } // namespace
 
-BrowserShell::BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port)
+BrowserShell::BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port, std::uint32_t host)
     : m_platform(platform),
-      m_server(std::move(token), port, [this](const std::string& target) { return OpenLink(target); }),
+      m_server(std::move(token), port, [this](const std::string& target) { return OpenLink(target); }, host),
       m_handOff(platform.Desktop(), *this)
 {
     m_server.StartIdleClock(m_platform.NowMs());
@@ -65,7 +65,7 @@ bool BrowserShell::EnsureBrowser(bool sayWhenFailed)
     if (m_browserFailed)
         return false;
     m_server.StartIdleClock(m_platform.NowMs());
-    if (!m_platform.OpenBrowser(CourseAddress(m_server.Port(), m_server.Token()))) {
+    if (!m_platform.OpenBrowser(CourseAddress(m_server.Port(), m_server.Token(), m_server.Host()))) {
         BrowserFailed(sayWhenFailed);
         return false;
     }
@@ -88,7 +88,7 @@ void BrowserShell::WatchBrowser()
         return;
     if (now - m_browserAskedMs < kBrowserArrivalMs)
         return;
-    const std::string address = CourseAddress(m_server.Port(), m_server.Token());
+    const std::string address = CourseAddress(m_server.Port(), m_server.Token(), m_server.Host());
     m_browserAskedMs = now;
     if (m_platform.OpenBrowserAgain(address))
         return;

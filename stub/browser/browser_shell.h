@@ -102,7 +102,9 @@ inline constexpr std::string_view kCourseNotOpened = "The extracted course canno
 
 class BrowserShell final : public IStubShell, public IMessenger {
 public:
-    BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port);
+    // host: where the platform listens (stable_address.h).
+    BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port,
+                 std::uint32_t host = kLoopbackHost);
 
     // IStubShell
     IMessenger& Messenger() override { return *this; }

@@ -136,9 +136,9 @@ std::optional<std::string> ReadAll(IOpenedFile& file)
 
 } // namespace
 
-std::string CourseAddress(std::uint16_t port, std::string_view token)
+std::string CourseAddress(std::uint16_t port, std::string_view token, std::uint32_t host)
 {
-    return "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(token) + "/";
+    return "http://" + HostText(host) + ":" + std::to_string(port) + "/" + std::string(token) + "/";
 }
 
 std::optional<std::string> PercentDecode(std::string_view text)
@@ -179,8 +179,8 @@ std::string PercentEncode(std::string_view text)
     return encoded;
 }
 
-CourseServer::CourseServer(std::string token, std::uint16_t port, LinkOpener openLink)
-    : m_token(std::move(token)), m_port(port), m_openLink(std::move(openLink))
+CourseServer::CourseServer(std::string token, std::uint16_t port, LinkOpener openLink, std::uint32_t host)
+    : m_token(std::move(token)), m_port(port), m_host(host), m_openLink(std::move(openLink))
 {
 }
 
@@ -240,7 +240,7 @@ bool CourseServer::IsOwnHost(const std::string& value) const
     // Appended, not "literal" + string: GCC 12 at -O3 warns falsely of an
     // overlapping copy there (-Wrestrict).
     const std::string port = std::to_string(m_port);
-    std::string address = "127.0.0.1:";
+    std::string address = HostText(m_host) + ":";
     address += port;
     std::string name = "localhost:";
     name += port;

@@ -5,6 +5,7 @@
 // of this package's extracted files get that far.
 
 #include "stub/browser/http_request.h"
+#include "stub/browser/stable_address.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +51,9 @@ struct Response {
     bool tokened = false;
 };
 
-// The prefix of every address the mode serves: http://127.0.0.1:PORT/TOKEN/.
-std::string CourseAddress(std::uint16_t port, std::string_view token);
+// The prefix of every address the mode serves: http://HOST:PORT/TOKEN/
+// (HOST 127.0.0.1 unless the run has an address of its own).
+std::string CourseAddress(std::uint16_t port, std::string_view token, std::uint32_t host = kLoopbackHost);
 
 // Percent-decoding of a path segment: "%" must be followed by two hex
 // digits; nullopt otherwise.
@@ -87,7 +89,7 @@ public:
     // Open pages are counted up to this many; beyond it, only silence ends.
     static constexpr std::size_t kMaxOpenPages = 256;
 
-    CourseServer(std::string token, std::uint16_t port, LinkOpener openLink);
+    CourseServer(std::string token, std::uint16_t port, LinkOpener openLink, std::uint32_t host = kLoopbackHost);
 
     // What the root address shows, one of these at a time.
     void AskQuestion(std::string title, std::string text, bool defaultYes);
@@ -130,6 +132,7 @@ public:
 
     const std::string& Token() const { return m_token; }
     std::uint16_t Port() const { return m_port; }
+    std::uint32_t Host() const { return m_host; }
 
 private:
     enum class Phase { Waiting, Question, Course, Error, Closed };
@@ -146,6 +149,7 @@ private:
 
     std::string m_token;
     std::uint16_t m_port;
+    std::uint32_t m_host;
     LinkOpener m_openLink;
     Phase m_phase = Phase::Waiting;
 

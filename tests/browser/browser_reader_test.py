@@ -157,11 +157,11 @@ class Run:
             except FileNotFoundError:
                 return None
             for line in lines:
-                if line.startswith("http://127.0.0.1:"):
+                if line.startswith("http://127."):
                     return line
                 if os.path.isfile(line):
                     with open(line) as page:
-                        match = re.search(r"(http://127\.0\.0\.1:\d+/[0-9a-f]{64}/)", page.read())
+                        match = re.search(r"(http://127\.[0-9.]+:\d+/[0-9a-f]{64}/)", page.read())
                     if match:
                         return match.group(1)
             return None
@@ -264,7 +264,8 @@ def print_to_pdf(address, token):
         return
     text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, timeout=30).stdout
     check("The first part." in text, "the printed page lacks its text: %r" % text[:200])
-    check("127.0.0.1" not in text and token not in text, "the printed page holds the address: %r" % text)
+    server = address.split("/")[2]
+    check(server not in text and token not in text, "the printed page holds the address: %r" % text)
     check("Close course" not in text, "the printed page holds the bar")
 
 

@@ -192,8 +192,10 @@ class Run:
 
 
 def course_address(redirect_page):
+    """The course's address, its server (the package's own address in
+    127.0.0.0/8 and port) and its token."""
     with open(redirect_page) as f:
-        match = re.search(r'URL=(http://127\.0\.0\.1:(\d+)/([0-9a-f]+)/)"', f.read())
+        match = re.search(r'URL=(http://(127\.[0-9.]+:\d+)/([0-9a-f]+)/)"', f.read())
     return match.groups() if match else (None, None, None)
 
 
@@ -240,7 +242,7 @@ def first_start(driver, package):
         page = run.redirect_page()
         if not check(page is not None, "no redirect page handed to xdg-open"):
             return
-        address, port, token = course_address(page)
+        address, server, token = course_address(page)
         check(address is not None, "redirect page does not forward to the course")
         check(oct(os.stat(page).st_mode & 0o777) == "0o600", "redirect page is not 0600")
         check(not page.startswith(os.path.join(run.tmp, "Package")), "redirect page inside the extraction folder")
@@ -252,11 +254,11 @@ def first_start(driver, package):
                           "def get(u):\n"
                           "  try: return urllib.request.urlopen(u, timeout=10).status\n"
                           "  except urllib.error.HTTPError as e: return e.code\n"
-                          "print(get('http://127.0.0.1:%s/'), get('http://127.0.0.1:%s/%s/'))\n"
-                          "open(%r).read()\n" % (port, port, "0" * len(token), page))
+                          "print(get('http://%s/'), get('http://%s/%s/'))\n"
+                          "open(%r).read()\n" % (server, server, "0" * len(token), page))
         check(other.stdout.split() == ["404", "404"], "another user got in: " + other.stdout)
         check("PermissionError" in other.stderr, "another user could read the redirect page")
-        check(fetch(address, host="attacker.example:" + port)[0] == 403, "foreign Host header served")
+        check(fetch(address, host="attacker.example:" + server.split(":")[1])[0] == 403, "foreign Host header served")
 
         driver.get("file://" + page)
         yes = wait_page(driver, By.ID, "yes")
@@ -557,7 +559,7 @@ def nobody_comes(home):
         code = run.wait(150)
         check(code == 1, "exit code %s when no browser came" % code)
         output = run.output()
-        match = re.search(r"No web browser came to the course.*(http://127\.0\.0\.1:\d+/([0-9a-f]{64})/)", output)
+        match = re.search(r"No web browser came to the course.*(http://127\.[0-9.]+:\d+/([0-9a-f]{64})/)", output)
         if check(match is not None, "no address on stderr: " + output):
             with open(notes) as f:
                 said = f.read()

@@ -93,7 +93,7 @@ class Reader:
                     page = f.readline().strip()
                 if page and os.path.exists(page):
                     with open(page) as f:
-                        match = re.search(r'URL=(http://127\.0\.0\.1:\d+/[0-9a-f]+/)"', f.read())
+                        match = re.search(r'URL=(http://127\.[0-9.]+:\d+/[0-9a-f]+/)"', f.read())
                     self.address = match.group(1) if match else None
             time.sleep(0.05)
 

@@ -120,7 +120,7 @@ make_browser() { # path log
 printf '%s\\n' "\$*" >> '$2'
 case "\$1" in http://*|https://*) exit 0 ;; esac
 page="\${1#file://}"
-course="\$(grep -o 'http://127[.]0[.]0[.]1:[0-9]*/[A-Za-z0-9_-]*/' "\$page" | head -n 1)"
+course="\$(grep -o 'http://127[.][0-9.]*:[0-9]*/[A-Za-z0-9_-]*/' "\$page" | head -n 1)"
 [ -n "\$course" ] || exit 1
 (
   for i in \$(seq 300); do

@@ -9,37 +9,38 @@
 page="${1#file://}"
 log="$HOME/browser.log"
 
-request() { # METHOD PORT PATH -> the response, head and body
-  exec 3<>"/dev/tcp/127.0.0.1/$2" || return 1
-  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nOrigin: http://127.0.0.1:%s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' \
+request() { # METHOD HOST:PORT PATH -> the response, head and body
+  exec 3<>"/dev/tcp/${2%:*}/${2##*:}" || return 1
+  printf '%s %s HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' \
     "$1" "$3" "$2" "$2" >&3
   cat <&3
   exec 3<&-
 }
 
 browse() {
-  local address port base
-  address="$(grep -o 'http://127\.0\.0\.1:[0-9]*/[^"'"'"' >]*' "$page" | head -n 1)"
+  local address server base
+  address="$(grep -o 'http://127\.[0-9.]*:[0-9]*/[^"'"'"' >]*' "$page" | head -n 1)"
   [ -n "$address" ] || { echo "no course address in $page" >> "$log"; return; }
   echo "address found" >> "$log"
-  port="${address#http://127.0.0.1:}"
-  port="${port%%/*}"
-  base="/${address#http://127.0.0.1:$port/}"
+  # The package's own address in 127.0.0.0/8 and its port.
+  server="${address#http://}"
+  server="${server%%/*}"
+  base="/${address#http://$server/}"
   base="${base%/*}/"
-  request GET "$port" "$base" > "$HOME/first.html"
+  request GET "$server" "$base" > "$HOME/first.html"
   echo "first page: $(head -n 1 "$HOME/first.html")" >> "$log"
   # An error before the course: the reader reads it and presses OK.
   if grep -q -- '-/ok' "$HOME/first.html"; then
-    request POST "$port" "${base}-/ok" > "$HOME/ok.html"
+    request POST "$server" "${base}-/ok" > "$HOME/ok.html"
     echo "error read: $(head -n 1 "$HOME/ok.html")" >> "$log"
     return
   fi
-  request POST "$port" "${base}-/accept" > "$HOME/accept.html"
+  request POST "$server" "${base}-/accept" > "$HOME/accept.html"
   echo "accepted: $(head -n 1 "$HOME/accept.html")" >> "$log"
   sleep 1
-  request GET "$port" "${base}PackageIndex2.html" > "$HOME/contents.html"
+  request GET "$server" "${base}PackageIndex2.html" > "$HOME/contents.html"
   echo "contents: $(head -n 1 "$HOME/contents.html")" >> "$log"
-  request POST "$port" "${base}-/close" > "$HOME/close.html"
+  request POST "$server" "${base}-/close" > "$HOME/close.html"
   echo "closed: $(head -n 1 "$HOME/close.html")" >> "$log"
 }
 

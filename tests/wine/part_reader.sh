@@ -8,34 +8,35 @@
 page="${1#file://}"
 log="$HOME/parts.log"
 
-request() { # METHOD PORT PATH -> the response, head and body
-  exec 3<>"/dev/tcp/127.0.0.1/$2" || return 1
-  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nOrigin: http://127.0.0.1:%s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' \
+request() { # METHOD HOST:PORT PATH -> the response, head and body
+  exec 3<>"/dev/tcp/${2%:*}/${2##*:}" || return 1
+  printf '%s %s HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' \
     "$1" "$3" "$2" "$2" >&3
   cat <&3
   exec 3<&-
 }
 
 browse() {
-  local address port base link n=0
-  address="$(grep -o 'http://127\.0\.0\.1:[0-9]*/[^"'"'"' >]*' "$page" | head -n 1)"
+  local address server base link n=0
+  address="$(grep -o 'http://127\.[0-9.]*:[0-9]*/[^"'"'"' >]*' "$page" | head -n 1)"
   [ -n "$address" ] || { echo "no course address in $page" >> "$log"; return; }
-  port="${address#http://127.0.0.1:}"
-  port="${port%%/*}"
-  base="/${address#http://127.0.0.1:$port/}"
+  # The package's own address in 127.0.0.0/8 and its port.
+  server="${address#http://}"
+  server="${server%%/*}"
+  base="/${address#http://$server/}"
   base="${base%/*}/"
-  request GET "$port" "$base" > /dev/null
-  request POST "$port" "${base}-/accept" > /dev/null
-  request GET "$port" "${base}PackageIndex2.html" > "$HOME/contents.html"
+  request GET "$server" "$base" > /dev/null
+  request POST "$server" "${base}-/accept" > /dev/null
+  request GET "$server" "${base}PackageIndex2.html" > "$HOME/contents.html"
   # The links of the list of parts, as a browser sends them: a space as %20.
   grep -o "<a href='[^']*' style='color:#0000ff'>" "$HOME/contents.html" |
     sed "s/^<a href='//; s/' style=.*//" > "$HOME/links.txt"
   while IFS= read -r link; do
     n=$((n + 1))
-    request GET "$port" "${base}${link// /%20}" > "$HOME/part-$n.html"
+    request GET "$server" "${base}${link// /%20}" > "$HOME/part-$n.html"
     printf '%s\t%s\n' "$link" "$(head -n 1 "$HOME/part-$n.html" | tr -d '\r')" >> "$log"
   done < "$HOME/links.txt"
-  request POST "$port" "${base}-/close" > /dev/null
+  request POST "$server" "${base}-/close" > /dev/null
   echo "closed:" >> "$log"
 }
 

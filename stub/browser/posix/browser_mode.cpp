@@ -4,6 +4,7 @@
 
 #include "stub/browser/browser_shell.h"
 #include "stub/browser/posix/posix_browser_platform.h"
+#include "stub/browser/stable_address.h"
 #include "stub/runtime/posix/posix_file_system.h"
 
 #include "common/clock.h"
@@ -16,11 +17,11 @@ int RunBrowserMode(StubTables tables, const std::string& packagePath)
 {
     PosixBrowserPlatform platform;
     const std::optional<std::string> token = MakeToken();
-    if (!token || !platform.Listen()) {
+    if (!token || !platform.Listen(StableAddress(tables))) {
         std::fprintf(stderr, "%s\n", std::string(kNoLocalAddress).c_str());
         return kFailedStartExitCode;
     }
-    BrowserShell shell(platform, *token, platform.Port());
+    BrowserShell shell(platform, *token, platform.Port(), platform.Host());
     PosixFileSystem fileSystem;
     SystemClock clock;
     CLoftmereApp app(shell, fileSystem, clock, std::move(tables), packagePath);

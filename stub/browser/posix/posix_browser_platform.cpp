@@ -234,20 +234,46 @@ void PosixBrowserPlatform::RemoveRedirectPage()
     m_redirectFolder.reset();
 }
 
-bool PosixBrowserPlatform::Listen()
+namespace {
+
+// A listening socket at host:port (port 0: the kernel picks); -1 when the
+// address is taken or cannot be had.
+int ListenAt(std::uint32_t host, std::uint16_t port)
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // The last run's connections may still wait out their TIME_WAIT there;
+    // a socket that listens at the address still keeps it from us.
+    const int yes = 1;
+    if (port != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(host);
+    address.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool PosixBrowserPlatform::Listen(LoopbackAddress preferred)
+{
+    if (preferred.port != 0)
+        m_listenFd = ListenAt(preferred.host, preferred.port);
+    if (m_listenFd < 0)
+        m_listenFd = ListenAt(kLoopbackHost, 0);
     if (m_listenFd < 0)
         return false;
     sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, SOMAXCONN) != 0 ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return false;
+    m_host = ntohl(address.sin_addr.s_addr);
     m_port = ntohs(address.sin_port);
     return true;
 }

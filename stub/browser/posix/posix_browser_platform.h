@@ -44,9 +44,11 @@ public:
     PosixBrowserPlatform(const PosixBrowserPlatform&) = delete;
     PosixBrowserPlatform& operator=(const PosixBrowserPlatform&) = delete;
 
-    // Listens on 127.0.0.1 at a port the kernel picks; false when it cannot.
-    bool Listen();
+    // Listens at preferred when it can be had, else on 127.0.0.1 at a port
+    // the kernel picks (stable_address.h); false when neither can.
+    bool Listen(LoopbackAddress preferred = {});
     std::uint16_t Port() const { return m_port; }
+    std::uint32_t Host() const { return m_host; }
 
     // The page in a folder a confined browser can read (redirect_folder.h).
     bool OpenBrowser(const std::string& address) override;
@@ -82,6 +84,7 @@ private:
     int m_listenFd = -1;
     int m_signalFd = -1;
     std::uint16_t m_port = 0;
+    std::uint32_t m_host = kLoopbackHost;
     bool m_terminated = false;
     ServeLoop m_loop;
     std::unique_ptr<RedirectFolder> m_redirectFolder;

@@ -4,6 +4,7 @@
 #include "stub/browser/win32/browser_mode_win32.h"
 
 #include "stub/browser/browser_shell.h"
+#include "stub/browser/stable_address.h"
 #include "stub/browser/win32/win32_browser_platform.h"
 #include "stub/runtime/win32/win32_file_system.h"
 
@@ -23,13 +24,13 @@ int RunWindowsBrowserMode(StubTables tables, const std::string& packagePath, She
     // end the process, which must wait until everything below has cleaned up.
     Win32BrowserPlatform platform(std::move(open), box);
     const std::optional<std::string> token = MakeToken();
-    if (!token || !platform.Listen()) {
+    if (!token || !platform.Listen(StableAddress(tables))) {
         platform.PrintError(std::string(kNoLocalAddress));
         if (const std::unique_ptr<IMessenger> boxes = platform.MessageBoxes(kDefaultTitle))
             boxes->ShowError(std::string(kNoLocalAddress));
         return kFailedStartExitCode;
     }
-    BrowserShell shell(platform, *token, platform.Port());
+    BrowserShell shell(platform, *token, platform.Port(), platform.Host());
     Win32FileSystem fileSystem;
     SystemClock clock;
     CLoftmereApp app(shell, fileSystem, clock, std::move(tables), packagePath);

@@ -55,9 +55,10 @@ public:
     Win32BrowserPlatform(const Win32BrowserPlatform&) = delete;
     Win32BrowserPlatform& operator=(const Win32BrowserPlatform&) = delete;
 
-    // Listens on 127.0.0.1 at a port the system picks; false when it cannot.
-    bool Listen() { return m_listener.Listen(); }
+    // Listens at preferred, or on 127.0.0.1 when it is taken (stable_address.h).
+    bool Listen(LoopbackAddress preferred = {}) { return m_listener.Listen(preferred); }
     std::uint16_t Port() const { return m_listener.Port(); }
+    std::uint32_t Host() const { return m_listener.Host(); }
     // The redirect page while it exists; "" before and after.
     const std::string& RedirectPage() const { return m_strRedirectPage; }
     const SessionEndWatcher& SessionEnd() const { return m_sessionEnd; }

@@ -162,7 +162,34 @@ WinsockListener::~WinsockListener()
         ::WSACleanup();
 }
 
-bool WinsockListener::Listen()
+namespace {
+
+// A listening socket at host:port (port 0: the system picks);
+// INVALID_SOCKET when the address is taken or cannot be had.
+SOCKET ListenAt(std::uint32_t host, std::uint16_t port)
+{
+    const SOCKET listening = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (listening == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    // No other program may bind the same address over ours.
+    const BOOL exclusive = TRUE;
+    ::setsockopt(listening, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                 sizeof exclusive);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(host);
+    address.sin_port = htons(port);
+    if (::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening, SOMAXCONN) != 0 || !MakeNonBlocking(listening)) {
+        ::closesocket(listening);
+        return INVALID_SOCKET;
+    }
+    return listening;
+}
+
+} // namespace
+
+bool WinsockListener::Listen(LoopbackAddress preferred)
 {
     if (!m_started || m_listenSocket != INVALID_SOCKET)
         return false;
@@ -173,26 +200,19 @@ bool WinsockListener::Listen()
         return false;
     m_wakeReceiver = receiver;
     m_wakeSender = sender;
-    const SOCKET listening = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    SOCKET listening = preferred.port != 0 ? ListenAt(preferred.host, preferred.port) : INVALID_SOCKET;
+    if (listening == INVALID_SOCKET)
+        listening = ListenAt(kLoopbackHost, 0);
     if (listening == INVALID_SOCKET)
         return false;
-    // No other program may bind the same address over ours.
-    const BOOL exclusive = TRUE;
-    ::setsockopt(listening, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-                 sizeof exclusive);
     sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
     int length = sizeof address;
-    if (::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listening, SOMAXCONN) != 0 ||
-        ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        !MakeNonBlocking(listening)) {
+    if (::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::closesocket(listening);
         return false;
     }
     m_listenSocket = listening;
+    m_host = ntohl(address.sin_addr.s_addr);
     m_port = ntohs(address.sin_port);
     return true;
 }

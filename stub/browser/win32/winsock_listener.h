@@ -26,9 +26,11 @@ public:
     WinsockListener(const WinsockListener&) = delete;
     WinsockListener& operator=(const WinsockListener&) = delete;
 
-    // Listens on 127.0.0.1 at a port the system picks; false when it cannot.
-    bool Listen();
+    // Listens at preferred when it can be had, else on 127.0.0.1 at a port
+    // the system picks (stable_address.h); false when neither can.
+    bool Listen(LoopbackAddress preferred = {});
     std::uint16_t Port() const { return m_port; }
+    std::uint32_t Host() const { return m_host; }
 
     // Answers requests with server until done() holds (then sends what is
     // still owed), the server is idle, or RequestEnd was called (Signal,
@@ -57,6 +59,7 @@ private:
     Socket m_wakeSender;
     std::atomic<bool> m_endRequested{false};
     std::uint16_t m_port = 0;
+    std::uint32_t m_host = kLoopbackHost;
     ServeLoop m_loop;
 };
 
