@@ -32,11 +32,10 @@ import tempfile
 import time
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions as ready
-from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import chromium  # noqa: E402
 
 STUB, MAKE_PACKAGE = sys.argv[1], sys.argv[2]
 TITLE = "Reader Course"
@@ -235,30 +234,15 @@ def check_page_facts(browser, answer):
 
 
 def chromium_driver():
-    profile = tempfile.mkdtemp(prefix="chromium.", dir=work)
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for flag in chromium_flags(profile):
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    return chromium.driver(chromium.profile(work))
 
 
-def chromium_flags(profile):
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--user-data-dir=" + profile]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    return flags
-
-
-def wait_page(driver, by, what, seconds=20):
-    return WebDriverWait(driver, seconds).until(ready.presence_of_element_located((by, what)))
+wait_page = chromium.wait_page
 
 
 def print_to_pdf(address, token):
     pdf = os.path.join(work, "printed.pdf")
-    profile = tempfile.mkdtemp(prefix="chromium-print.", dir=work)
-    subprocess.run(["chromium"] + chromium_flags(profile) + ["--print-to-pdf=" + pdf, address],
+    subprocess.run(["chromium"] + chromium.flags(chromium.profile(work)) + ["--print-to-pdf=" + pdf, address],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     if not check(os.path.isfile(pdf), "Chromium printed no PDF"):
         return

@@ -28,11 +28,10 @@ import time
 import urllib.error
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions as ready
-from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import chromium  # noqa: E402
 
 import glob
 
@@ -214,20 +213,10 @@ def as_nobody(script):
 
 
 def browser():
-    profile = tempfile.mkdtemp(prefix="chromium.", dir=work)
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-                 "--user-data-dir=" + profile]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    return chromium.driver(chromium.profile(work))
 
 
-def wait_page(driver, by, what, seconds=20):
-    return WebDriverWait(driver, seconds).until(ready.presence_of_element_located((by, what)))
+wait_page = chromium.wait_page
 
 
 QT_LIBRARIES = sorted(glob.glob("/usr/lib/x86_64-linux-gnu/libQt6*.so.6"))
@@ -456,18 +445,16 @@ CONFINED_BROWSER = r"""#!/bin/sh
 # read-only, a HOME of its own. Headless Chromium follows the page and
 # writes what it shows.
 PATH=/usr/bin:/bin
-sandbox=""
-[ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
 # A loaded machine may leave a headless start with nothing: one more try.
 for try in 1 2; do
   bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --ro-bind "$HOME" "$HOME" --setenv HOME /tmp/snap-home \
-    --setenv TMPDIR /tmp --unsetenv XDG_CONFIG_HOME chromium --headless --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage $sandbox \
-    --user-data-dir=/tmp/profile --virtual-time-budget=10000 --dump-dom "file://$1" > "$KV_DOM.part" 2>>"$KV_DOM.err"
+    --setenv TMPDIR /tmp --unsetenv XDG_CONFIG_HOME chromium @CHROMIUM_FLAGS@ \
+    --virtual-time-budget=10000 --dump-dom "file://$1" > "$KV_DOM.part" 2>>"$KV_DOM.err"
   [ -s "$KV_DOM.part" ] && break
 done
 mv "$KV_DOM.part" "$KV_DOM"
 """
+CONFINED_BROWSER = CONFINED_BROWSER.replace("@CHROMIUM_FLAGS@", " ".join(chromium.flags("/tmp/profile")))
 
 
 def confined_start(home):

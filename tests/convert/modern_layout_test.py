@@ -11,8 +11,10 @@ least 4.5:1 against the background it stands on (the browser bar too). The
 contents page says the date of each part to come and marks parts read; an
 article links to the released parts around it. The Markdown article's wide
 table scrolls in its own box at 400 px, its tasks are fixed checkboxes and
-its footnote mark leads to the note and back. With SCREENSHOT_FOLDER the
-pages are photographed there (docs/screenshots).
+its footnote mark leads to the note and back. Two runs of one package in
+one browser profile share an origin, so a part read in the first shows read
+in the second. With SCREENSHOT_FOLDER the pages are photographed there
+(docs/screenshots).
 """
 
 import os
@@ -23,11 +25,10 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions as ready
-from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import chromium  # noqa: E402
 
 CLI = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -154,21 +155,11 @@ class Run:
         self.log.close()
 
 
-def browser():
-    profile = tempfile.mkdtemp(prefix="chromium.", dir=work)
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", "--hide-scrollbars", "--user-data-dir=" + profile]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+def browser(profile=None):
+    return chromium.driver(profile or chromium.profile(work), ["--hide-scrollbars"])
 
 
-def wait_page(driver, by, what, seconds=20):
-    return WebDriverWait(driver, seconds).until(ready.presence_of_element_located((by, what)))
+wait_page = chromium.wait_page
 
 
 def open_course(driver, run):
@@ -204,9 +195,7 @@ return {scroll:document.documentElement.scrollWidth,client:document.documentElem
 """
 
 
-def set_scheme(driver, dark):
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
-                           {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
+set_scheme = chromium.emulate_color_scheme
 
 
 def measure_page(driver, name):
@@ -319,6 +308,41 @@ def open_course_all_released(driver):
         run.stop()
 
 
+def read_marks_last_between_runs():
+    print("== two runs of one package, one browser profile: the part read in the first shows read in the second")
+    package = make_course(1)
+    profile = chromium.profile(work)
+    origins = []
+    for start in (1, 2):
+        run = Run(package, "again-%d" % start)
+        session = browser(profile)
+        try:
+            if not open_course(session, run):
+                return
+            origins.append(session.execute_script("return location.origin"))
+            text = session.find_element(By.ID, "kv-parts").text
+            if start == 1:
+                check("Read" not in text, "first run: a part is read before it was opened")
+                session.find_element(By.LINK_TEXT, "Why Prune").click()
+                wait_page(session, By.TAG_NAME, "article")
+                session.find_element(By.ID, "kv-home").click()
+                wait_page(session, By.ID, "kv-parts")
+            else:
+                check(re.search(r"Why Prune\s*\u2713 Read", text) is not None,
+                      "second run: the part read in the first is not marked: %r" % text)
+            session.find_element(By.ID, "kv-close").click()
+            # The address is free again only once the run has ended.
+            try:
+                run.process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                check(False, "run %d did not end after Close course" % start)
+        finally:
+            session.quit()
+            run.stop()
+    check(len(origins) == 2 and origins[0] == origins[1], "the runs' origins differ: %s" % origins)
+    check(all(not o.startswith("http://127.0.0.1:") for o in origins), "no address of its own: %s" % origins)
+
+
 def classic_picture(driver):
     print("== the same course in the classic layout, for the pictures beside the modern ones")
     run = Run(make_course(2, "classic"), "classic")
@@ -350,6 +374,7 @@ try:
         os.makedirs(SHOTS, exist_ok=True)
     scheduled_course(driver)
     open_course_all_released(driver)
+    read_marks_last_between_runs()
     if SHOTS:
         classic_picture(driver)
 finally:
