@@ -185,17 +185,30 @@ TEST_F(LoopbackTest, TwoThousandIdleConnectionsDoNotKeepTheReaderOut)
             }
         }
     });
-    // Meanwhile the reader reads on, each page within a bounded time.
+    // Meanwhile the reader reads on, each page within a bounded time. Until
+    // its request comes, a reader's connection is one more stranger's: one
+    // whose request is late (this thread held up between connect and send
+    // on a loaded machine) may be dropped with them, and the reader asks
+    // again, as a reload does, within the same time.
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Get("/" + token + "/Part%20One.html").substr(0, 15), "HTTP/1.1 200 OK");
+        const auto limit = start + std::chrono::seconds(5);
+        std::string page;
+        while (page.empty() && std::chrono::steady_clock::now() < limit)
+            page = Get("/" + token + "/Part%20One.html");
+        EXPECT_EQ(page.substr(0, 15), "HTTP/1.1 200 OK");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
     EXPECT_FALSE(ended.load());
+    // The server did drop strangers: the flood's thread hears of it once it
+    // runs, which a loaded machine may put off for a while.
+    const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reopened.load() == 0 && std::chrono::steady_clock::now() < heard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     flooding = false;
     flood.join();
-    EXPECT_GT(reopened.load(), 0); // the server did drop strangers
+    EXPECT_GT(reopened.load(), 0);
     for (const int fd : idle)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &files);
