@@ -20,6 +20,26 @@ source "$(dirname "$0")/../support/program_run.sh"
 windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
 window_count() { windows | grep -c . || true; }
 folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
+# A key typed before the window that should take it is ready is lost on a
+# busy machine: typed again, once a second, while the state it should end
+# lasts, up to a deadline.
+press_while() { # key condition seconds
+  local end=$((SECONDS + $3))
+  while eval "$2"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    xdotool key "$1"
+    sleep 1
+  done
+}
+# The site link's light blue (#c0d0e0, as the window's visual gives it), not
+# the page's light yellow, white or black.
+bluish() { # #RRGGBB
+  [ -n "$1" ] && [ $((16#${1:5:2})) -gt $((16#${1:1:2} + 8)) ]
+}
+# The colour of one pixel of a window, as #RRGGBB.
+pixel() { # window x y
+  import -window "$1" -crop "1x1+$2+$3" txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1 || true
+}
 
 # The desktop's default handler, recording what it is asked to open.
 mkdir -p "$work/bin"
@@ -61,8 +81,7 @@ for w in $(windows); do
 done
 [ "$owners" -eq 1 ] || fail "the disclaimer box is not a child of the main window"
 [ ! -e "$conf" ] || ! grep -q Terms "$conf" || fail "acceptance stored before the answer"
-sleep 0.5
-xdotool key y
+press_while y '[ -z "$(folder)" ] && [ "$(window_count)" -ge 2 ]' 30 || fail "the disclaimer took no Yes"
 wait_for '[ -n "$(folder)" ] && [ -f "$(folder)/Part One.html" ] && [ -f "$(folder)/zvzbgimage.gif" ]' 30 ||
   fail "pages not extracted"
 extracted="$(folder)"
@@ -85,8 +104,10 @@ grep -qF '_NET_WM_ICON(CARDINAL)' <<<"$icon" || fail "the window has no icon"
 [ -f "$conf" ] || fail "no store file $conf"
 sed -n '/^\[LU\]$/,/^\[/p' "$conf" | grep -qE '^Terms1700000000=[1-9][0-9]*$' || fail "no acceptance record in $conf"
 
-# The page shows once the browser has painted it; then the screen is kept.
-sleep 3
+# The page shows once the browser has painted it (the site link's colour
+# where the test clicks); then the screen is kept.
+wait_for 'bluish "$(pixel "$window" 100 60)"' 60 || fail "the page was never painted: $(pixel "$window" 100 60)"
+sleep 1
 # A part still to come stays inside the package until its day.
 [ ! -e "$extracted/Part Two.html" ] || fail "part two extracted before its day"
 mkdir -p "$(dirname "$screenshot")"
@@ -119,13 +140,12 @@ extracted="$(folder)"
 wait_for '[ "$(window_count)" -eq 1 ]' 30 || fail "main window not shown"
 sleep 1
 [ "$(window_count)" -eq 1 ] || fail "a second window (disclaimer?) on the second start"
-wait_for 'grep -q . "$handler_log"' 15 || fail "the page's local storage was empty at the next start"
+wait_for 'grep -q . "$handler_log"' 60 || fail "the page's local storage was empty at the next start"
 [ "$(cat "$handler_log")" = "http://example.com/stored/42" ] || fail "local storage reported: $(cat "$handler_log")"
 window="$(windows)"
 xdotool mousemove --window "$window" 300 300
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key ctrl+w
-wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on Ctrl+W"
+press_while ctrl+w 'kill -0 $pid 2>/dev/null' 30 || fail "package did not end on Ctrl+W"
 rc=0; wait "$pid" || rc=$?; pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc after Ctrl+W"
 [ ! -e "$extracted" ] || fail "extraction folder left behind after Ctrl+W"
@@ -148,8 +168,8 @@ rm -f "$conf"
 "$package" > "$work/return.log" 2>&1 &
 pid=$!
 wait_for '[ "$(window_count)" -ge 2 ]' 60 || fail "no disclaimer on a start without a record"
-sleep 0.5
-xdotool key Return
+press_while Return 'kill -0 $pid 2>/dev/null && [ "$(window_count)" -ge 2 ]' 30 ||
+  fail "the disclaimer took no Return"
 wait_for '! kill -0 $pid 2>/dev/null' 30 || fail "package did not end on Return at the disclaimer"
 rc=0; wait "$pid" || rc=$?; pid=""
 [ "$rc" -eq 1 ] || fail "exit code $rc for Return at the disclaimer"
