@@ -34,6 +34,18 @@ temp_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 window_of() { pgrep -P "$1" | head -n 1 || true; }
 # The course's windows on the display the environment given names.
 course_windows() { env "$@" xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -c . || true; }
+# The course's page painted in its window (the dark of its heading, below
+# the menu bar): the window program reports its first page shown about
+# then, and only a window killed after that report is a course that ended,
+# not one that could not start. A busy machine may show the window long
+# before its page.
+page_painted() { # [env assignments...]
+  local window darkest
+  window="$(env "$@" xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1 || true)"
+  [ -n "$window" ] || return 1
+  darkest="$(env "$@" import -window "$window" -crop 400x100+0+25 -format '%[fx:int(100*minima.intensity)]' info:- 2>/dev/null || true)"
+  [ -n "$darkest" ] && [ "$darkest" -lt 30 ]
+}
 
 mkdir -p "$work/pages"
 printf '<html><body><h1>%s</h1>REPLACEPRODUCTS</body></html>' "$title" > "$work/pages/PackageIndex2.html"
@@ -58,7 +70,8 @@ start() { # log [env assignments...]
   window="$(window_of "$launcher")"
   pids+=("$window")
   # Its page shown: from now on an end is the course window's end.
-  wait_for '[ "$(course_windows "${start_env[@]}")" -ge 1 ]' 30 || fail "$log: no course window"
+  wait_for '[ "$(course_windows "${start_env[@]}")" -ge 1 ]' 60 || fail "$log: no course window"
+  wait_for 'page_painted "${start_env[@]}"' 60 || fail "$log: the course window never painted its page"
 }
 
 echo "== the window program is killed: the launcher deletes after it"
