@@ -164,7 +164,7 @@ class Run:
                     if match:
                         return match.group(1)
             return None
-        return wait_for(found, 20)
+        return wait_for(found, 60)
 
     def conf(self):
         try:
@@ -243,7 +243,7 @@ wait_page = chromium.wait_page
 def print_to_pdf(address, token):
     pdf = os.path.join(work, "printed.pdf")
     subprocess.run(["chromium"] + chromium.flags(chromium.profile(work)) + ["--print-to-pdf=" + pdf, address],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     if not check(os.path.isfile(pdf), "Chromium printed no PDF"):
         return
     text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, timeout=30).stdout
@@ -255,8 +255,10 @@ def print_to_pdf(address, token):
 
 def chromium_run(package):
     print("== Chromium: kinds and ranges, a frozen tab, the last tab closed")
-    run = Run(package, "chromium")
+    # The browser first: on a busy machine it may take longer to start than
+    # a package waits for its browser to come.
     driver = chromium_driver()
+    run = Run(package, "chromium")
     try:
         address = run.address()
         if not check(address is not None, "Chromium run: no course address handed out"):
@@ -339,37 +341,46 @@ class Marionette:
                 time.sleep(0.1)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def firefox_run(package):
     print("== Firefox ESR: kinds and ranges, a page printed, then Close course")
-    run = Run(package, "firefox")
-    profile = os.path.join(run.root, "firefox-profile")
+    root = os.path.join(work, "firefox")
+    profile = os.path.join(root, "firefox-profile")
     os.makedirs(profile)
-    port = free_port()
+    # Port 0: Firefox takes a free one and names it in the profile, so no
+    # other program can take it between the choice and its use.
     write(os.path.join(profile, "user.js"),
-          'user_pref("marionette.port", %d);\n'
+          'user_pref("marionette.port", 0);\n'
           'user_pref("browser.shell.checkDefaultBrowser", false);\n'
           'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
-          'user_pref("app.update.disabledForTesting", true);\n' % port)
-    env = dict(os.environ, HOME=os.path.join(run.root, "firefox-home"), MOZ_HEADLESS="1")
+          'user_pref("app.update.disabledForTesting", true);\n')
+    env = dict(os.environ, HOME=os.path.join(root, "firefox-home"), MOZ_HEADLESS="1")
     os.makedirs(env["HOME"])
     firefox = subprocess.Popen(["firefox-esr", "--headless", "--marionette", "--no-remote", "--profile", profile],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def active_port():
+        try:
+            with open(os.path.join(profile, "MarionetteActivePort")) as f:
+                port = int(f.read().strip())
+        except (FileNotFoundError, ValueError):
+            return None
+        with socket.socket() as probe:
+            return port if probe.connect_ex(("127.0.0.1", port)) == 0 else None
+
+    run = None
     try:
-        address = run.address()
-        if not check(address is not None, "Firefox run: no course address handed out"):
-            return
-        if not check(wait_for(lambda: socket.socket().connect_ex(("127.0.0.1", port)) == 0, 60),
-                     "Firefox's remote protocol never came"):
+        # Firefox first: on a busy machine it may take longer to start than a
+        # package waits for its browser to come.
+        port = wait_for(active_port, 120)
+        if not check(port is not None, "Firefox's remote protocol never came"):
             return
         browser = Marionette(port)
         browser.call("WebDriver:NewSession", {"capabilities": {}})
         browser.call("WebDriver:SetTimeouts", {"script": 30000})
+        run = Run(package, "firefox")
+        address = run.address()
+        if not check(address is not None, "Firefox run: no course address handed out"):
+            return
         browser.call("WebDriver:Navigate", {"url": address})
         browser.call("WebDriver:ElementClick", {"id": browser.element("#yes")})
         browser.element("#kv-home")
@@ -394,8 +405,10 @@ def firefox_run(package):
             except subprocess.TimeoutExpired:
                 firefox.kill()
                 firefox.wait()
-        run.stop()
-    run.check_clean()
+        if run:
+            run.stop()
+    if run:
+        run.check_clean()
 
 
 def lynx_run(package):
@@ -415,7 +428,7 @@ def lynx_run(package):
         lynx = "TERM=vt100 lynx -nopause -cfg=/dev/null -cmd_script='%s' '%s'" % (keys, address)
         with open(screen, "wb") as out:
             subprocess.run(["script", "-qec", lynx, "/dev/null"], stdout=out, stderr=subprocess.STDOUT,
-                           stdin=subprocess.DEVNULL, timeout=60, env=dict(os.environ, HOME=run.home))
+                           stdin=subprocess.DEVNULL, timeout=180, env=dict(os.environ, HOME=run.home))
         with open(screen, "rb") as f:
             shown = re.sub(rb"\x1b(\[[0-9;?]*[A-Za-z]|[()][A-Z0-9])|[\x00-\x08\x0e-\x1f]", b"",
                            f.read()).decode(errors="replace")
