@@ -77,10 +77,11 @@ std::string AddressIn(const std::string& page)
     return page.substr(at + 4, page.find('"', at) - at - 4);
 }
 
-std::string Request(std::uint16_t port, const std::string& method, const std::string& path)
+// host: the package's own loopback address (stable_address.h).
+std::string Request(const std::string& host, std::uint16_t port, const std::string& method, const std::string& path)
 {
-    return Exchange("127.0.0.1", port,
-                    method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+    return Exchange(host.c_str(), port,
+                    method + " " + path + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
                         "\r\nContent-Length: 0\r\n\r\n");
 }
 
@@ -125,20 +126,22 @@ protected:
         if (GetParam().leaving == Leaving::NeverComes)
             return true;
         const std::string address = AddressIn(ReadFileBytes(fs::path(file)));
-        const std::string prefix = "http://127.0.0.1:";
-        if (address.compare(0, prefix.size(), prefix) != 0)
+        const std::string prefix = "http://127.";
+        const std::size_t colon = address.find(':', prefix.size());
+        if (address.compare(0, prefix.size(), prefix) != 0 || colon == std::string::npos)
             return false;
-        const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(prefix.size())));
-        const std::string root = address.substr(address.find('/', prefix.size()));
-        browser = std::thread([this, port, root] {
-            Request(port, "GET", root);
-            contents = Request(port, "GET", root + "PackageIndex2.html");
+        const std::string host = address.substr(7, colon - 7);
+        const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1)));
+        const std::string root = address.substr(address.find('/', colon));
+        browser = std::thread([this, host, port, root] {
+            Request(host, port, "GET", root);
+            contents = Request(host, port, "GET", root + "PackageIndex2.html");
             switch (GetParam().leaving) {
             case Leaving::NotAtAll:
             case Leaving::NeverComes:
                 break;
             case Leaving::ClosesTheCourse:
-                Request(port, "POST", root + "-/close");
+                Request(host, port, "POST", root + "-/close");
                 break;
             case Leaving::LogsOff: {
                 const HWND window = ::FindWindowW(L"LoftmereSessionEnd", nullptr);

@@ -135,5 +135,25 @@ TEST_F(WinsockListenerTest, AnEndRequestedElsewhereEndsServingForGood)
     EXPECT_EQ(listener.Serve(*server, [] { return true; }), ServeEnd::Signal);
 }
 
+// The package's own address, and 127.0.0.1 when another socket holds it.
+TEST(WinsockStableListen, TakesThePackagesAddressOrFallsBack)
+{
+    const LoopbackAddress preferred = StableAddress(1700000200, "Winsock Course");
+    {
+        WinsockListener first;
+        ASSERT_TRUE(first.Listen(preferred));
+        EXPECT_EQ(first.Host(), preferred.host) << HostText(first.Host());
+        EXPECT_EQ(first.Port(), preferred.port);
+        WinsockListener second;
+        ASSERT_TRUE(second.Listen(preferred));
+        EXPECT_EQ(second.Host(), kLoopbackHost) << HostText(second.Host());
+        EXPECT_NE(second.Port(), preferred.port);
+    }
+    WinsockListener again;
+    ASSERT_TRUE(again.Listen(preferred));
+    EXPECT_EQ(again.Host(), preferred.host) << HostText(again.Host());
+    EXPECT_EQ(again.Port(), preferred.port);
+}
+
 } // namespace
 } // namespace kv
