@@ -27,6 +27,8 @@ import time
 
 from selenium.webdriver.common.by import By
 
+# The shared helper is read from the source tree, which gets no bytecode.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import chromium  # noqa: E402
 
