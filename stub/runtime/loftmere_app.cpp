@@ -53,6 +53,14 @@ private:
 
 } // namespace
 
+// The files written beside the toolkit's start, and what that had to say.
+struct CLoftmereApp::EarlyFiles {
+    DeferredMessenger messages;
+    bool prepared = false;
+    bool outOfMemory = false;
+    std::unique_ptr<IBackgroundTask> task; // last: waited for before the rest goes
+};
+
 CLoftmereApp::CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, IClock& clock,
                            StubTables tables, std::string exePath)
     : m_shell(shell), m_fileSystem(fileSystem), m_clock(clock), m_tables(std::move(tables)),
@@ -60,7 +68,11 @@ CLoftmereApp::CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, ICloc
 {
 }
 
-CLoftmereApp::~CLoftmereApp() = default;
+CLoftmereApp::~CLoftmereApp()
+{
+    // Work still writing files goes before the folder it writes to.
+    m_early.reset();
+}
 
 IMessenger& CLoftmereApp::Messenger()
 {
@@ -82,15 +94,18 @@ std::string CLoftmereApp::AcceptanceKey() const
     return "Terms" + std::to_string(static_cast<std::int32_t>(packageId));
 }
 
-StartOutcome CLoftmereApp::InitInstance()
+void CLoftmereApp::BeginStart()
 {
-    // The brand check comes before any window, store or folder.
+    if (m_begun)
+        return;
+    m_begun = true;
+    // The brand check comes before any window, store or folder; what it
+    // found is said by InitInstance, once messages can be shown.
     const bool brandTableWhole = m_tables.brandTable.size() >= brand::kImageSize;
     const BrandReading brand = brandTableWhole ? CheckBrandTableImage(m_tables.brandTable) : BrandReading{};
-    if (!brandTableWhole || brand.status == BrandStatus::CheckFailed) {
-        Messenger().ShowError(std::string(kBrandingCheckFailure));
-        return StartOutcome::EndProcess;
-    }
+    m_brandSound = brandTableWhole && brand.status != BrandStatus::CheckFailed;
+    if (!m_brandSound)
+        return;
 
     // Title and application name.
     m_strAppTitle = brand.title.empty() ? std::string(kDefaultTitle) : brand.title;
@@ -103,23 +118,32 @@ StartOutcome CLoftmereApp::InitInstance()
     m_profile = m_shell.OpenProfileStore(kProfileOrganisation, m_strAppTitle);
 
     // Acceptance, asked once per package, over the window. When it was
-    // given before, the files are written while the window and its browser
-    // engine start; what that says waits for the window, and nothing of the
-    // course is shown before every file is written.
+    // given before, the files are written while the toolkit, the window and
+    // its browser engine start; what that says waits for the window, and
+    // nothing of the course is shown before every file is written.
+    m_accepted = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
+    if (m_accepted == 0)
+        return;
+    m_early = std::make_unique<EarlyFiles>();
+    m_early->task = m_shell.StartTask([this] {
+        try {
+            m_early->prepared = PrepareFiles(m_early->messages, m_accepted);
+        } catch (...) {
+            m_early->outOfMemory = true; // only an allocation throws here
+        }
+    });
+    if (!m_early->task)
+        m_early.reset(); // no thread: InitInstance writes them after the window
+}
+
+StartOutcome CLoftmereApp::InitInstance()
+{
+    BeginStart();
+    if (!m_brandSound) {
+        Messenger().ShowError(std::string(kBrandingCheckFailure));
+        return StartOutcome::EndProcess;
+    }
     const std::string key = AcceptanceKey();
-    const std::int64_t accepted = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, key, 0) : 0;
-    DeferredMessenger earlyMessages;
-    bool earlyPrepared = false;
-    bool earlyOutOfMemory = false;
-    std::unique_ptr<IBackgroundTask> early; // waited for on every way out
-    if (accepted != 0)
-        early = m_shell.StartTask([this, &earlyMessages, &earlyPrepared, &earlyOutOfMemory, accepted] {
-            try {
-                earlyPrepared = PrepareFiles(earlyMessages, accepted);
-            } catch (...) {
-                earlyOutOfMemory = true; // only an allocation throws here
-            }
-        });
 
     // Main window, maximized, captioned with the title.
     m_mainWindow = m_shell.CreateMainWindow(*this);
@@ -129,14 +153,14 @@ StartOutcome CLoftmereApp::InitInstance()
     m_mainWindow->SetCaption(m_strAppTitle);
 
     bool prepared = false;
-    if (early) {
-        early->Wait();
-        earlyMessages.SayTo(Messenger());
-        if (earlyOutOfMemory)
+    if (m_early) {
+        m_early->task->Wait();
+        m_early->messages.SayTo(Messenger());
+        if (m_early->outOfMemory)
             Messenger().ShowError(std::string(kInsufficientMemory));
-        prepared = earlyPrepared;
+        prepared = m_early->prepared;
     } else {
-        if (accepted == 0) {
+        if (m_accepted == 0) {
             if (!ConfirmDisclaimer())
                 return StartOutcome::EndProcess;
             if (m_profile)
@@ -220,6 +244,9 @@ bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
 
 int CLoftmereApp::ExitInstance(int frameworkResult)
 {
+    // Files still being written (a start that failed before it waited for
+    // them) are whole before they go.
+    m_early.reset();
     // The window goes first, as the toolkit would destroy it before exit.
     m_mainWindow.reset();
     // Nothing is written after the clean-up.

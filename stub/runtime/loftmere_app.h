@@ -55,6 +55,11 @@ public:
     CLoftmereApp(const CLoftmereApp&) = delete;
     CLoftmereApp& operator=(const CLoftmereApp&) = delete;
 
+    // The start-up's first steps, which show nothing and need no toolkit:
+    // the brand check, the title, the store, and, when the terms were
+    // accepted before, the extraction begun beside what the caller does
+    // next (starting the toolkit). InitInstance calls it when nobody did.
+    void BeginStart();
     // The start-up sequence, from the brand check to the first page shown.
     StartOutcome InitInstance();
     // Closes the main window, deletes the extracted files and the folder;
@@ -134,6 +139,11 @@ private:
     // out is no change the reader could see, so answering stays const.
     std::unique_ptr<LoadedPackage> m_package;
     mutable std::set<std::string> m_heldBack;
+    bool m_begun = false;
+    bool m_brandSound = false;
+    std::int64_t m_accepted = 0; // the acceptance record as BeginStart read it
+    struct EarlyFiles;
+    std::unique_ptr<EarlyFiles> m_early; // last: its work uses the members above
 };
 
 // The whole life of the program: InitInstance, the event loop when it

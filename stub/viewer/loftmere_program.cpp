@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -49,6 +50,18 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         ::setenv("HOME", home->c_str(), 1);
     if (!home)
         qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1"); // it would go to "/.cache"
+
+    // The checks, and the extraction when the terms were accepted before,
+    // begin before the toolkit and its browser engine start, which take
+    // longer than writing a large course; the page waits for the files.
+    QtStubShell shell(home);
+    PosixFileSystem posixFileSystem;
+    ReportingFileSystem fileSystem(posixFileSystem);
+    SystemClock clock;
+    // It goes before the toolkit does, taking its window along (a start
+    // that ends the process at once keeps it until then).
+    auto app = std::make_unique<CLoftmereApp>(shell, fileSystem, clock, handover->tables, PackagePathOf(*handover));
+    app->BeginStart();
 
     // The package reads no command-line option: neither Qt nor the browser
     // engine sees the arguments it was started with.
@@ -84,15 +97,10 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         }
     });
 
-    QtStubShell shell(home);
-    PosixFileSystem posixFileSystem;
-    ReportingFileSystem fileSystem(posixFileSystem);
-    SystemClock clock;
-    CLoftmereApp app(shell, fileSystem, clock, handover->tables, PackagePathOf(*handover));
-    return RunLoftmere(app, [&] {
+    const int exitCode = RunLoftmere(*app, [&] {
         if (terminationRequested)
             return 0;
-        if (auto* frame = dynamic_cast<CMainFrame*>(app.MainWindow())) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->MainWindow())) {
             // Loaded or not, the first page ends the start: the engine is up.
             QObject::connect(frame->View(), &QWebEngineView::loadFinished, frame, [] { ReportPageShown(); },
                              Qt::SingleShotConnection);
@@ -101,6 +109,8 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         }
         return QApplication::exec();
     });
+    app.reset();
+    return exitCode;
 }
 
 } // namespace kv

@@ -400,6 +400,9 @@ struct EarlyCase {
     TaskMode mode;
     std::function<void(FakeFileSystem&)> arrange;
     std::vector<std::string> errors;
+    // The window program begins before its toolkit exists: nothing may be
+    // said until InitInstance.
+    bool begunBeforeTheToolkit = false;
 };
 
 void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
@@ -412,7 +415,14 @@ TEST_P(EarlyFilesTest, WindowComesBeforeAnyMessageAndThePageAfterEveryFile)
     shell.taskMode = GetParam().mode;
     GetParam().arrange(files);
     auto app = MakeApp();
+    if (GetParam().begunBeforeTheToolkit) {
+        app->BeginStart();
+        EXPECT_TRUE(shell.messenger.shown.empty());
+        EXPECT_EQ(std::count(log.begin(), log.end(), "window created"), 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "task"), 1);
+    }
     const StartOutcome outcome = app->InitInstance();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "task"), GetParam().mode == TaskMode::AtOnce ? 1 : 0);
     EXPECT_EQ(outcome, GetParam().errors.empty() ? StartOutcome::Started : StartOutcome::Failed);
     EXPECT_EQ(shell.messenger.Errors(), GetParam().errors);
     const auto at = [&](const std::string& event) { return std::find(log.begin(), log.end(), event) - log.begin(); };
@@ -450,7 +460,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EarlyCase{"FolderNotCreatedBesideTheWindow", TaskMode::AtOnce,
                               [](FakeFileSystem& f) { f.failCreate = true; }, {"Error - unable to create TEMP folder"}},
                     EarlyCase{"FolderNotCreatedWithoutThread", TaskMode::NoThread,
-                              [](FakeFileSystem& f) { f.failCreate = true; }, {"Error - unable to create TEMP folder"}}),
+                              [](FakeFileSystem& f) { f.failCreate = true; }, {"Error - unable to create TEMP folder"}},
+                    EarlyCase{"BegunBeforeTheToolkit", TaskMode::AtOnce, [](FakeFileSystem&) {}, {}, true},
+                    EarlyCase{"FolderNotCreatedBegunBeforeTheToolkit", TaskMode::AtOnce,
+                              [](FakeFileSystem& f) { f.failCreate = true; }, {"Error - unable to create TEMP folder"},
+                              true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TitleCase {
@@ -503,6 +517,35 @@ TEST_F(StartupTest, FailedBrandCheckEndsBeforeAnythingElse)
     EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
     EXPECT_EQ(log, EventLog{"error Branding check failure (software corrupted)"});
     EXPECT_TRUE(shell.stores.empty());
+}
+
+// Begun before the toolkit, a failed brand check is still the first and
+// only thing the reader hears of, once InitInstance can say it.
+TEST_F(StartupTest, FailedBrandCheckBegunEarlyIsSaidByInitInstance)
+{
+    brandTable = FilledBrandTable("Pond Life");
+    brandTable[brand::kDataOffset + brand::kTitleOffset] ^= 1;
+    auto app = MakeApp();
+    app->BeginStart();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(app->InitInstance(), StartOutcome::EndProcess);
+    EXPECT_EQ(log, (EventLog{"error Branding check failure (software corrupted)"}));
+    EXPECT_TRUE(shell.stores.empty());
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+// A start that fails before it waits for the files begun early (no window)
+// still ends with nothing on disk: exit waits for them, then deletes them.
+TEST_F(StartupTest, FilesBegunEarlyGoWhenTheWindowCannotBeMade)
+{
+    Store().values[{"LU", Key()}] = std::int64_t{clock.now - 86400};
+    shell.failWindow = true;
+    auto app = MakeApp();
+    app->BeginStart();
+    EXPECT_TRUE(fs::exists(Folder() + "PackageIndex2.html"));
+    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_TRUE(shell.messenger.shown.empty());
+    EXPECT_TRUE(TempEntries().empty());
 }
 
 TEST_F(StartupTest, FiveStartsInOneSecondTheFifthUnguessable)
