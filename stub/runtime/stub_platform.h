@@ -69,7 +69,8 @@ public:
 // - StartTask(): runs body on a new thread while the main thread goes on;
 //   null when the thread cannot be created (the caller then does the work
 //   itself). body touches nothing of the toolkit and shows nothing.
-//   StartJoinableTask does it.
+//   StartJoinableTask does it; the window program's runs it at the lowest
+//   priority, after the start-up it runs beside.
 class IStubShell {
 public:
     virtual ~IStubShell() = default;

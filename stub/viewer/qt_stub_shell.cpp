@@ -8,7 +8,17 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace kv {
+
+namespace {
+
+// The nice value of work that should only take what nobody else wants.
+constexpr int kBackgroundNice = 19;
+
+} // namespace
 
 QtStubShell::QtStubShell(std::optional<std::string> home) : m_messenger(kDefaultTitle), m_home(std::move(home)) {}
 
@@ -54,7 +64,14 @@ bool QtStubShell::StartWorker(std::function<void()> body)
 
 std::unique_ptr<IBackgroundTask> QtStubShell::StartTask(std::function<void()> body)
 {
-    return StartJoinableTask(std::move(body));
+    // The task writes the course while the toolkit and the browser engine
+    // start on the main thread, which the page waits for as well: those go
+    // first, and the writing (with the copy threads it starts, which take
+    // its priority) has what processor time they leave.
+    return StartJoinableTask([body = std::move(body)] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
+        body();
+    });
 }
 
 } // namespace kv
