@@ -58,9 +58,7 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
                                  CourseUrlOfName(std::string()).toString(QUrl::FullyEncoded).toStdString(),
                                  m_pages.pageInPlace ? m_pages.pageInPlace : m_pages.lockedPart);
     });
-    m_findBar = new CFindBar(*m_view, centre);
     layout->addWidget(m_view, 1);
-    layout->addWidget(m_findBar);
     setCentralWidget(centre);
 
     QMenuBar* bar = menuBar();
@@ -100,7 +98,7 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
             [this] { m_view->Zoom(1); });
     addKeys("Zoom out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { m_view->Zoom(-1); });
     addKeys("Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_view->Zoom(0); });
-    addKeys("Find", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_findBar->Open(); });
+    addKeys("Find", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { FindBar()->Open(); });
     addKeys("Close", {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
 
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool) { m_printer.reset(); });
@@ -110,6 +108,17 @@ CMainFrame::CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff,
 }
 
 CMainFrame::~CMainFrame() = default;
+
+CFindBar* CMainFrame::FindBar()
+{
+    // Made when first asked for: its text field (the input method, the clear
+    // button's icon) would cost every start a noticeable moment.
+    if (m_findBar == nullptr) {
+        m_findBar = new CFindBar(*m_view, centralWidget());
+        centralWidget()->layout()->addWidget(m_findBar);
+    }
+    return m_findBar;
+}
 
 void CMainFrame::ShowWindowMaximized()
 {

@@ -59,7 +59,8 @@ public:
     void Navigate(const std::string& path) override;
 
     CLoftmereView* View() const { return m_view; }
-    CFindBar* FindBar() const { return m_findBar; }
+    // The find bar under the view, made the first time it is asked for.
+    CFindBar* FindBar();
 
     void OnHome();
     void OnBack();
@@ -79,7 +80,7 @@ protected:
 private:
     CoursePages m_pages;
     CLoftmereView* m_view;
-    CFindBar* m_findBar;
+    CFindBar* m_findBar = nullptr;
     // Kept until the browser has finished printing to it.
     std::unique_ptr<QPrinter> m_printer;
 };
