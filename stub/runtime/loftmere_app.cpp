@@ -107,9 +107,8 @@ void CLoftmereApp::BeginStart()
     if (!m_brandSound)
         return;
 
-    // Title and application name.
+    // The title.
     m_strAppTitle = brand.title.empty() ? std::string(kDefaultTitle) : brand.title;
-    m_shell.SetApplicationName(m_strAppTitle);
 
     // Affiliate text.
     m_strAffiliateId = ReadAffiliateBlock(m_tables.affiliateBlock);
@@ -144,6 +143,9 @@ StartOutcome CLoftmereApp::InitInstance()
         return StartOutcome::EndProcess;
     }
     const std::string key = AcceptanceKey();
+
+    // The application name: every box is captioned with it from now on.
+    m_shell.SetApplicationName(m_strAppTitle);
 
     // Main window, maximized, captioned with the title.
     m_mainWindow = m_shell.CreateMainWindow(*this);

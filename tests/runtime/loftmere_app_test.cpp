@@ -283,7 +283,7 @@ TEST_F(StartupTest, FirstStartAsksOverTheWindowThenOpensTheContentsPage)
     ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
 
     const std::string folder = Folder();
-    EXPECT_EQ(log, (EventLog{"app name Ebook", "store Kestravale/Ebook", "window created", "window maximized",
+    EXPECT_EQ(log, (EventLog{"store Kestravale/Ebook", "app name Ebook", "window created", "window maximized",
                              "caption Ebook", "question", "temp", "sweep " + Temp(), "mkdir " + Folder().substr(0, folder.size() - 1),
                              "worker", "navigate " + folder + "PackageIndex2.html"}));
     ASSERT_EQ(shell.messenger.shown.size(), 1u);
@@ -485,8 +485,8 @@ TEST_P(TitleTest, NamesCaptionsAndStore)
     ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
     const std::string& title = GetParam().title;
     EXPECT_EQ(app->AppTitle(), title);
-    EXPECT_EQ(log[0], "app name " + title);
-    EXPECT_EQ(log[1], "store Kestravale/" + title);
+    EXPECT_EQ(log[0], "store Kestravale/" + title);
+    EXPECT_EQ(log[1], "app name " + title);
     EXPECT_EQ(log[4], "caption " + title);
     EXPECT_EQ(Store(title).GetProfileInt("LU", Key(), 0), clock.now);
     app->ExitInstance(0);
