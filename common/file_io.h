@@ -98,6 +98,10 @@ struct OpenedFile {
 // or is something else. Close the descriptor with CloseDescriptor.
 std::optional<OpenedFile> OpenRegularFile(const std::string& path);
 
+// The size of the regular file open on fd; nullopt when it is something
+// else or cannot be told.
+std::optional<std::uint64_t> RegularFileSizeOf(int fd);
+
 // Closes a descriptor these helpers opened; false when the close reports
 // an error.
 bool CloseDescriptor(int fd);

@@ -9,6 +9,7 @@
 // only the pages of the stub that the search touches come into memory.
 
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/package_loader.h"
 
 #include "common/embedded_table.h"
@@ -71,7 +72,7 @@ int Load(const std::string& packagePath, const std::string& folder)
     settings.affiliateId = "AAAA";
     settings.acceptance = 1780000000;
     settings.now = 1780000000 + 10 * 86400;
-    return LoadPackageFiles(messenger, table, packagePath, settings) ? 0 : 1;
+    return LoadPackageFiles(messenger, table, PackageFile::Open(packagePath), settings) ? 0 : 1;
 }
 
 } // namespace

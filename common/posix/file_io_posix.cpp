@@ -188,6 +188,14 @@ std::optional<OpenedFile> OpenRegularFile(const std::string& path)
     return opened;
 }
 
+std::optional<std::uint64_t> RegularFileSizeOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool CloseDescriptor(int fd)
 {
     return ::close(fd) == 0;

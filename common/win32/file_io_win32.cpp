@@ -176,6 +176,11 @@ std::optional<OpenedFile> OpenRegularFile(const std::string& path)
     return OpenedFile{fd, *size};
 }
 
+std::optional<std::uint64_t> RegularFileSizeOf(int fd)
+{
+    return RegularFileSize(HandleOf(fd));
+}
+
 bool CloseDescriptor(int fd)
 {
     return ::_close(fd) == 0;

@@ -18,8 +18,9 @@ inline constexpr std::string_view kNoLocalAddress =
 // the window (brand check, disclaimer, extraction, contents list), the pages
 // served until the reader closes the course, leaves it (IdleLimits),
 // or a termination signal arrives; then the extracted files are deleted.
-// packagePath: the package file (its stored files are read from it).
+// package: the package file the launcher opened (its stored files are read
+// from it).
 // Returns the process exit code.
-int RunBrowserMode(StubTables tables, const std::string& packagePath);
+int RunBrowserMode(StubTables tables, PackageFile package);
 
 } // namespace kv

@@ -1,7 +1,6 @@
 #include "stub/browser/browser_shell.h"
 
 #include "stub/runtime/cleanup_worker.h"
-#include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/extract_folder.h"
 
 #include "common/file_io.h"
@@ -11,23 +10,6 @@
 
 
 namespace kv {
-
-namespace {
-
-// The window the core creates: its commands are the bar of every served page.
-class BrowserWindow final : public IMainWindow {
-public:
-    BrowserWindow(BrowserShell& shell, const CLoftmereApp& app) : m_shell(shell), m_app(app) {}
-    void ShowWindowMaximized() override {}
-    void SetCaption(const std::string&) override {}
-    void Navigate(const std::string& path) override { m_shell.ShowCourse(m_app, path); }
-
-private:
-    BrowserShell& m_shell;
-    const CLoftmereApp& m_app;
-};
-
-} // namespace
 
 BrowserShell::BrowserShell(IBrowserPlatform& platform, std::string token, std::uint16_t port, std::uint32_t host)
     : m_platform(platform),
@@ -41,11 +23,6 @@ std::unique_ptr<IProfileStore> BrowserShell::OpenProfileStore(const std::string&
                                                               const std::string& application)
 {
     return m_platform.OpenProfileStore(organisation, application);
-}
-
-std::unique_ptr<IMainWindow> BrowserShell::CreateMainWindow(const CLoftmereApp& app)
-{
-    return std::make_unique<BrowserWindow>(*this, app);
 }
 
 bool BrowserShell::StartWorker(std::function<void()> body)
@@ -182,32 +159,21 @@ bool BrowserShell::AskYesNo(const std::string& text, bool defaultYes)
     return m_server.Answer().value_or(false);
 }
 
-void BrowserShell::ShowCourse(const CLoftmereApp& app, const std::string& path)
+int BrowserShell::ShowCourse(const CourseToShow& course)
 {
-    if (app.Folder() == nullptr)
-        return;
-    m_folder = m_platform.OpenPackageFolder(*app.Folder());
-    if (!m_folder)
-        return;
-    const std::string& folder = app.ExtractFolder();
-    auto relative = [&folder](const std::string& page) {
-        return page.substr(0, folder.size()) == folder ? page.substr(folder.size()) : std::string();
-    };
-    // What this run extracted or holds back until its day, and nothing else
-    // the folder may hold.
-    m_server.ShowCourse(m_title, *m_folder, app.CourseFileNames(), relative(path), relative(app.m_strContentsPage),
-                        relative(app.m_strHelpPage));
-    // Every course file passes the schedule at each request.
-    m_server.SetLockedPages([&app](const std::string& name) { return app.PageInPlace(name); });
-    EnsureBrowser();
-}
-
-int BrowserShell::RunCourse()
-{
-    if (!m_folder) {
+    const std::unique_ptr<IPackageFolder> folder = m_platform.OpenPackageFolder(course.folder);
+    if (!folder) {
         ShowError(std::string(kCourseNotOpened));
         return 1;
     }
+    // What this run extracted or holds back until its day, and nothing else
+    // the folder may hold.
+    m_server.ShowCourse(course.caption, *folder, course.names, course.frontPage, course.contentsPage,
+                        course.helpPage);
+    // Every course file passes the schedule at each request.
+    m_server.SetLockedPages(course.pageInPlace);
+    EnsureBrowser();
+
     int exitCode = 0;
     if (m_browserFailed)
         exitCode = 1;
@@ -222,7 +188,6 @@ int BrowserShell::RunCourse()
     // Nothing is served from here on. The folder is let go before exit
     // removes it: Windows removes no folder that is held open.
     m_server.EndCourse();
-    m_folder.reset();
     return exitCode;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The browser mode's side of start-up: CLoftmereApp runs unchanged, and what
-// would be a message box or the main window becomes a page served to the
-// reader's own browser.
+// Browser mode as a front end: CLoftmereApp runs unchanged; its messages
+// and questions become pages served to the reader's own browser (or the
+// system's boxes, where it has them), and the course is served until the
+// reader closes it.
 
 #include "stub/browser/course_server.h"
 #include "stub/runtime/stub_platform.h"
@@ -111,21 +112,16 @@ public:
     void SetApplicationName(const std::string& name) override { m_title = name; }
     std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
                                                     const std::string& application) override;
-    std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) override;
     bool StartWorker(std::function<void()> body) override;
     std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) override;
+    // Serves the course until the reader closes it, leaves it, or a signal
+    // comes; the exit code: 1 when no browser ever came to it.
+    int ShowCourse(const CourseToShow& course) override;
 
     // IMessenger: stderr, and a page once the browser is open.
     void ShowError(const std::string& text) override;
     void ShowInformation(const std::string& text) override { ShowError(text); }
     bool AskYesNo(const std::string& text, bool defaultYes) override;
-
-    // The event loop: serves the course until the reader closes it, leaves
-    // it, or a signal comes. Returns the exit code.
-    int RunCourse();
-
-    // The window's navigation: the course is served from now on.
-    void ShowCourse(const CLoftmereApp& app, const std::string& path);
 
     CourseServer& Server() { return m_server; }
 
@@ -146,7 +142,6 @@ private:
     CourseServer m_server;
     BrowserHandOff m_handOff;
     std::string m_title = "Ebook";
-    std::unique_ptr<IPackageFolder> m_folder;
     bool m_browserOpen = false;
     bool m_browserFailed = false;
     std::int64_t m_browserAskedMs = 0;

@@ -4,6 +4,7 @@
 // address and hands the address, marker taken out, to the reader's browser.
 
 #include "common/package_contract.h"
+#include "stub/runtime/stub_platform.h"
 
 #include <functional>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 namespace kv {
-
 
 // The address for the reader's browser when address carries a marker at its
 // very start (byte for byte, case-sensitive, tested on the address without
@@ -25,10 +25,6 @@ std::optional<std::string> GetExternalLinkTarget(std::string_view address);
 // returned percent-decoded, query and fragment left out; nullopt for an
 // address elsewhere or in a folder below it.
 std::optional<std::string> GetCourseFileName(std::string_view address, std::string_view folderAddress);
-
-// The page for a stored name while the schedule withholds it; nullopt for
-// every other name (the runtime's CLoftmereApp::LockedPartPage).
-using LockedPartLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 // What the view shows instead of loading address: the page lockedPart gives
 // for the course file address names, however the navigation came about (a

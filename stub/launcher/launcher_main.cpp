@@ -6,6 +6,7 @@
 // reader's web browser otherwise (or when LOFTMERE_VIEW says so).
 
 #include "common/boot_table.h"
+#include "common/file_io.h"
 #include "common/own_executable.h"
 #include "common/text_ops.h"
 #include "stub/handover/handover.h"
@@ -43,28 +44,54 @@ void Say(std::string_view format, std::string_view text)
     Say(FormatMessageText(format, text));
 }
 
-// The package file. The first program runs this launcher from memory and
-// leaves the package open for it, naming the descriptor in the environment
-// (taken out at once, so nothing this launcher starts sees it; the
-// descriptor stops at the next exec); a launcher started as a file of its
-// own is its package.
-const std::string& OwnPackagePath()
+// What a descriptor names now, for messages only; link when it cannot be told.
+std::string NameOfDescriptor(int fd)
 {
-    static const std::string path = [] {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof target
+               ? std::string(target, static_cast<std::size_t>(length))
+               : link;
+}
+
+// The package file, opened once: the window program and browser mode both
+// read the stored files through this descriptor. The first program runs
+// this launcher from memory and leaves the package open for it, naming the
+// descriptor in the environment (taken out at once, so nothing this
+// launcher starts sees it; the descriptor stops at the next exec); a
+// launcher started as a file of its own opens its own file, through the
+// link, so a package renamed or replaced since it started still reads as
+// the one that runs. The path only names it in messages.
+PackageFile& OwnPackageFile()
+{
+    static PackageFile file = [] {
         const char* named = std::getenv(KV_PACKAGE_FD_VARIABLE);
-        std::string taken;
+        int taken = -1;
         if (named != nullptr && *named >= '0' && *named <= '9' && std::strlen(named) < 10) {
             char* end = nullptr;
             const long fd = std::strtol(named, &end, 10);
             struct stat status {};
             if (*end == '\0' && fd > STDERR_FILENO && ::fstat(static_cast<int>(fd), &status) == 0 &&
                 S_ISREG(status.st_mode) && ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) == 0)
-                taken = "/proc/self/fd/" + std::to_string(fd);
+                taken = static_cast<int>(fd);
         }
         ::unsetenv(KV_PACKAGE_FD_VARIABLE);
-        return taken.empty() ? std::string(kOwnExecutableLink) : taken;
+        if (taken >= 0)
+            return PackageFile(taken, NameOfDescriptor(taken));
+        const std::optional<OpenedFile> opened = OpenRegularFile(std::string(kOwnExecutableLink));
+        const std::string path = OwnExecutablePath();
+        return PackageFile(opened ? opened->fd : -1, path.empty() ? std::string(kOwnExecutableLink) : path);
     }();
-    return path;
+    return file;
+}
+
+// Where the package options read the package: the open file's descriptor
+// while there is one.
+std::string OwnPackagePath()
+{
+    const PackageFile& file = OwnPackageFile();
+    return file.Valid() ? "/proc/self/fd/" + std::to_string(file.Descriptor()) : std::string(kOwnExecutableLink);
 }
 
 bool NotEmpty(const char* value)
@@ -77,7 +104,7 @@ bool HasDisplay()
     return NotEmpty(std::getenv("DISPLAY")) || NotEmpty(std::getenv("WAYLAND_DISPLAY"));
 }
 
-int RunInBrowser(StubTables tables, const std::string& packagePath)
+int RunInBrowser(StubTables tables, PackageFile package)
 {
     // Without a display only a browser the desktop's opener finds in a
     // terminal could show the course; with none, say so before anything is
@@ -86,26 +113,26 @@ int RunInBrowser(StubTables tables, const std::string& packagePath)
         Say(kNothingCanShowCourse);
         return 1;
     }
-    return RunBrowserMode(std::move(tables), packagePath);
+    return RunBrowserMode(std::move(tables), std::move(package));
 }
 
 // The window program, when it runs; nullopt when it could not start.
-std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables& tables, std::string& failure)
+std::optional<int> RunInWindow(const ViewerTable& viewerTable, const StubTables& tables, const PackageFile& package,
+                               std::string& failure)
 {
-    OwnedFd package(::open(OwnPackagePath().c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (!package.Valid() || ::fstat(package.Get(), &status) != 0) {
+    const std::optional<std::uint64_t> size = package.Size();
+    if (!size) {
         failure = "the package file cannot be read";
         return std::nullopt;
     }
     const std::uint64_t end = std::uint64_t{viewerTable.offset} + viewerTable.length;
-    if (viewerTable.length == 0 || end > static_cast<std::uint64_t>(status.st_size)) {
+    if (viewerTable.length == 0 || end > *size) {
         failure = "the window program lies outside the package file";
         return std::nullopt;
     }
     const WindowRunResult run =
         RunWindowProgram(
-        WindowProgram{package.Get(), viewerTable.offset, viewerTable.length, viewerTable.inflatedLength}, tables);
+        WindowProgram{package.Descriptor(), viewerTable.offset, viewerTable.length, viewerTable.inflatedLength}, tables);
     if (run.outcome == WindowRunResult::Outcome::CouldNotStart) {
         failure = run.startFailure;
         return std::nullopt;
@@ -133,9 +160,14 @@ int ProgramMain(int argc, char** argv)
         Say(kNoWindowProgram);
         return 1;
     }
+    PackageFile& package = OwnPackageFile();
+    if (!package.Valid()) {
+        Say(kOwnFileUnreadable, kOwnExecutableLink);
+        return 1;
+    }
     if (plan.tryWindow) {
         std::string failure;
-        if (const std::optional<int> exitCode = RunInWindow(viewerTable, tables, failure))
+        if (const std::optional<int> exitCode = RunInWindow(viewerTable, tables, package, failure))
             return *exitCode;
         const std::string reason = FirstLine(failure);
         if (!plan.browserOnFailure || DebugLoggingWanted())
@@ -143,7 +175,7 @@ int ProgramMain(int argc, char** argv)
         if (!plan.browserOnFailure)
             return 1;
     }
-    return RunInBrowser(std::move(tables), OwnPackagePath());
+    return RunInBrowser(std::move(tables), std::move(package));
 }
 
 } // namespace kv

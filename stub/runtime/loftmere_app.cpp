@@ -62,9 +62,9 @@ struct CLoftmereApp::EarlyFiles {
 };
 
 CLoftmereApp::CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, IClock& clock,
-                           StubTables tables, std::string exePath)
+                           StubTables tables, PackageFile package)
     : m_shell(shell), m_fileSystem(fileSystem), m_clock(clock), m_tables(std::move(tables)),
-      m_exePath(std::move(exePath))
+      m_packageFile(std::move(package))
 {
 }
 
@@ -116,9 +116,9 @@ void CLoftmereApp::BeginStart()
     // The per-user store is named after the title.
     m_profile = m_shell.OpenProfileStore(kProfileOrganisation, m_strAppTitle);
 
-    // Acceptance, asked once per package, over the window. When it was
-    // given before, the files are written while the toolkit, the window and
-    // its browser engine start; what that says waits for the window, and
+    // Acceptance, asked once per package. When it was given before, the
+    // files are written while the front end starts (the toolkit, the window
+    // and its browser engine); what that says waits for the window, and
     // nothing of the course is shown before every file is written.
     m_accepted = m_profile ? m_profile->GetProfileInt(kAcceptanceSection, AcceptanceKey(), 0) : 0;
     if (m_accepted == 0)
@@ -144,15 +144,9 @@ StartOutcome CLoftmereApp::InitInstance()
     }
     const std::string key = AcceptanceKey();
 
-    // The application name: every box is captioned with it from now on.
+    // The application name: every box is captioned with it from now on,
+    // and the front end starts (the window program opens its window).
     m_shell.SetApplicationName(m_strAppTitle);
-
-    // Main window, maximized, captioned with the title.
-    m_mainWindow = m_shell.CreateMainWindow(*this);
-    if (!m_mainWindow)
-        return StartOutcome::Failed;
-    m_mainWindow->ShowWindowMaximized();
-    m_mainWindow->SetCaption(m_strAppTitle);
 
     bool prepared = false;
     if (m_early) {
@@ -193,9 +187,16 @@ StartOutcome CLoftmereApp::InitInstance()
     }
     m_cleanupThreadStarted = true; // detached: nothing to join or free at exit
 
-    // The first page.
-    m_mainWindow->Navigate(m_strFrontPage);
+    // The course is ready; Run shows its first page.
     return StartOutcome::Started;
+}
+
+int CLoftmereApp::Run()
+{
+    return m_shell.ShowCourse(CourseToShow{m_strAppTitle, *m_extractFolder, CourseFileNames(), m_pages.frontPage,
+                                           m_pages.contentsPage, m_pages.helpPage,
+                                           [this](const std::string& name) { return LockedPartPage(name); },
+                                           [this](const std::string& name) { return PageInPlace(name); }});
 }
 
 bool CLoftmereApp::PrepareFiles(IMessenger& messenger, std::int64_t acceptance)
@@ -213,7 +214,7 @@ bool CLoftmereApp::PrepareFiles(IMessenger& messenger, std::int64_t acceptance)
         return false;
     }
     // Extraction; what was written before a failure goes in ExitInstance.
-    return LoadPackage(messenger, acceptance, PackageTableData(), m_exePath);
+    return LoadPackage(messenger, acceptance, PackageTableData(), m_packageFile);
 }
 
 bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
@@ -247,11 +248,9 @@ bool CLoftmereApp::CreateExtractFolder(const std::string& tempPath)
 int CLoftmereApp::ExitInstance(int frameworkResult)
 {
     // Files still being written (a start that failed before it waited for
-    // them) are whole before they go.
+    // them) are whole before they go. The front end let go of the folder
+    // when it returned. Nothing is written after the clean-up.
     m_early.reset();
-    // The window goes first, as the toolkit would destroy it before exit.
-    m_mainWindow.reset();
-    // Nothing is written after the clean-up.
     m_package.reset();
     m_heldBack.clear();
     DeleteExtractedFiles();
@@ -274,7 +273,7 @@ void CLoftmereApp::DeleteExtractedFiles()
 }
 
 bool CLoftmereApp::LoadPackage(IMessenger& messenger, std::int64_t acceptance,
-                               std::span<const unsigned char> tableData, const std::string& exePath)
+                               std::span<const unsigned char> tableData, const PackageFile& package)
 {
     PackageLoadSettings settings;
     settings.folder = m_extractFolder.get();
@@ -282,13 +281,17 @@ bool CLoftmereApp::LoadPackage(IMessenger& messenger, std::int64_t acceptance,
     settings.acceptance = acceptance;
     settings.now = m_clock.Now();
     m_acceptance = acceptance;
-    std::optional<PackagePages> pages = LoadPackageFiles(messenger, tableData, exePath, settings, &m_package);
+    std::optional<PackagePages> pages = LoadPackageFiles(messenger, tableData, package, settings, &m_package);
     if (!pages)
         return false;
     m_heldBack = std::move(pages->heldBack);
-    m_strFrontPage = std::move(pages->frontPage);
-    m_strContentsPage = std::move(pages->contentsPage);
-    m_strHelpPage = std::move(pages->helpPage);
+    m_pages = std::move(*pages);
+    // Full paths, as the Home and Help commands were given them; a name
+    // the package lacks stays "".
+    const auto pathOf = [this](const std::string& name) { return name.empty() ? name : m_strExtractFolder + name; };
+    m_strFrontPage = pathOf(m_pages.frontPage);
+    m_strContentsPage = pathOf(m_pages.contentsPage);
+    m_strHelpPage = pathOf(m_pages.helpPage);
     return true;
 }
 
@@ -349,7 +352,7 @@ std::set<std::string> CLoftmereApp::CourseFileNames() const
     return names;
 }
 
-int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)
+int RunLoftmere(CLoftmereApp& app)
 {
     switch (app.InitInstance()) {
     case StartOutcome::EndProcess:
@@ -360,7 +363,7 @@ int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop)
     case StartOutcome::Started:
         break;
     }
-    return app.ExitInstance(runEventLoop());
+    return app.ExitInstance(app.Run());
 }
 
 } // namespace kv

@@ -1,13 +1,15 @@
 #pragma once
 // The viewer's application object: start-up, the package's lifetime on disk
-// and the clean-up at exit. Plain C++; the viewer program drives it:
+// and the clean-up at exit. Plain C++; each front end drives it:
 //
-//   CLoftmereApp app(shell, fileSystem, clock, ReadStubTables(), exePath);
-//   return RunLoftmere(app, [&] { return qApp->exec(); });
+//   CLoftmereApp app(frontEnd, fileSystem, clock, tables, std::move(package));
+//   return RunLoftmere(app);
 //
-// where exePath is the running executable's own path (the target of
-// /proc/self/exe) and ReadStubTables comes from stub_tables.h.
+// where package is the package file the first program opened and the
+// tables come from stub_tables.h (or the launcher's handover).
 
+#include "stub/runtime/package_file.h"
+#include "stub/runtime/package_loader.h"
 #include "stub/runtime/stub_platform.h"
 
 #include <cstdint>
@@ -35,7 +37,7 @@ struct StubTables {
 };
 
 enum class StartOutcome {
-    Started,    // run the event loop, then ExitInstance
+    Started,    // Run, then ExitInstance
     Failed,     // a message was shown (or none is due); ExitInstance, non-zero exit
     EndProcess, // brand check failed or disclaimer refused: exit code 1 at once
 };
@@ -50,7 +52,7 @@ inline constexpr const char* kDefaultTitle = "Ebook";
 class CLoftmereApp {
 public:
     CLoftmereApp(IStubShell& shell, IStubFileSystem& fileSystem, IClock& clock, StubTables tables,
-                 std::string exePath);
+                 PackageFile package);
     ~CLoftmereApp();
     CLoftmereApp(const CLoftmereApp&) = delete;
     CLoftmereApp& operator=(const CLoftmereApp&) = delete;
@@ -60,10 +62,13 @@ public:
     // accepted before, the extraction begun beside what the caller does
     // next (starting the toolkit). InitInstance calls it when nobody did.
     void BeginStart();
-    // The start-up sequence, from the brand check to the first page shown.
+    // The start-up sequence, from the brand check to the course ready to show.
     StartOutcome InitInstance();
-    // Closes the main window, deletes the extracted files and the folder;
-    // returns frameworkResult (the exit code to end with).
+    // After a start: the front end shows the course, the front page first,
+    // until the reader is done; returns its exit code.
+    int Run();
+    // Deletes the extracted files and the folder; returns frameworkResult
+    // (the exit code to end with).
     int ExitInstance(int frameworkResult);
 
     // Yes/No question with No as default; true only for Yes.
@@ -71,12 +76,12 @@ public:
     // Deletes from the extraction folder every file this run wrote there and
     // that is still the file it wrote; nothing else.
     void DeleteExtractedFiles();
-    // Checks the PackageTable (its 20800 data bytes) and extracts the package
-    // file at exePath into the extraction folder, the contents list counted
+    // Checks the PackageTable (its 20800 data bytes) and extracts the open
+    // package file into the extraction folder, the contents list counted
     // from acceptance; sets the page paths. Failures are shown through
     // messenger (the main thread's, or one that keeps them for it).
     bool LoadPackage(IMessenger& messenger, std::int64_t acceptance, std::span<const unsigned char> tableData,
-                     const std::string& exePath);
+                     const PackageFile& package);
     // The contents list for today, from the acceptance record.
     std::string BuildProductList(std::int32_t days);
     // What both modes show in place of the stored file name while it is a
@@ -104,7 +109,6 @@ public:
     const std::string& AffiliateId() const { return m_strAffiliateId; }
     // Ends in "/" once the folder exists; "" before.
     const std::string& ExtractFolder() const { return m_strExtractFolder; }
-    IMainWindow* MainWindow() const { return m_mainWindow.get(); }
     // This run's folder, held by its descriptor; what it records as written
     // by this run is all that exit deletes. Null before the folder exists.
     const kv::ExtractFolder* Folder() const { return m_extractFolder.get(); }
@@ -124,18 +128,19 @@ private:
     IStubFileSystem& m_fileSystem;
     IClock& m_clock;
     StubTables m_tables;
-    std::string m_exePath;
+    PackageFile m_packageFile; // open from the start to the end of the run
+    PackagePages m_pages; // the names the page paths end in
 
     std::string m_strAppTitle;
     std::string m_strAffiliateId;
     std::string m_strExtractFolder;
     std::unique_ptr<kv::ExtractFolder> m_extractFolder;
     std::unique_ptr<IProfileStore> m_profile;
-    std::unique_ptr<IMainWindow> m_mainWindow;
     bool m_cleanupThreadStarted = false;
     std::int64_t m_acceptance = 0; // day 0 of the schedule, as LoadPackage counted it
-    // The package, open from loading to exit, and the pages of parts that
-    // stay in it until they are first asked for on their day. Writing one
+    // What loading leaves for later requests (it reads m_packageFile), and
+    // the pages of parts that stay in the package until they are first
+    // asked for on their day. Writing one
     // out is no change the reader could see, so answering stays const.
     std::unique_ptr<LoadedPackage> m_package;
     mutable std::set<std::string> m_heldBack;
@@ -146,9 +151,9 @@ private:
     std::unique_ptr<EarlyFiles> m_early; // last: its work uses the members above
 };
 
-// The whole life of the program: InitInstance, the event loop when it
-// started, ExitInstance. Returns the process exit code: 1 for EndProcess and
-// for a failed start, else the event loop's result.
-int RunLoftmere(CLoftmereApp& app, const std::function<int()>& runEventLoop);
+// The whole life of the program: InitInstance, Run when it started,
+// ExitInstance. Returns the process exit code: 1 for EndProcess and for a
+// failed start, else the front end's.
+int RunLoftmere(CLoftmereApp& app);
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "stub/runtime/copy_pool.h"
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/release_schedule.h"
 
 #include "common/file_io.h"
@@ -124,32 +125,14 @@ private:
 
 } // namespace
 
-// The package file, open for reading from loading to exit.
-class PackageFile {
-public:
-    explicit PackageFile(const std::string& path) : m_opened(OpenRegularFile(path)) {}
-    ~PackageFile()
-    {
-        if (m_opened)
-            CloseDescriptor(m_opened->fd);
-    }
-    PackageFile(const PackageFile&) = delete;
-    PackageFile& operator=(const PackageFile&) = delete;
-    bool ok() const { return m_opened.has_value(); }
-    int fd() const { return m_opened ? m_opened->fd : -1; }
-    std::uint64_t size() const { return m_opened ? m_opened->size : 0; }
-
-private:
-    std::optional<OpenedFile> m_opened;
-};
-
 enum class PageFault { None, Read, Write, Memory };
 
 class PackageWriter {
 public:
-    PackageWriter(std::unique_ptr<PackageFile> file, std::string packagePath, std::vector<PackageEntry> entries,
-                  std::int32_t days, const PackageLoadSettings& settings)
-        : m_file(std::move(file)), m_packagePath(std::move(packagePath)), m_entries(std::move(entries)),
+    // packageFd: the package file, open for as long as the writer lives.
+    PackageWriter(int packageFd, std::string packagePath, std::vector<PackageEntry> entries, std::int32_t days,
+                  const PackageLoadSettings& settings)
+        : m_packageFd(packageFd), m_packagePath(std::move(packagePath)), m_entries(std::move(entries)),
           m_days(days), m_affiliateId(settings.affiliateId), m_folder(*settings.folder)
     {
     }
@@ -190,7 +173,7 @@ public:
             std::vector<unsigned char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kPageChunk, entry.size)));
             for (std::uint64_t done = 0; done < entry.size;) {
                 const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.size - done));
-                if (!ReadAllBytesAt(m_file->fd(), entry.offset + done, std::span(chunk).first(piece)))
+                if (!ReadAllBytesAt(m_packageFd, entry.offset + done, std::span(chunk).first(piece)))
                     return PageFault::Read;
                 done += piece;
                 const std::string_view text = StoredPageText(std::span(chunk).first(piece));
@@ -269,11 +252,11 @@ public:
         if (!m_pictureNames.insert(entry.name).second)
             pool.Drain();
         const int fd = m_folder.CreateFile(entry.name);
-        return fd >= 0 && pool.Add(m_file->fd(), entry.offset, entry.size, fd);
+        return fd >= 0 && pool.Add(m_packageFd, entry.offset, entry.size, fd);
     }
 
 private:
-    std::unique_ptr<PackageFile> m_file;
+    int m_packageFd;
     std::string m_packagePath;
     std::vector<PackageEntry> m_entries;
     std::int32_t m_days;
@@ -324,7 +307,7 @@ std::string GetAppFolder(IMessenger& messenger, const std::string& exePath)
 
 std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,
-                                             const std::string& exePath,
+                                             const PackageFile& package,
                                              const PackageLoadSettings& settings,
                                              std::unique_ptr<LoadedPackage>* loaded)
 {
@@ -337,19 +320,19 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     if (!table.Sound())
         return refuse(table.message);
 
-    // Without a folder the bare name still names a file, in the current directory.
-    const std::string ownFile = GetAppFolder(messenger, exePath) + GetFileNameOfPath(exePath);
+    // The name the messages give the package: without a folder, the bare name.
+    const std::string ownFile = GetAppFolder(messenger, package.Path()) + GetFileNameOfPath(package.Path());
     // The file is read where it lies, a piece at a time: memory stays small
     // whatever the size of the package.
-    auto file = std::make_unique<PackageFile>(ownFile);
-    if (!file->ok()) {
+    const std::optional<std::uint64_t> size = package.Size();
+    if (!size) {
         ShowFormattedError(messenger, kUnableToReadFile, ownFile);
         return std::nullopt;
     }
     // Every check comes before the first file is written.
-    const int fd = file->fd();
+    const int fd = package.Descriptor();
     const PackageCheck check =
-        CheckPackageFile(table, file->size(), [fd](std::uint64_t offset, std::span<unsigned char> out) {
+        CheckPackageFile(table, *size, [fd](std::uint64_t offset, std::span<unsigned char> out) {
             return ReadAllBytesAt(fd, offset, out);
         });
     if (check.status == PackageStatus::ReadFailed) {
@@ -367,7 +350,7 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     } catch (const std::bad_alloc&) {
         return refuse(kInsufficientMemory);
     }
-    auto writer = std::make_unique<PackageWriter>(std::move(file), ownFile, check.entries, check.days, settings);
+    auto writer = std::make_unique<PackageWriter>(fd, ownFile, check.entries, check.days, settings);
     const std::vector<PackageEntry>& entries = writer->Entries();
     std::uint64_t storedBytes = 0;
     for (const auto& entry : entries)
@@ -375,7 +358,6 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
     CopyPool pictures([&settings](int pictureFd) { return settings.folder->CloseFile(pictureFd); },
                       CopyPool::ThreadsFor(storedBytes));
     for (const auto& entry : entries) {
-        const std::string path = settings.folder->Path() + entry.name;
         const StoredKind kind = ClassifyStoredFile(entry.name);
         if (entry.name == kFrontPageName || entry.name == kContentsPageName) {
             const bool contents = entry.name == kContentsPageName;
@@ -383,10 +365,10 @@ std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                 writer->Report(messenger, fault, entry);
                 return std::nullopt;
             }
-            (contents ? pages.contentsPage : pages.frontPage) = path;
+            (contents ? pages.contentsPage : pages.frontPage) = entry.name;
         } else if (kind == StoredKind::Page) {
             if (entry.name == kHelpPageName)
-                pages.helpPage = path;
+                pages.helpPage = entry.name;
             // A part still to come stays inside the package until its day.
             if (pages.heldBack.count(entry.name) != 0)
                 continue;

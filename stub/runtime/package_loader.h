@@ -18,6 +18,7 @@ namespace kv {
 
 class ExtractFolder;
 class IMessenger;
+class PackageFile;
 
 inline constexpr std::string_view kCannotDetermineFilePath =
     "Windows Error - cannot determine Marrowind file path \n\nHelp path is: %s";
@@ -27,6 +28,7 @@ inline constexpr std::string_view kUnableToCreateTempFiles = "Unable to create t
 // kCannotDetermineFilePath (with exePath for %s).
 std::string GetAppFolder(IMessenger& messenger, const std::string& exePath);
 
+// The names of the pages inside the folder they were written to.
 struct PackagePages {
     std::string frontPage;    // PackageIndex1.html, else the contents page
     std::string contentsPage; // PackageIndex2.html; "" when there is none
@@ -70,14 +72,16 @@ private:
     std::unique_ptr<PackageWriter> m_writer;
 };
 
-// Checks the table, reads the package file at exePath (the running
-// executable) and writes its pages and images into settings.folder, but
-// for the pages of parts still to come; page paths are the folder's path
-// and the entry's name. With loaded, the package is handed on there, open.
-// nullopt after a failure that was shown through messenger.
+// Checks the table, reads the stored files from the open package file and
+// writes its pages and images into settings.folder, but for the pages of
+// parts still to come. The package's path names it in messages (as the
+// running executable's, kCannotDetermineFilePath when it has no folder).
+// With loaded, what later requests need is handed on there; it reads the
+// same open file, which must outlive it. nullopt after a failure that was
+// shown through messenger.
 std::optional<PackagePages> LoadPackageFiles(IMessenger& messenger,
                                              std::span<const unsigned char> tableData,
-                                             const std::string& exePath,
+                                             const PackageFile& package,
                                              const PackageLoadSettings& settings,
                                              std::unique_ptr<LoadedPackage>* loaded = nullptr);
 

@@ -2,13 +2,14 @@
 // Everything the viewer's core asks of the platform, in one place: the
 // messages (IMessenger, common/messenger.h), the per-user store
 // (IProfileStore, common/profile_store.h), the clock (IClock,
-// common/clock.h), and below the shell, the main window, the file system of
-// the extraction folder and the desktop that a marked link is handed to.
+// common/clock.h), and below the front end that shows the course, the file
+// system of the extraction folder and the desktop that a marked link is
+// handed to.
 //
-// The window program (stub/viewer) implements IStubShell, IMainWindow and
-// IDesktopServices with Qt; browser mode (stub/browser) implements them for
-// the reader's own browser; PosixFileSystem (posix_file_system.h) and, on
-// Windows, Win32FileSystem (win32/win32_file_system.h) are the real
+// The two front ends (IStubShell) are the window program (stub/viewer, Qt)
+// and browser mode (stub/browser), which the Windows launcher runs too;
+// IDesktopServices is theirs as well. PosixFileSystem (posix_file_system.h)
+// and, on Windows, Win32FileSystem (win32/win32_file_system.h) are the real
 // IStubFileSystem, and StartDetachedWorker (cleanup_worker.h) the real worker
 // start. Tests implement all of them as recording fakes.
 
@@ -19,29 +20,43 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace kv {
 
-class CLoftmereApp;
 class IMessenger;
 class IProfileStore;
 
-// The main window with the browser view inside it.
-//
-// The shell implements: a window that, once created, shows the course pages;
-// its Home and Help commands read CLoftmereApp::m_strContentsPage and
-// m_strHelpPage when they fire (the paths are filled after the window exists).
-// Destroying the object closes the window.
-class IMainWindow {
-public:
-    virtual ~IMainWindow() = default;
-    // Shows the window maximized (and updates it).
-    virtual void ShowWindowMaximized() = 0;
-    virtual void SetCaption(const std::string& caption) = 0;
-    // A plain navigation of the view to a full local file path.
-    virtual void Navigate(const std::string& path) = 0;
+class ExtractFolder;
+
+// What the schedule withholds: for a stored name that is a part still to
+// come, the page that says when it comes; nullopt for every other name.
+// Asked at each request, so a part released while the course is open
+// opens from its day on.
+using LockedPartLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The course as start-up leaves it: every file written, nothing shown yet.
+struct CourseToShow {
+    std::string caption; // the package's title
+    // This run's folder, held by its descriptor: every page is read
+    // through it, and only what this run wrote there.
+    const ExtractFolder& folder;
+    // The names the course may be asked for: the files this run wrote and
+    // the pages of parts held back until their day (written when first
+    // asked for on it, by pageInPlace).
+    std::set<std::string> names;
+    // Names of files in folder.
+    std::string frontPage;    // shown first
+    std::string contentsPage; // the Home command's
+    std::string helpPage;     // the Help command's; "" when the package has none
+    // A part still to come: the page that says when (CLoftmereApp::LockedPartPage).
+    LockedPartLookup lockedPart;
+    // What a request for a name is answered with in place of its file, at
+    // the moment of asking (CLoftmereApp::PageInPlace): lockedPart's page,
+    // the contents page of this moment; nullopt to serve the file.
+    LockedPartLookup pageInPlace;
 };
 
 // Work running beside the main thread (IStubShell::StartTask).
@@ -53,17 +68,19 @@ public:
     virtual void Wait() = 0;
 };
 
-// What the start-up asks of the toolkit and the session.
+// The front end: what start-up asks of the toolkit and the session, and
+// the one question that shows the course.
 //
 // The shell implements:
 // - Messenger(): message boxes captioned with the application name, which is
 //   "Ebook" until SetApplicationName is called.
-// - SetApplicationName(): the caption of every later message box.
+// - SetApplicationName(): the caption of every later message box and of the
+//   course. A front end that needs time to start (the window program: its
+//   window and browser engine) may start then, beside the extraction, as
+//   long as it shows nothing of the course before ShowCourse.
 // - OpenProfileStore(): the per-user store for organisation/application
 //   (QSettings("Kestravale", title)); null when it cannot be opened, which
 //   start-up treats as an empty store that cannot keep values.
-// - CreateMainWindow(): creates (does not show) the main window; null when that
-//   fails. The window may keep the reference to app for its commands.
 // - StartWorker(): runs body on a new thread that never keeps the process
 //   alive; false when the thread cannot be created. StartDetachedWorker does it.
 // - StartTask(): runs body on a new thread while the main thread goes on;
@@ -71,6 +88,9 @@ public:
 //   itself). body touches nothing of the toolkit and shows nothing.
 //   StartJoinableTask does it; the window program's runs it at the lowest
 //   priority, after the start-up it runs beside.
+// - ShowCourse(): shows the course, its front page first, until the reader
+//   is done with it (or a termination request ends it), and returns the
+//   exit code; the front end lets go of the folder before it returns.
 class IStubShell {
 public:
     virtual ~IStubShell() = default;
@@ -78,9 +98,9 @@ public:
     virtual void SetApplicationName(const std::string& name) = 0;
     virtual std::unique_ptr<IProfileStore> OpenProfileStore(const std::string& organisation,
                                                             const std::string& application) = 0;
-    virtual std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp& app) = 0;
     virtual bool StartWorker(std::function<void()> body) = 0;
     virtual std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) = 0;
+    virtual int ShowCourse(const CourseToShow& course) = 0;
 };
 
 enum class CreateFolderResult {
@@ -88,8 +108,6 @@ enum class CreateFolderResult {
     AlreadyExists,
     Failed,
 };
-
-class ExtractFolder;
 
 // The file-system services of start-up and exit. The extracted files
 // themselves are created, written and deleted through the ExtractFolder

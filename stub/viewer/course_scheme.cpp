@@ -67,14 +67,6 @@ QUrl CourseUrlOfName(const std::string& name)
     return url;
 }
 
-std::optional<QUrl> CourseUrlOfPath(const ExtractFolder& folder, const std::string& path)
-{
-    const std::string& prefix = folder.Path();
-    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    return CourseUrlOfName(path.substr(prefix.size()));
-}
-
 std::optional<std::string> CourseNameOfUrl(const QUrl& url)
 {
     if (url.scheme() != QLatin1String(kCourseSchemeName) || url.host() != QLatin1String(kCourseHost) ||

@@ -30,8 +30,6 @@ void RegisterCourseScheme();
 
 // The address of a stored file's name, taken as bytes.
 QUrl CourseUrlOfName(const std::string& name);
-// The address of a full path in the folder; nullopt for a path outside it.
-std::optional<QUrl> CourseUrlOfPath(const ExtractFolder& folder, const std::string& path);
 // The stored name an address of the scheme names; nullopt for any address
 // that is not one plain name on the course host.
 std::optional<std::string> CourseNameOfUrl(const QUrl& url);

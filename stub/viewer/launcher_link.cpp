@@ -26,9 +26,15 @@ std::optional<ReceivedHandover> ReceiveLauncherHandover()
     return handover;
 }
 
-std::string PackagePathOf(const ReceivedHandover& handover)
+PackageFile TakePackageFile(ReceivedHandover& handover)
 {
-    return "/proc/self/fd/" + std::to_string(handover.packageFile.Get());
+    const std::string link = "/proc/self/fd/" + std::to_string(handover.packageFile.Get());
+    char target[4096];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    std::string path = length > 0 && static_cast<std::size_t>(length) < sizeof target
+                           ? std::string(target, static_cast<std::size_t>(length))
+                           : link;
+    return PackageFile(handover.packageFile.Release(), std::move(path));
 }
 
 void ReportWindowReady(const ReceivedHandover& handover)

@@ -5,6 +5,7 @@
 // launcher is gone.
 
 #include "stub/handover/posix/handover_socket.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/stub_platform.h"
 
 #include <memory>
@@ -21,9 +22,11 @@ inline constexpr std::string_view kStartedWithoutPackage =
 // descriptor is kept from every program this one starts.
 std::optional<ReceivedHandover> ReceiveLauncherHandover();
 
-// The path under which the loader reads the package: the handed-over
-// descriptor, so a package renamed or deleted meanwhile still reads whole.
-std::string PackagePathOf(const ReceivedHandover& handover);
+// The package file the launcher opened, taken out of the handover: the
+// loader reads it through that descriptor, so a package renamed or deleted
+// meanwhile still reads whole. Its path (what the descriptor names now)
+// only names it in messages.
+PackageFile TakePackageFile(ReceivedHandover& handover);
 
 // The window can be shown: the launcher stops holding our messages, and
 // stderr becomes the reader's (with kDebugVariable) or nowhere. The engine's

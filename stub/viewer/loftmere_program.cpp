@@ -28,7 +28,7 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
 {
     // The launcher starts this program and hands it the package's tables
     // and file; on its own it has nothing to show.
-    const std::optional<ReceivedHandover> handover = ReceiveLauncherHandover();
+    std::optional<ReceivedHandover> handover = ReceiveLauncherHandover();
     if (!handover) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(kStartedWithoutPackage.size()), kStartedWithoutPackage.data());
         return 1;
@@ -58,9 +58,9 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     PosixFileSystem posixFileSystem;
     ReportingFileSystem fileSystem(posixFileSystem);
     SystemClock clock;
-    // It goes before the toolkit does, taking its window along (a start
-    // that ends the process at once keeps it until then).
-    auto app = std::make_unique<CLoftmereApp>(shell, fileSystem, clock, handover->tables, PackagePathOf(*handover));
+    // It goes before the toolkit does (a start that ends the process at
+    // once keeps it until then).
+    auto app = std::make_unique<CLoftmereApp>(shell, fileSystem, clock, handover->tables, TakePackageFile(*handover));
     app->BeginStart();
 
     // The package reads no command-line option: neither Qt nor the browser
@@ -97,18 +97,19 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         }
     });
 
-    const int exitCode = RunLoftmere(*app, [&] {
+    shell.SetEventLoop([&](CMainFrame& frame) {
         if (terminationRequested)
             return 0;
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->MainWindow())) {
-            // Loaded or not, the first page ends the start: the engine is up.
-            QObject::connect(frame->View(), &QWebEngineView::loadFinished, frame, [] { ReportPageShown(); },
-                             Qt::SingleShotConnection);
-            if (started)
-                started(*frame);
-        }
+        // Loaded or not, the first page ends the start: the engine is up.
+        QObject::connect(frame.View(), &QWebEngineView::loadFinished, &frame, [] { ReportPageShown(); },
+                         Qt::SingleShotConnection);
+        if (started)
+            started(frame);
         return QApplication::exec();
     });
+    const int exitCode = RunLoftmere(*app);
+    // A start that failed leaves the window open; it goes before the toolkit.
+    shell.CloseWindow();
     app.reset();
     return exitCode;
 }

@@ -111,14 +111,11 @@ CLoftmereView::~CLoftmereView()
     delete m_page;
 }
 
-void CLoftmereView::Navigate(const std::string& path)
+void CLoftmereView::Navigate(const std::string& name)
 {
     // Only the run's own files are shown, and only through the course scheme.
-    const ExtractFolder* folder = m_folder ? m_folder() : nullptr;
-    if (folder == nullptr)
-        return;
-    if (const std::optional<QUrl> url = CourseUrlOfPath(*folder, path))
-        setUrl(*url);
+    if (m_folder && m_folder() != nullptr)
+        setUrl(CourseUrlOfName(name));
 }
 
 void CLoftmereView::SetLockedPartRule(std::function<std::optional<LockedPartAnswer>(const QUrl&)> rule)

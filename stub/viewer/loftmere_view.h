@@ -32,9 +32,9 @@ public:
                   const std::string& dataFolder, QWidget* parent);
     ~CLoftmereView() override;
 
-    // A plain navigation to a full path of a file in the extraction folder,
-    // shown through the course scheme; a path outside the folder is ignored.
-    void Navigate(const std::string& path);
+    // A plain navigation to the stored file called name, shown through the
+    // course scheme; ignored while there is no folder.
+    void Navigate(const std::string& name);
 
     // What the page shows in place of a part the schedule withholds.
     void SetLockedPartRule(std::function<std::optional<LockedPartAnswer>(const QUrl&)> rule);

@@ -149,9 +149,9 @@ void CMainFrame::SetCaption(const std::string& caption)
     setWindowTitle(QString::fromStdString(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
-void CMainFrame::Navigate(const std::string& path)
+void CMainFrame::Navigate(const std::string& name)
 {
-    m_view->Navigate(path);
+    m_view->Navigate(name);
 }
 
 void CMainFrame::OnHome()

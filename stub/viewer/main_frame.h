@@ -27,8 +27,8 @@ class CLoftmereView;
 class ExtractFolder;
 class ILinkHandOff;
 
-// Where Home and Help go; read when the command fires, since the paths are
-// known only after the window exists.
+// Where Home and Help go, as stored names; read when the command fires,
+// since the window opens before the course is written.
 struct CoursePages {
     std::function<std::string()> contentsPage;
     std::function<std::string()> helpPage; // "" when the package has none
@@ -47,16 +47,18 @@ QIcon LoftmereIcon();
 // safe for a file name, and ".pdf".
 QString PdfFileNameOf(const QString& pageTitle, const QString& caption);
 
-class CMainFrame final : public QMainWindow, public IMainWindow {
+class CMainFrame final : public QMainWindow {
     Q_OBJECT
 public:
     // dataFolder: where the view keeps cookies and local storage; "" for nowhere.
     CMainFrame(CoursePages pages, std::unique_ptr<ILinkHandOff> handOff, const std::string& dataFolder = {});
     ~CMainFrame() override;
 
-    void ShowWindowMaximized() override;
-    void SetCaption(const std::string& caption) override;
-    void Navigate(const std::string& path) override;
+    // Shows the window maximized (and updates it).
+    void ShowWindowMaximized();
+    void SetCaption(const std::string& caption);
+    // A plain navigation of the view to the stored file called name.
+    void Navigate(const std::string& name);
 
     CLoftmereView* View() const { return m_view; }
     // The find bar under the view, made the first time it is asked for.

@@ -1,12 +1,13 @@
 #include "stub/viewer/qt_stub_shell.h"
 
+#include "stub/desktop/browser_hand_off.h"
 #include "stub/runtime/cleanup_worker.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/viewer/main_frame.h"
 #include "common/profile_file_name.h"
 #include "common/qt/qt_profile_store.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ constexpr int kBackgroundNice = 19;
 
 QtStubShell::QtStubShell(std::optional<std::string> home) : m_messenger(kDefaultTitle), m_home(std::move(home)) {}
 
+QtStubShell::~QtStubShell() = default;
+
 void QtStubShell::SetApplicationName(const std::string& name)
 {
     m_messenger.SetCaption(name);
@@ -30,6 +33,7 @@ void QtStubShell::SetApplicationName(const std::string& name)
     // it they stay inside Kestravale/<title>, whatever the title holds.
     QCoreApplication::setOrganizationName(QString::fromLatin1(kProfileOrganisation));
     QCoreApplication::setApplicationName(QString::fromStdString(ProfileApplicationName(name)));
+    OpenWindow(name);
 }
 
 std::unique_ptr<IProfileStore> QtStubShell::OpenProfileStore(const std::string& organisation,
@@ -41,20 +45,52 @@ std::unique_ptr<IProfileStore> QtStubShell::OpenProfileStore(const std::string& 
     return std::make_unique<QtProfileStore>(storage->profileFile);
 }
 
-std::unique_ptr<IMainWindow> QtStubShell::CreateMainWindow(const CLoftmereApp& app)
+void QtStubShell::OpenWindow(const std::string& title)
 {
-    CoursePages pages{[&app] { return app.m_strContentsPage; }, [&app] { return app.m_strHelpPage; },
-                      [&app] { return app.Folder(); },
-                      [&app](const std::string& name) { return app.LockedPartPage(name); },
-                      [&app](const std::string& name) { return app.PageInPlace(name); }};
-    const std::optional<PackageStorage> storage = FindPackageStorage(m_home, kProfileOrganisation, app.AppTitle());
-    auto frame = std::make_unique<CMainFrame>(std::move(pages), std::make_unique<BrowserHandOff>(m_desktop, m_messenger),
-                                              storage ? storage->dataFolder : std::string());
+    if (m_frame)
+        return;
+    // Until ShowCourse the window has no course: its commands do nothing.
+    CoursePages pages{[this] { return m_course ? m_course->contentsPage : std::string(); },
+                      [this] { return m_course ? m_course->helpPage : std::string(); },
+                      [this]() -> const ExtractFolder* { return m_course ? &m_course->folder : nullptr; },
+                      [this](const std::string& name) -> std::optional<std::string> {
+                          if (!m_course || !m_course->lockedPart)
+                              return std::nullopt;
+                          return m_course->lockedPart(name);
+                      },
+                      [this](const std::string& name) -> std::optional<std::string> {
+                          if (!m_course || !m_course->pageInPlace)
+                              return std::nullopt;
+                          return m_course->pageInPlace(name);
+                      }};
+    const std::optional<PackageStorage> storage = FindPackageStorage(m_home, kProfileOrganisation, title);
+    m_frame = std::make_unique<CMainFrame>(std::move(pages),
+                                           std::make_unique<BrowserHandOff>(m_desktop, m_messenger),
+                                           storage ? storage->dataFolder : std::string());
     // Without a window manager a box without a parent would stay hidden
     // behind the maximized window.
-    m_messenger.SetParent(frame.get());
-    QObject::connect(frame.get(), &QObject::destroyed, [this] { m_messenger.SetParent(nullptr); });
-    return frame;
+    m_messenger.SetParent(m_frame.get());
+    QObject::connect(m_frame.get(), &QObject::destroyed, [this] { m_messenger.SetParent(nullptr); });
+    m_frame->ShowWindowMaximized();
+    m_frame->SetCaption(title);
+}
+
+void QtStubShell::CloseWindow()
+{
+    m_frame.reset();
+    m_course = nullptr;
+}
+
+int QtStubShell::ShowCourse(const CourseToShow& course)
+{
+    OpenWindow(course.caption);
+    m_course = &course;
+    m_frame->Navigate(course.frontPage);
+    const int exitCode = m_eventLoop ? m_eventLoop(*m_frame) : QApplication::exec();
+    // The window and its view let go of the folder before exit deletes it.
+    m_frame.reset();
+    m_course = nullptr;
+    return exitCode;
 }
 
 bool QtStubShell::StartWorker(std::function<void()> body)

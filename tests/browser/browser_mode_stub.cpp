@@ -9,5 +9,5 @@
 
 int main()
 {
-    return kv::RunBrowserMode(kv::ReadStubTables(), kv::OwnExecutablePath());
+    return kv::RunBrowserMode(kv::ReadStubTables(), kv::PackageFile::Open(kv::OwnExecutablePath()));
 }

@@ -173,8 +173,8 @@ protected:
         CLoftmereApp app(shell, fileSystem, clock,
                          StubTables{ShippedTable(BrandTableMarker(), 10, std::string(PlaceholderDigits()) + '\0'), table,
                                     ShippedTable(AffiliateBlockMarker(), 1, std::string(1, '\0'))},
-                         exe);
-        return RunLoftmere(app, [&shell] { return shell.RunCourse(); });
+                         PackageFile::Open(exe));
+        return RunLoftmere(app);
     }
     std::string StoreFile() const { return dir.file("config") + "/Kestravale/Ebook.conf"; }
     std::int64_t Accepted() const

@@ -7,6 +7,7 @@
 #include "common/text_ops.h"
 #include "fake_builder.h"
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/package_loader.h"
 #include "temp_dir.h"
 
@@ -54,17 +55,17 @@ TEST(RoundTrip, TheViewerLoadsTheWrittenPackage)
     settings.acceptance = world.clock.now;
     settings.now = world.clock.now;
     RecordingMessenger viewer;
-    const auto pages = LoadPackageFiles(viewer, tableData, *path, settings);
+    const auto pages = LoadPackageFiles(viewer, tableData, PackageFile::Open(*path), settings);
     ASSERT_TRUE(pages.has_value()) << ::testing::PrintToString(viewer.Texts());
     EXPECT_TRUE(viewer.shown.empty());
 
-    EXPECT_EQ(pages->contentsPage, extract->Path() + "PackageIndex2.html");
-    EXPECT_EQ(pages->helpPage, extract->Path() + "help.html");
+    EXPECT_EQ(pages->contentsPage, "PackageIndex2.html");
+    EXPECT_EQ(pages->helpPage, "help.html");
     EXPECT_EQ(ReadFileBytes(extract->Path() + "picture.jpg"), std::string("\xFF\xD8\xFF\x00jpeg", 8));
     EXPECT_EQ(ReadFileBytes(extract->Path() + "second.htm"), "<p>second page aff</p>");
     EXPECT_NE(ReadFileBytes(extract->Path() + "My First Article.html").find("The first article."),
               std::string::npos);
-    const std::string contents = ReadFileBytes(pages->contentsPage);
+    const std::string contents = ReadFileBytes(extract->Path() + pages->contentsPage);
     EXPECT_NE(contents.find("My First Article.html"), std::string::npos);
     EXPECT_NE(contents.find("second.htm"), std::string::npos);
 }
@@ -112,13 +113,14 @@ TEST_P(LayoutRoundTrip, ContentsPageMadeAgainFollowsTheDay)
     settings.acceptance = world.clock.now;
     settings.now = world.clock.now;
     RecordingMessenger viewer;
+    const PackageFile packageFile = PackageFile::Open(*path); // outlives what loading hands on
     std::unique_ptr<LoadedPackage> loaded;
-    const auto pages = LoadPackageFiles(viewer, tableData, *path, settings, &loaded);
+    const auto pages = LoadPackageFiles(viewer, tableData, packageFile, settings, &loaded);
     ASSERT_TRUE(pages && loaded) << ::testing::PrintToString(viewer.Texts());
     EXPECT_EQ(pages->heldBack, std::set<std::string>{"B Second.html"});
     EXPECT_FALSE(std::filesystem::exists(extract->Path() + "B Second.html"));
 
-    const std::string written = ReadFileBytes(pages->contentsPage);
+    const std::string written = ReadFileBytes(extract->Path() + pages->contentsPage);
     EXPECT_EQ(LayoutOfContentsPage(written), GetParam().layout);
     EXPECT_NE(written.find("<font style='color:#808080'>B Second</font> - will be available tomorrow<BR><BR>"),
               std::string::npos);

@@ -22,6 +22,7 @@
 #include "common/text_ops.h"
 #include "fake_builder.h"
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/package_loader.h"
 
 #include <QApplication>
@@ -455,10 +456,10 @@ void BuilderDialogTest::fullCreateWritesPackageTheViewerLoads()
     settings.acceptance = h.clock.Now();
     settings.now = h.clock.Now();
     const auto pages = LoadPackageFiles(viewerMessages, image.subspan(*table + kMarkerLength, pkg::kDataSize),
-                                        package, settings);
+                                        PackageFile::Open(package), settings);
     QVERIFY2(pages.has_value(), viewerMessages.Texts().empty() ? "" : viewerMessages.Texts()[0].c_str());
     QVERIFY(fs::exists(h.dir.file("extract/My First Article.html")));
-    QVERIFY(ReadFileBytes(pages->contentsPage).find("My First Article") != std::string::npos);
+    QVERIFY(ReadFileBytes(extract->Path() + pages->contentsPage).find("My First Article") != std::string::npos);
 }
 
 // The dialog and coursewright-cli run the same core: from the same course and

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class RunningViewer {
 public:
     RunningViewer(const std::string& temp, const std::string& package, const std::string& exe)
-        : m_files(temp), m_app(m_shell, m_files, m_clock, TablesOfPackageFile(package), exe)
+        : m_files(temp), m_app(m_shell, m_files, m_clock, TablesOfPackageFile(package), PackageFile::Open(exe))
     {
         started = m_app.InitInstance() == StartOutcome::Started;
     }

@@ -88,14 +88,6 @@ inline std::span<const unsigned char> AsBytes(const std::string& s)
 
 // ---- The viewer ------------------------------------------------------------
 
-class QuietWindow : public IMainWindow {
-public:
-    void ShowWindowMaximized() override {}
-    void SetCaption(const std::string&) override {}
-    void Navigate(const std::string& path) override { shown = path; }
-    std::string shown;
-};
-
 class DoneTask : public IBackgroundTask {
 public:
     void Wait() override {}
@@ -111,10 +103,6 @@ public:
     {
         return std::make_unique<MemoryProfileStore>();
     }
-    std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp&) override
-    {
-        return std::make_unique<QuietWindow>();
-    }
     bool StartWorker(std::function<void()>) override { return true; }
     // No thread: the work is done before the call returns.
     std::unique_ptr<IBackgroundTask> StartTask(std::function<void()> body) override
@@ -122,7 +110,14 @@ public:
         body();
         return std::make_unique<DoneTask>();
     }
+    // The reader closes the course at once.
+    int ShowCourse(const CourseToShow& course) override
+    {
+        shown = course.frontPage;
+        return 0;
+    }
     RecordingMessenger messenger;
+    std::string shown;
 };
 
 // The real file system with the temporary directory set to a test folder.

@@ -43,13 +43,13 @@ TEST_P(FullDiskWhileExtracting, ShowsTheMessageAndLeavesNothingAfterExit)
     ViewerShell shell;
     TempRootedFileSystem files(dir.folder() + "tmp/");
     FixedClock clock;
-    CLoftmereApp app(shell, files, clock, TablesOfPackageFile(package), dir.file("package.exe"));
+    CLoftmereApp app(shell, files, clock, TablesOfPackageFile(package), PackageFile::Open(dir.file("package.exe")));
     const std::string folder = dir.folder() + "tmp/Package" + std::to_string(clock.now) + "/";
     int exitCode = 0;
     {
         FileSizeLimit limit(kDiskRoom);
         ASSERT_TRUE(limit.ok());
-        exitCode = RunLoftmere(app, [] { return 0; });
+        exitCode = RunLoftmere(app);
     }
     EXPECT_EQ(exitCode, 1);
     const std::string expected =

@@ -33,7 +33,7 @@ constexpr std::int64_t kEarlierStartTime = kStartTime - 3600;
 class Viewer {
 public:
     Viewer(const std::string& package, const std::string& exe, std::int64_t now)
-        : m_app(m_shell, m_files, m_clock, TablesOfPackageFile(package), exe)
+        : m_app(m_shell, m_files, m_clock, TablesOfPackageFile(package), PackageFile::Open(exe))
     {
         m_clock.now = now;
         started = m_app.InitInstance() == StartOutcome::Started;

@@ -96,8 +96,8 @@ TEST_P(TamperedPackage, IsRefusedAndNothingOutsideTheFolderChanges)
     ViewerShell shell;
     TempRootedFileSystem files(dir.folder() + "tmp/");
     FixedClock clock;
-    CLoftmereApp app(shell, files, clock, TablesOfPackageFile(package), exe);
-    EXPECT_EQ(RunLoftmere(app, [] { return 0; }), 1);
+    CLoftmereApp app(shell, files, clock, TablesOfPackageFile(package), PackageFile::Open(exe));
+    EXPECT_EQ(RunLoftmere(app), 1);
     EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{GetParam().message});
     EXPECT_EQ(TreeOf(dir.path()), before);
 

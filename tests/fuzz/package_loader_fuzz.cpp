@@ -8,6 +8,7 @@
 // directly inside the extraction folder, read nothing outside the file, and
 // report each failure exactly once.
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/package_loader.h"
 
 #include "common/messenger.h"
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.acceptance = 1700000000;
     settings.now = 1700000000 + 3 * 86400;
     CountingMessenger messenger;
-    const auto pages = LoadPackageFiles(messenger, table, packagePath, settings);
+    const auto pages = LoadPackageFiles(messenger, table, PackageFile::Open(packagePath), settings);
 
     // Failures are shown once; success shows nothing.
     Check(messenger.others == 0);
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (pages) {
         for (const std::string* page : {&pages->frontPage, &pages->contentsPage, &pages->helpPage})
-            Check(page->empty() || fs::path(*page).parent_path() == scratch.out);
+            Check(page->empty() || (page->find('/') == std::string::npos && fs::is_regular_file(scratch.out / *page)));
     }
     return 0;
 }

@@ -67,18 +67,6 @@ private:
     EventLog& m_log;
 };
 
-class FakeWindow : public IMainWindow {
-public:
-    explicit FakeWindow(EventLog& log) : m_log(log) {}
-    ~FakeWindow() override { m_log.push_back("window closed"); }
-    void ShowWindowMaximized() override { m_log.push_back("window maximized"); }
-    void SetCaption(const std::string& caption) override { m_log.push_back("caption " + caption); }
-    void Navigate(const std::string& path) override { m_log.push_back("navigate " + path); }
-
-private:
-    EventLog& m_log;
-};
-
 // A store that outlives the app that opened it, as the user's settings do.
 class SharedStore : public IProfileStore {
 public:
@@ -128,13 +116,6 @@ public:
         m_log.push_back("store " + organisation + "/" + application);
         return std::make_unique<SharedStore>(stores[organisation + "/" + application]);
     }
-    std::unique_ptr<IMainWindow> CreateMainWindow(const CLoftmereApp&) override
-    {
-        m_log.push_back("window created");
-        if (failWindow)
-            return nullptr;
-        return std::make_unique<FakeWindow>(m_log);
-    }
     bool StartWorker(std::function<void()>) override
     {
         m_log.push_back("worker");
@@ -148,10 +129,29 @@ public:
         body();
         return std::make_unique<LoggedTask>(m_log);
     }
+    // The course as it was asked to be shown, what the reader does while
+    // it is (whileShown), and the exit code the front end gives.
+    int ShowCourse(const CourseToShow& course) override
+    {
+        m_log.push_back("show " + course.frontPage);
+        shown = ShownCourse{course.caption, course.folder.Path(), course.frontPage, course.contentsPage,
+                            course.helpPage, course.lockedPart ? course.lockedPart("Two.html") : std::nullopt};
+        if (whileShown)
+            whileShown();
+        m_log.push_back("course closed");
+        return showResult;
+    }
+
+    struct ShownCourse {
+        std::string caption, folder, frontPage, contentsPage, helpPage;
+        std::optional<std::string> lockedTwo;
+    };
 
     LoggingMessenger messenger;
     std::map<std::string, MemoryProfileStore> stores;
-    bool failWindow = false;
+    std::optional<ShownCourse> shown;
+    std::function<void()> whileShown;
+    int showResult = 0;
     bool failWorker = false;
     TaskMode taskMode = TaskMode::AtOnce;
 
@@ -248,7 +248,7 @@ protected:
         return std::make_unique<CLoftmereApp>(shell, files, clock,
                                               StubTables{brandTable, package.TableImage(),
                                                          ShippedAffiliateBlock()},
-                                              exe);
+                                              PackageFile::Open(exe));
     }
 
     std::string Temp() const { return m_dir.folder() + "tmp/"; }
@@ -276,16 +276,26 @@ protected:
     std::vector<unsigned char> brandTable = ShippedBrandTable();
 };
 
+// The question comes once the front end has the title (the window
+// program's window is open by then), and nothing of the course is shown
+// before every file is written.
 TEST_F(StartupTest, FirstStartAsksOverTheWindowThenOpensTheContentsPage)
 {
     shell.messenger.answers = {true};
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance(), StartOutcome::Started);
+    EXPECT_EQ(app->Run(), 0);
 
     const std::string folder = Folder();
-    EXPECT_EQ(log, (EventLog{"store Kestravale/Ebook", "app name Ebook", "window created", "window maximized",
-                             "caption Ebook", "question", "temp", "sweep " + Temp(), "mkdir " + Folder().substr(0, folder.size() - 1),
-                             "worker", "navigate " + folder + "PackageIndex2.html"}));
+    EXPECT_EQ(log, (EventLog{"store Kestravale/Ebook", "app name Ebook", "question", "temp", "sweep " + Temp(),
+                             "mkdir " + Folder().substr(0, folder.size() - 1), "worker", "show PackageIndex2.html",
+                             "course closed"}));
+    ASSERT_TRUE(shell.shown.has_value());
+    EXPECT_EQ(shell.shown->caption, "Ebook");
+    EXPECT_EQ(shell.shown->folder, folder);
+    EXPECT_EQ(shell.shown->contentsPage, "PackageIndex2.html");
+    EXPECT_EQ(shell.shown->helpPage, "help.html");
+    EXPECT_NE(shell.shown->lockedTwo.value_or("").find("Two will be available in 7 days"), std::string::npos);
     ASSERT_EQ(shell.messenger.shown.size(), 1u);
     EXPECT_EQ(shell.messenger.shown[0].text, DisclaimerMessage());
     EXPECT_FALSE(shell.messenger.shown[0].defaultYes);
@@ -418,7 +428,7 @@ TEST_P(EarlyFilesTest, WindowComesBeforeAnyMessageAndThePageAfterEveryFile)
     if (GetParam().begunBeforeTheToolkit) {
         app->BeginStart();
         EXPECT_TRUE(shell.messenger.shown.empty());
-        EXPECT_EQ(std::count(log.begin(), log.end(), "window created"), 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "app name Ebook"), 0);
         EXPECT_EQ(std::count(log.begin(), log.end(), "task"), 1);
     }
     const StartOutcome outcome = app->InitInstance();
@@ -426,7 +436,7 @@ TEST_P(EarlyFilesTest, WindowComesBeforeAnyMessageAndThePageAfterEveryFile)
     EXPECT_EQ(outcome, GetParam().errors.empty() ? StartOutcome::Started : StartOutcome::Failed);
     EXPECT_EQ(shell.messenger.Errors(), GetParam().errors);
     const auto at = [&](const std::string& event) { return std::find(log.begin(), log.end(), event) - log.begin(); };
-    const auto caption = at("caption Ebook");
+    const auto caption = at("app name Ebook");
     ASSERT_LT(caption, static_cast<std::ptrdiff_t>(log.size()));
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i].starts_with("error ")) {
@@ -434,13 +444,15 @@ TEST_P(EarlyFilesTest, WindowComesBeforeAnyMessageAndThePageAfterEveryFile)
         }
     }
     if (GetParam().mode == TaskMode::AtOnce) {
-        EXPECT_LT(at("temp"), at("window created"));
+        EXPECT_LT(at("temp"), caption);
         EXPECT_LT(caption, at("task waited"));
     } else {
         EXPECT_GT(at("temp"), caption);
     }
     if (outcome == StartOutcome::Started) {
-        EXPECT_EQ(log.back(), "navigate " + Folder() + "PackageIndex2.html");
+        EXPECT_EQ(log.back(), "worker");
+        app->Run();
+        EXPECT_EQ(log.end()[-2], "show PackageIndex2.html");
         EXPECT_EQ(ReadFileBytes(app->m_strContentsPage),
                   "<html><body>AAAA<p><a href='One.html' style='color:#0000ff'>One</a><BR><BR>"
                   "<a href='Two.html' style='color:#0000ff'>Two</a><BR><BR></p></body></html>");
@@ -487,7 +499,9 @@ TEST_P(TitleTest, NamesCaptionsAndStore)
     EXPECT_EQ(app->AppTitle(), title);
     EXPECT_EQ(log[0], "store Kestravale/" + title);
     EXPECT_EQ(log[1], "app name " + title);
-    EXPECT_EQ(log[4], "caption " + title);
+    app->Run();
+    ASSERT_TRUE(shell.shown.has_value());
+    EXPECT_EQ(shell.shown->caption, title);
     EXPECT_EQ(Store(title).GetProfileInt("LU", Key(), 0), clock.now);
     app->ExitInstance(0);
 }
@@ -503,7 +517,7 @@ TEST_F(StartupTest, RefusedDisclaimerEndsWithCodeOneAndLeavesNothing)
 {
     shell.messenger.answers = {false};
     auto app = MakeApp();
-    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(RunLoftmere(*app), 1);
     EXPECT_TRUE(TempEntries().empty());
     EXPECT_TRUE(Store().values.empty());
     EXPECT_EQ(std::count(log.begin(), log.end(), "temp"), 0);
@@ -514,7 +528,7 @@ TEST_F(StartupTest, FailedBrandCheckEndsBeforeAnythingElse)
     brandTable = FilledBrandTable("Pond Life");
     brandTable[brand::kDataOffset + brand::kTitleOffset] ^= 1;
     auto app = MakeApp();
-    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(RunLoftmere(*app), 1);
     EXPECT_EQ(log, EventLog{"error Branding check failure (software corrupted)"});
     EXPECT_TRUE(shell.stores.empty());
 }
@@ -534,16 +548,16 @@ TEST_F(StartupTest, FailedBrandCheckBegunEarlyIsSaidByInitInstance)
     EXPECT_TRUE(TempEntries().empty());
 }
 
-// A start that fails before it waits for the files begun early (no window)
-// still ends with nothing on disk: exit waits for them, then deletes them.
-TEST_F(StartupTest, FilesBegunEarlyGoWhenTheWindowCannotBeMade)
+// A start that ends before it waits for the files begun early (the
+// toolkit never came) still ends with nothing on disk: exit waits for
+// them, then deletes them.
+TEST_F(StartupTest, FilesBegunEarlyGoWhenTheStartEndsBeforeThem)
 {
     Store().values[{"LU", Key()}] = std::int64_t{clock.now - 86400};
-    shell.failWindow = true;
     auto app = MakeApp();
     app->BeginStart();
     EXPECT_TRUE(fs::exists(Folder() + "PackageIndex2.html"));
-    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(app->ExitInstance(1), 1);
     EXPECT_TRUE(shell.messenger.shown.empty());
     EXPECT_TRUE(TempEntries().empty());
 }
@@ -587,12 +601,13 @@ TEST_F(StartupTest, ExitDeletesFilesAndFolderAfterClosingTheWindow)
 {
     Store().values[{"LU", Key()}] = clock.now;
     auto app = MakeApp();
-    EXPECT_EQ(RunLoftmere(*app, [&] {
-                  log.clear();
-                  return 3;
-              }),
-              3);
-    EXPECT_EQ(log, (EventLog{"window closed", "rmdir"}));
+    shell.whileShown = [&] {
+        EXPECT_EQ(ReadFileBytes(Folder() + "One.html"), "one");
+        log.clear();
+    };
+    shell.showResult = 3;
+    EXPECT_EQ(RunLoftmere(*app), 3);
+    EXPECT_EQ(log, (EventLog{"course closed", "rmdir"}));
     EXPECT_TRUE(TempEntries().empty());
 }
 
@@ -626,7 +641,7 @@ TEST_F(StartupTest, FailedLoadIsCleanedUpAtExit)
     UsePackage(BuildTestPackage({{"zvzbgimage.gif", "GIF"}, {"One.html", "one"}, {"PackageIndex2.html", "no tag"}}));
     Store().values[{"LU", Key()}] = clock.now;
     auto app = MakeApp();
-    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(RunLoftmere(*app), 1);
     EXPECT_EQ(shell.messenger.Errors(),
               std::vector<std::string>{"Cannot find REPLACEPRODUCTS tag in PackageIndex2.html page"});
     EXPECT_TRUE(TempEntries().empty());
@@ -640,7 +655,7 @@ TEST_F(StartupTest, HostileNameDeletesNothingOutsideTheFolder)
     UsePackage(built);
     Store().values[{"LU", Key()}] = clock.now;
     auto app = MakeApp();
-    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(RunLoftmere(*app), 1);
     EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Package data is corrupted - invalid file name"});
     EXPECT_EQ(ReadFileBytes(m_dir.file("victim.html")), "keep");
     EXPECT_TRUE(TempEntries().empty());
@@ -650,7 +665,7 @@ TEST_F(StartupTest, HostileNameDeletesNothingOutsideTheFolder)
     files.foreignFile = "notes.txt";
     shell.messenger.shown.clear();
     auto again = MakeApp();
-    EXPECT_EQ(RunLoftmere(*again, [] { return 0; }), 1);
+    EXPECT_EQ(RunLoftmere(*again), 1);
     EXPECT_EQ(shell.messenger.Errors(), std::vector<std::string>{"Package data is corrupted - invalid file name"});
     ASSERT_TRUE(fs::exists(Folder() + "notes.txt"));
     EXPECT_EQ(ReadFileBytes(m_dir.file("victim.html")), "keep");
@@ -671,7 +686,7 @@ TEST_P(StartupFailureTest, EndsWithNonZeroCodeAndNothingLeft)
     Store().values[{"LU", Key()}] = clock.now;
     GetParam().arrange(shell, files);
     auto app = MakeApp();
-    EXPECT_EQ(RunLoftmere(*app, [] { return 0; }), 1);
+    EXPECT_EQ(RunLoftmere(*app), 1);
     EXPECT_EQ(shell.messenger.Errors(), GetParam().errors);
     EXPECT_TRUE(TempEntries().empty());
 }
@@ -679,7 +694,8 @@ TEST_P(StartupFailureTest, EndsWithNonZeroCodeAndNothingLeft)
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartupFailureTest,
     testing::Values(
-        FailureCase{"NoWindow", [](FakeShell& s, FakeFileSystem&) { s.failWindow = true; }, {}},
+        // A front end that could not show the course said why itself.
+        FailureCase{"NotShown", [](FakeShell& s, FakeFileSystem&) { s.showResult = 1; }, {}},
         FailureCase{"NoTempDirectory", [](FakeShell&, FakeFileSystem& f) { f.failTemp = true; },
                     {"Error - unable to determine Windows TEMP directory"}},
         FailureCase{"FolderNotCreated", [](FakeShell&, FakeFileSystem& f) { f.failCreate = true; },

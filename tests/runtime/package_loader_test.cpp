@@ -2,6 +2,7 @@
 
 #include "common/text_ops.h"
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/package_loader.h"
 
 #include "recording_messenger.h"
@@ -40,7 +41,9 @@ protected:
         settings.affiliateId = affiliate;
         settings.acceptance = 1000;
         settings.now = 1000;
-        return LoadPackageFiles(messenger, package.table, exe, settings, loaded);
+        // Open for as long as the test: what loading hands on reads it.
+        m_package = PackageFile::Open(exe);
+        return LoadPackageFiles(messenger, package.table, m_package, settings, loaded);
     }
 
     std::string Out() const { return m_dir.folder() + "out/"; }
@@ -60,15 +63,16 @@ protected:
     RecordingMessenger messenger;
     TempDir m_dir;
     std::unique_ptr<ExtractFolder> m_out;
+    PackageFile m_package;
 };
 
 TEST_F(PackageLoaderTest, BuilderPackageOpensOnTheContentsPage)
 {
     const auto pages = Load(BuildTestPackage({kDummy, kContents, kHelp, kImage, {"One.html", "one"}}));
     ASSERT_TRUE(pages);
-    EXPECT_EQ(pages->contentsPage, Out() + "PackageIndex2.html");
+    EXPECT_EQ(pages->contentsPage, "PackageIndex2.html");
     EXPECT_EQ(pages->frontPage, pages->contentsPage);
-    EXPECT_EQ(pages->helpPage, Out() + "help.html");
+    EXPECT_EQ(pages->helpPage, "help.html");
     EXPECT_EQ(Written(), (std::set<std::string>{"PackageIndex3.html", "PackageIndex2.html", "help.html",
                                                 "zvzbgimage.gif", "One.html"}));
     EXPECT_EQ(Extracted("PackageIndex2.html"),
@@ -84,7 +88,7 @@ TEST_F(PackageLoaderTest, FrontPageIsSubstitutedButGetsNoList)
                                               {"One.html", "AAAA"}}),
                             "ref7");
     ASSERT_TRUE(pages);
-    EXPECT_EQ(pages->frontPage, Out() + "PackageIndex1.html");
+    EXPECT_EQ(pages->frontPage, "PackageIndex1.html");
     EXPECT_EQ(Extracted("PackageIndex1.html"), "ref7 REPLACEPRODUCTS");
     EXPECT_EQ(Extracted("One.html"), "ref7");
     EXPECT_EQ(Extracted("PackageIndex2.html"),
@@ -103,7 +107,7 @@ TEST_F(PackageLoaderTest, ContentsPageInCapitalsIsAnOrdinaryPage)
 {
     const auto pages = Load(BuildTestPackage({kContents, {"PACKAGEINDEX2.HTML", kContentsTemplate}}));
     ASSERT_TRUE(pages);
-    EXPECT_EQ(pages->contentsPage, Out() + "PackageIndex2.html");
+    EXPECT_EQ(pages->contentsPage, "PackageIndex2.html");
     EXPECT_EQ(Extracted("PACKAGEINDEX2.HTML"), kContentsTemplate);
 }
 
@@ -341,8 +345,26 @@ TEST_F(PackageLoaderTest, UnreadableOwnFileIsReported)
 {
     const auto package = BuildTestPackage({kContents});
     const std::string missing = m_dir.file("gone.bin");
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, missing, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, PackageFile::Open(missing),
+                                  PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to read file: " + missing});
+}
+
+// The package is read through the file the first program opened: renamed
+// or replaced on disk since, it still reads as the package that runs.
+TEST_F(PackageLoaderTest, ReadsTheOpenFileWhateverItsPathNowHolds)
+{
+    const auto package = BuildTestPackage({kContents, {"One.html", "one"}});
+    const std::string exe = m_dir.Write("course.bin", package.file);
+    PackageFile opened = PackageFile::Open(exe);
+    ASSERT_TRUE(opened.Valid());
+    fs::rename(exe, m_dir.file("moved.bin"));
+    m_dir.Write("course.bin", "not a package");
+    const auto pages =
+        LoadPackageFiles(messenger, package.table, opened, PackageLoadSettings{m_out.get(), "AAAA", 0, 0});
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(Extracted("One.html"), "one");
+    EXPECT_TRUE(messenger.shown.empty());
 }
 
 TEST_F(PackageLoaderTest, UnwritablePageIsReported)
@@ -350,7 +372,7 @@ TEST_F(PackageLoaderTest, UnwritablePageIsReported)
     const auto package = BuildTestPackage({kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
     Block("PackageIndex2.html");
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, PackageFile::Open(exe), PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Failed to write file " + Out() + "PackageIndex2.html"});
 }
 
@@ -359,7 +381,7 @@ TEST_F(PackageLoaderTest, UnwritableImageIsReported)
     const auto package = BuildTestPackage({kImage, kContents});
     const std::string exe = m_dir.Write("course.bin", package.file);
     Block(kImage.name);
-    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, exe, PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
+    EXPECT_FALSE(LoadPackageFiles(messenger, package.table, PackageFile::Open(exe), PackageLoadSettings{m_out.get(), "AAAA", 0, 0}));
     EXPECT_EQ(messenger.Errors(), std::vector<std::string>{"Unable to create temp files for package"});
 }
 

@@ -118,6 +118,7 @@ private slots:
     void courseAddressNamesOneStoredFile_data();
     void courseAddressNamesOneStoredFile();
     void boxesAreChildrenOfTheMainWindowAndDefaultToNo();
+    void shownCourseOpensOnItsFrontPageUntilTheWindowCloses();
     void engineDataFollowsTheHome();
     void screenshotAtThisScale();
 
@@ -182,11 +183,11 @@ void ViewerWindowTest::init()
     WritePage("Part Two.html", "<h1 id='h'>Part Two</h1><p>The second part.</p>");
     WritePage("other.html", "<h1 id='h'>Other</h1>");
     WritePage("help.html", "<h1 id='h'>Help</h1>");
-    m_strHelpPage = Path("help.html").toStdString();
+    m_strHelpPage = "help.html";
 
     m_now = SystemClock().Now();
     const std::int64_t acceptance = m_now - 86400;
-    CoursePages pages{[this] { return Path("PackageIndex2.html").toStdString(); }, [this] { return m_strHelpPage; },
+    CoursePages pages{[] { return std::string("PackageIndex2.html"); }, [this] { return m_strHelpPage; },
                       [this] { return m_shown; },
                       [this, acceptance](const std::string& name) -> std::optional<std::string> {
                           const std::vector<PackageEntry> entries{
@@ -202,7 +203,7 @@ void ViewerWindowTest::init()
     m_frame->ShowWindowMaximized();
     m_frame->SetCaption("My Course");
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    Load([this] { m_frame->Navigate(Path("PackageIndex2.html").toStdString()); });
+    Load([this] { m_frame->Navigate("PackageIndex2.html"); });
 }
 
 void ViewerWindowTest::cleanup()
@@ -324,7 +325,7 @@ void ViewerWindowTest::markedLinkInAFrameIsHandedOver()
                             "href='http://linkzxfrwpkf.172.16.0.1/frame'>in a frame</a>");
     WritePage("framed.html", "<iframe id='h' src='inner.html' style='position:absolute;left:0;top:0;"
                              "width:400px;height:200px;border:0'></iframe>");
-    Load([this] { m_frame->Navigate(Path("framed.html").toStdString()); });
+    Load([this] { m_frame->Navigate("framed.html"); });
     QTRY_COMPARE_WITH_TIMEOUT(Eval("document.getElementById('h').contentDocument.readyState").toString(),
                               QStringLiteral("complete"), 10000);
     QTest::qWait(300);
@@ -371,7 +372,7 @@ void ViewerWindowTest::lockedPartIsNeverShownUntilItsDay()
     Load([this] { Eval("document.querySelector('a[href=\"PackageIndex2.html\"]').click()"); });
     QCOMPARE(Url(), CourseUrlOfName("PackageIndex2.html"));
     // Its address asked for directly, as a start, Home or Help would.
-    m_frame->Navigate(Path("Part Two.html").toStdString());
+    m_frame->Navigate("Part Two.html");
     QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
     // A page's script, and the history.
     Load([this] { m_frame->OnHome(); });
@@ -394,7 +395,7 @@ void ViewerWindowTest::lockedPartIsNeverShownUntilItsDay()
     QTRY_VERIFY_WITH_TIMEOUT(showsLocked(), 10000);
     // On its day.
     m_now += 86400;
-    Load([this] { m_frame->Navigate(Path("Part Two.html").toStdString()); });
+    Load([this] { m_frame->Navigate("Part Two.html"); });
     QCOMPARE(Url(), CourseUrlOfName("Part Two.html"));
     QVERIFY(shown().contains(QStringLiteral("The second part")));
 }
@@ -435,42 +436,47 @@ void ViewerWindowTest::partReleasedWhileTheCourseIsOpenIsLinkedAfterAReload()
     shell.OpenProfileStore(kProfileOrganisation, title)
         ->WriteProfileInt(kAcceptanceSection, "Terms" + std::to_string(kTestPackageId), clock.now);
     PosixFileSystem fileSystem;
-    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), exe);
+    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), PackageFile::Open(exe));
     QCOMPARE(app.InitInstance(), StartOutcome::Started);
-    auto* frame = dynamic_cast<CMainFrame*>(app.MainWindow());
-    QVERIFY(frame);
-    const auto eval = [frame](const QString& script) {
-        QVariant result;
-        bool done = false;
-        frame->View()->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            qWarning("script did not answer: %s", qPrintable(script));
-        return result;
-    };
-    const auto text = [&eval] { return eval("document.body ? document.body.innerText : ''").toString(); };
-    const auto linkCount = [&eval] { return eval("document.querySelectorAll('a[href=\"Two.html\"]').length").toInt(); };
-    QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("Two - will be available tomorrow")), 20000);
-    QCOMPARE(linkCount(), 0);
     const QString folder = QString::fromStdString(app.ExtractFolder());
-    QVERIFY(QFile::exists(folder + "One.html"));
-    QVERIFY(!QFile::exists(folder + "Two.html"));
+    // What the reader does while the window shows the course.
+    shell.SetEventLoop([&](CMainFrame& shown) {
+        CMainFrame* frame = &shown;
+        [&] {
+            const auto eval = [frame](const QString& script) {
+                QVariant result;
+                bool done = false;
+                frame->View()->page()->runJavaScript(script, [&](const QVariant& value) {
+                    result = value;
+                    done = true;
+                });
+                if (!QTest::qWaitFor([&] { return done; }, 10000))
+                    qWarning("script did not answer: %s", qPrintable(script));
+                return result;
+            };
+            const auto text = [&eval] { return eval("document.body ? document.body.innerText : ''").toString(); };
+            const auto linkCount = [&eval] { return eval("document.querySelectorAll('a[href=\"Two.html\"]').length").toInt(); };
+            QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("Two - will be available tomorrow")), 20000);
+            QCOMPARE(linkCount(), 0);
+            QVERIFY(QFile::exists(folder + "One.html"));
+            QVERIFY(!QFile::exists(folder + "Two.html"));
 
-    clock.now += 86400; // midnight passed, the window still open
-    frame->View()->triggerPageAction(QWebEnginePage::Reload);
-    QTRY_COMPARE_WITH_TIMEOUT(linkCount(), 1, 20000);
-    QVERIFY(!text().contains(QStringLiteral("will be available")));
-    QVERIFY(!QFile::exists(folder + "Two.html"));
-    frame->View()->page()->runJavaScript("document.querySelector('a[href=\"Two.html\"]').click()");
-    QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("The second part.")), 20000);
-    QCOMPARE(frame->View()->url(), CourseUrlOfName("Two.html"));
-    QVERIFY(QFile::exists(folder + "Two.html"));
-    // Home makes the page again too.
-    frame->OnHome();
-    QTRY_COMPARE_WITH_TIMEOUT(linkCount(), 1, 20000);
-
+            clock.now += 86400; // midnight passed, the window still open
+            frame->View()->triggerPageAction(QWebEnginePage::Reload);
+            QTRY_COMPARE_WITH_TIMEOUT(linkCount(), 1, 20000);
+            QVERIFY(!text().contains(QStringLiteral("will be available")));
+            QVERIFY(!QFile::exists(folder + "Two.html"));
+            frame->View()->page()->runJavaScript("document.querySelector('a[href=\"Two.html\"]').click()");
+            QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("The second part.")), 20000);
+            QCOMPARE(frame->View()->url(), CourseUrlOfName("Two.html"));
+            QVERIFY(QFile::exists(folder + "Two.html"));
+            // Home makes the page again too.
+            frame->OnHome();
+            QTRY_COMPARE_WITH_TIMEOUT(linkCount(), 1, 20000);
+        }();
+        return 0;
+    });
+    QCOMPARE(app.Run(), 0);
     app.ExitInstance(0);
     QVERIFY(!QDir(folder).exists());
     qputenv("TMPDIR", oldTemp);
@@ -622,7 +628,7 @@ void ViewerWindowTest::remoteImageIsRequestedAndShown()
     PictureServer server;
     QVERIFY(server.Listen());
     WritePage("advert.html", "<h1 id='h'>Advert</h1><img id='banner' src='" + server.Address("/banner.png") + "'>");
-    Load([this] { m_frame->Navigate(Path("advert.html").toStdString()); });
+    Load([this] { m_frame->Navigate("advert.html"); });
     QTRY_COMPARE_WITH_TIMEOUT(server.requests, QStringList{"GET /banner.png HTTP/1.1"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(Eval("document.getElementById('banner').naturalWidth").toInt(), 7, 10000);
 }
@@ -675,7 +681,7 @@ void ViewerWindowTest::keysMoveThroughTheCourse()
 {
     Activate();
     Load([this] { ClickLink("part"); });
-    Load([this] { ClickLink("h"); m_frame->Navigate(Path("other.html").toStdString()); });
+    Load([this] { ClickLink("h"); m_frame->Navigate("other.html"); });
     Input()->setFocus();
     Load([this] { QTest::keyClick(Input(), Qt::Key_Left, Qt::AltModifier); });
     QCOMPARE(Url(), CourseUrlOfName("Part One.html"));
@@ -724,7 +730,7 @@ void ViewerWindowTest::keysZoomThePage()
 void ViewerWindowTest::keysActWhileATextFieldHasTheFocus()
 {
     WritePage("quiz.html", "<h1 id='h'>Quiz</h1><input id='answer' value='some text'>");
-    Load([this] { m_frame->Navigate(Path("quiz.html").toStdString()); });
+    Load([this] { m_frame->Navigate("quiz.html"); });
     Activate();
     const auto focusField = [this] {
         ClickLink("answer");
@@ -751,7 +757,7 @@ void ViewerWindowTest::keysActWhileATextFieldHasTheFocus()
 void ViewerWindowTest::findBarFindsAWord()
 {
     WritePage("quokka.html", "<h1 id='h'>Animals</h1><p>A quokka smiles.</p><p>Another quokka naps.</p>");
-    Load([this] { m_frame->Navigate(Path("quokka.html").toStdString()); });
+    Load([this] { m_frame->Navigate("quokka.html"); });
     Activate();
     CFindBar* bar = m_frame->FindBar();
     QVERIFY(!bar->isVisible());
@@ -837,7 +843,7 @@ void ViewerWindowTest::printsThePageToAPdfFile()
                               "<p><a href='https://example.org/bread'>Bread</a></p>",
               "Lesson 1.2: Starter");
     // The background as the built-in pages give it.
-    Load([this] { m_frame->Navigate(Path("printed.html").toStdString()); });
+    Load([this] { m_frame->Navigate("printed.html"); });
     Eval("document.body.style.background = 'url(stripes.gif)'");
     QCOMPARE(PdfFileNameOf(m_frame->View()->title(), m_frame->windowTitle()), QStringLiteral("Lesson 1.2_ Starter.pdf"));
     QCOMPARE(PdfFileNameOf(QString(), "My Course"), QStringLiteral("My Course.pdf"));
@@ -885,7 +891,7 @@ void ViewerWindowTest::folderNameThatIsNotUtf8StillLoads()
     QVERIFY(::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size()));
     QVERIFY(folder->CloseFile(fd));
     m_shown = folder.get();
-    Load([&] { m_frame->Navigate(folder->Path() + name); });
+    Load([&] { m_frame->Navigate(name); });
     const QString heading = Eval("document.getElementById('h').textContent").toString();
     const QUrl url = Url();
     m_shown = m_extract.get();
@@ -910,7 +916,7 @@ void ViewerWindowTest::pagesAreDecodedAsTheyWereWritten()
 {
     QFETCH(QByteArray, page);
     WriteCourseFile("encoded.html", page);
-    Load([this] { m_frame->Navigate(Path("encoded.html").toStdString()); });
+    Load([this] { m_frame->Navigate("encoded.html"); });
     QCOMPARE(Eval("document.getElementById('h').textContent").toString(), QString::fromUtf8("Caf\xC3\xA9"));
 }
 
@@ -1020,7 +1026,7 @@ void ViewerWindowTest::pageReachesNothingOfTheMachine()
                                .replace("@REMOTE@", server.Address("/remote.png"));
     WritePage("hostile.html", "<h1 id='h'>Hostile</h1><a id='away' href='" + QUrl::fromLocalFile(beside).toString() +
                                   "'>away</a><script>" + script + "</script>");
-    Load([this] { m_frame->Navigate(Path("hostile.html").toStdString()); });
+    Load([this] { m_frame->Navigate("hostile.html"); });
 
     const QStringList keys = {"fetch passwd", "fetch beside", "fetch up", "fetch planted", "xhr passwd", "xhr beside",
                               "xhr up", "xhr planted", "img beside", "img passwd", "img package", "img remote"};
@@ -1065,15 +1071,13 @@ void ViewerWindowTest::pageReachesNothingOfTheMachine()
 
 void ViewerWindowTest::boxesAreChildrenOfTheMainWindowAndDefaultToNo()
 {
-    QTemporaryDir home;
-    QtStubShell shell(home.path().toStdString());
-    PosixFileSystem fileSystem;
-    SystemClock clock;
-    CLoftmereApp app(shell, fileSystem, clock, {}, "");
-    std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
-    auto* frame = dynamic_cast<CMainFrame*>(window.get());
+    // Without a home the engine keeps nothing on disk to outlive the test.
+    QtStubShell shell(std::nullopt);
+    // The title known, the window opens, so the disclaimer stands over it.
+    shell.SetApplicationName("My Course");
+    CMainFrame* frame = shell.Window();
     QVERIFY(frame);
-    frame->ShowWindowMaximized();
+    QCOMPARE(frame->windowTitle(), QStringLiteral("My Course"));
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QWidget* parent = nullptr;
     QPoint boxCentre;
@@ -1095,20 +1099,75 @@ void ViewerWindowTest::boxesAreChildrenOfTheMainWindowAndDefaultToNo()
                             .arg(frame->frameGeometry().center().x()).arg(frame->frameGeometry().center().y())));
 }
 
+// The front end's one question: the course, by the names of its pages in
+// the folder, shown until the reader closes the window; the window is gone
+// (and lets go of the folder) before the exit code comes back.
+void ViewerWindowTest::shownCourseOpensOnItsFrontPageUntilTheWindowCloses()
+{
+    QtStubShell shell(std::nullopt);
+    shell.SetApplicationName("Pond Life");
+    const LockedPartLookup partTwoLocked = [](const std::string& name) -> std::optional<std::string> {
+        if (name != "Part Two.html")
+            return std::nullopt;
+        return MakeLockedPartPage("Pond Life", name, 3);
+    };
+    const std::vector<std::string> written = m_extract->WrittenNames();
+    const CourseToShow course{"Pond Life", *m_extract, {written.begin(), written.end()}, "Part One.html",
+                              "PackageIndex2.html", "help.html", partTwoLocked, partTwoLocked};
+    QStringList headings;
+    QString lockedText;
+    shell.SetEventLoop([&](CMainFrame& frame) {
+        const auto loaded = [&frame](const std::function<void()>& action) {
+            QSignalSpy finished(frame.View(), &QWebEngineView::loadFinished);
+            if (action)
+                action();
+            return finished.wait(20000);
+        };
+        const auto text = [&frame](const QString& script) {
+            QVariant result;
+            bool done = false;
+            frame.View()->page()->runJavaScript(script, [&](const QVariant& value) {
+                result = value;
+                done = true;
+            });
+            return QTest::qWaitFor([&done] { return done; }, 10000) ? result.toString() : QString();
+        };
+        if (!loaded({}))
+            return 1;
+        headings << text("document.getElementById('h').textContent");
+        if (!loaded([&frame] { frame.OnHelp(); }))
+            return 1;
+        headings << text("document.getElementById('h').textContent");
+        if (!loaded([&frame] { frame.OnHome(); }))
+            return 1;
+        headings << text("document.getElementById('h').textContent");
+        if (!loaded([&frame] { frame.Navigate("Part Two.html"); }))
+            return 1;
+        lockedText = text("document.body.innerText");
+        // The reader closes the window, which ends the event loop.
+        QTimer::singleShot(0, &frame, [&frame] {
+            frame.close();
+            QCoreApplication::exit(0);
+        });
+        return QApplication::exec() == 0 ? 7 : 1;
+    });
+    QCOMPARE(shell.ShowCourse(course), 7);
+    QCOMPARE(headings, (QStringList{"Part One", "Help", "Contents"}));
+    QVERIFY2(lockedText.contains(QStringLiteral("will be available in 3 days")), qPrintable(lockedText));
+    QVERIFY(shell.Window() == nullptr);
+}
+
 void ViewerWindowTest::engineDataFollowsTheHome()
 {
     QTemporaryDir home;
     qunsetenv("XDG_DATA_HOME");
-    PosixFileSystem fileSystem;
-    SystemClock clock;
     {
         QtStubShell shell(home.path().toStdString());
-        CLoftmereApp app(shell, fileSystem, clock, {}, "");
-        std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
-        QWebEngineProfile* profile = dynamic_cast<CMainFrame&>(*window).View()->page()->profile();
+        shell.SetApplicationName("My Course");
+        QWebEngineProfile* profile = shell.Window()->View()->page()->profile();
         QVERIFY(!profile->isOffTheRecord());
-        // Before start-up names the package its title is still empty.
-        const QString folder = home.path() + "/.local/share/Kestravale/";
+        // Named after the package's title, as its store is.
+        const QString folder = home.path() + "/.local/share/Kestravale/My Course";
         QCOMPARE(profile->persistentStoragePath(), folder);
         QCOMPARE(profile->cachePath(), folder);
         QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
@@ -1117,10 +1176,9 @@ void ViewerWindowTest::engineDataFollowsTheHome()
     {
         // No home at all: nothing is kept, and nothing goes to "/".
         QtStubShell shell(std::nullopt);
-        CLoftmereApp app(shell, fileSystem, clock, {}, "");
         QVERIFY(!shell.OpenProfileStore("Kestravale", "My Course"));
-        std::unique_ptr<IMainWindow> window = shell.CreateMainWindow(app);
-        QVERIFY(dynamic_cast<CMainFrame&>(*window).View()->page()->profile()->isOffTheRecord());
+        shell.SetApplicationName("My Course");
+        QVERIFY(shell.Window()->View()->page()->profile()->isOffTheRecord());
     }
 }
 

@@ -179,7 +179,7 @@ TEST_P(BrowserModeRunTest, RunsTheCourseAndLeavesNothingBehind)
                       ShippedTable(AffiliateBlockMarker(), 1, std::string(1, '\0'))};
 
     const int exitCode = RunWindowsBrowserMode(
-        std::move(tables), exe, [this](const std::wstring& file) { return OpenPage(file); }, &Reader);
+        std::move(tables), PackageFile::Open(exe), [this](const std::wstring& file) { return OpenPage(file); }, &Reader);
     if (browser.joinable())
         browser.join();
 

@@ -14,6 +14,7 @@
 #include "stub/browser/memory_file.h"
 #include "stub/browser/posix/posix_browser_platform.h"
 #include "stub/runtime/extract_folder.h"
+#include "stub/runtime/package_file.h"
 #include "stub/runtime/package_loader.h"
 
 #include <algorithm>
@@ -169,13 +170,6 @@ private:
     IPackageFolder* m_folder = nullptr;
 };
 
-// The names a page path has inside the extraction folder.
-std::string InsideFolder(const std::string& folder, const std::string& page)
-{
-    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    return page.starts_with(prefix) ? page.substr(prefix.size()) : std::string();
-}
-
 class Preview {
 public:
     Preview(BuildEnvironment& environment, PosixBrowserPlatform& platform)
@@ -256,14 +250,13 @@ public:
         bool loaded = ExtractFolder::Create(pagesPath, pages->folder) == ExtractFolder::Made::Created;
         if (loaded) {
             const std::int64_t now = m_environment.clock.Now();
-            const auto made = LoadPackageFiles(m_messenger, m_core.PackageTableData(), *written,
+            const auto made = LoadPackageFiles(m_messenger, m_core.PackageTableData(), PackageFile::Open(*written),
                                                PackageLoadSettings{pages->folder.get(), "AAAA", now, now});
             loaded = made.has_value();
             if (made) {
-                const std::string& path = pages->folder->Path();
-                pages->frontPage = InsideFolder(path, made->frontPage);
-                pages->contentsPage = InsideFolder(path, made->contentsPage);
-                pages->helpPage = InsideFolder(path, made->helpPage);
+                pages->frontPage = made->frontPage;
+                pages->contentsPage = made->contentsPage;
+                pages->helpPage = made->helpPage;
                 const std::vector<std::string> written = pages->folder->WrittenNames();
                 pages->names = std::set<std::string>(written.begin(), written.end());
                 pages->served = m_platform.OpenPackageFolder(*pages->folder);

@@ -1,4 +1,5 @@
-// The entry point on Linux: the platform made here, the core run unchanged.
+// The entry point on Linux: the platform made here, the core run unchanged
+// with browser mode as its front end.
 
 #include "stub/browser/browser_mode.h"
 
@@ -13,7 +14,7 @@
 
 namespace kv {
 
-int RunBrowserMode(StubTables tables, const std::string& packagePath)
+int RunBrowserMode(StubTables tables, PackageFile package)
 {
     PosixBrowserPlatform platform;
     const std::optional<std::string> token = MakeToken();
@@ -24,8 +25,8 @@ int RunBrowserMode(StubTables tables, const std::string& packagePath)
     BrowserShell shell(platform, *token, platform.Port(), platform.Host());
     PosixFileSystem fileSystem;
     SystemClock clock;
-    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), packagePath);
-    return RunLoftmere(app, [&shell] { return shell.RunCourse(); });
+    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), std::move(package));
+    return RunLoftmere(app);
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
-// The entry point on Windows: the platform made here, the core run unchanged.
+// The entry point on Windows: the platform made here, the core run
+// unchanged with browser mode as its front end.
 
 #include "stub/browser/browser_mode.h"
 #include "stub/browser/win32/browser_mode_win32.h"
@@ -12,12 +13,12 @@
 
 namespace kv {
 
-int RunBrowserMode(StubTables tables, const std::string& packagePath)
+int RunBrowserMode(StubTables tables, PackageFile package)
 {
-    return RunWindowsBrowserMode(std::move(tables), packagePath, ShellExecuteOpen, &::MessageBoxW);
+    return RunWindowsBrowserMode(std::move(tables), std::move(package), ShellExecuteOpen, &::MessageBoxW);
 }
 
-int RunWindowsBrowserMode(StubTables tables, const std::string& packagePath, ShellOpenFunction open,
+int RunWindowsBrowserMode(StubTables tables, PackageFile package, ShellOpenFunction open,
                           MessageBoxFunction box)
 {
     // Made first, so gone last: its end lets a held logoff or console close
@@ -33,8 +34,8 @@ int RunWindowsBrowserMode(StubTables tables, const std::string& packagePath, She
     BrowserShell shell(platform, *token, platform.Port(), platform.Host());
     Win32FileSystem fileSystem;
     SystemClock clock;
-    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), packagePath);
-    return RunLoftmere(app, [&shell] { return shell.RunCourse(); });
+    CLoftmereApp app(shell, fileSystem, clock, std::move(tables), std::move(package));
+    return RunLoftmere(app);
 }
 
 } // namespace kv

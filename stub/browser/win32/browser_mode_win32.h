@@ -12,7 +12,7 @@
 
 namespace kv {
 
-int RunWindowsBrowserMode(StubTables tables, const std::string& packagePath, ShellOpenFunction open,
+int RunWindowsBrowserMode(StubTables tables, PackageFile package, ShellOpenFunction open,
                           MessageBoxFunction box);
 
 } // namespace kv

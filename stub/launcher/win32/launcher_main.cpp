@@ -62,7 +62,9 @@ int ProgramMain(int argc, char** argv)
         Win32Messenger(kDefaultTitle).ShowError(std::string(kOwnPathUnknown));
         return kFailedStartExitCode;
     }
-    return RunBrowserMode(std::move(tables), packagePath);
+    // Opened once, here; browser mode reads the stored files through it (a
+    // file that cannot be opened is said by the loader, with its path).
+    return RunBrowserMode(std::move(tables), PackageFile::Open(packagePath));
 }
 
 } // namespace kv
