@@ -123,7 +123,6 @@ public:
     void ShowInformation(const std::string& text) override { ShowError(text); }
     bool AskYesNo(const std::string& text, bool defaultYes) override;
 
-    CourseServer& Server() { return m_server; }
 
 private:
     // sayWhenFailed: kNoBrowser on stderr (and in a box) when it cannot be.

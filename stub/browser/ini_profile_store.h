@@ -35,7 +35,7 @@ std::string SetIniValue(std::string_view text, std::string_view group, std::stri
 
 class IniProfileStore final : public IProfileStore {
 public:
-    // configFolder from UserConfigFolder (stub/runtime/posix/user_folders.h),
+    // configFolder from UserConfigFolder (stub/desktop/posix/user_folders.h),
     // the window program's rule; application is the package title.
     IniProfileStore(const std::string& configFolder, const std::string& organisation,
                     const std::string& application);

@@ -106,7 +106,6 @@ public:
 
     // Values set once during start-up.
     const std::string& AppTitle() const { return m_strAppTitle; }
-    const std::string& AffiliateId() const { return m_strAffiliateId; }
     // Ends in "/" once the folder exists; "" before.
     const std::string& ExtractFolder() const { return m_strExtractFolder; }
     // This run's folder, held by its descriptor; what it records as written

@@ -3,7 +3,7 @@
 #include "common/clock.h"
 #include "stub/runtime/loftmere_app.h"
 #include "stub/runtime/posix/posix_file_system.h"
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 #include "stub/viewer/course_scheme.h"
 #include "stub/viewer/launcher_link.h"
 #include "stub/viewer/loftmere_view.h"

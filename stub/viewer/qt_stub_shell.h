@@ -7,7 +7,7 @@
 // the course only once ShowCourse is asked.
 
 #include "stub/runtime/stub_platform.h"
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 #include "stub/viewer/qt_desktop_services.h"
 #include "common/qt/qt_messenger.h"
 

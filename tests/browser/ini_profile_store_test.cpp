@@ -2,7 +2,7 @@
 // every other line kept. (The cross-check with QSettings itself is in
 // tests/viewer.)
 #include "stub/browser/ini_profile_store.h"
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 
 #include "temp_dir.h"
 

@@ -352,6 +352,8 @@ TEST_F(PackageLoaderTest, UnreadableOwnFileIsReported)
 
 // The package is read through the file the first program opened: renamed
 // or replaced on disk since, it still reads as the package that runs.
+// (Windows renames no file that is open without delete sharing.)
+#ifndef _WIN32
 TEST_F(PackageLoaderTest, ReadsTheOpenFileWhateverItsPathNowHolds)
 {
     const auto package = BuildTestPackage({kContents, {"One.html", "one"}});
@@ -366,6 +368,7 @@ TEST_F(PackageLoaderTest, ReadsTheOpenFileWhateverItsPathNowHolds)
     EXPECT_EQ(Extracted("One.html"), "one");
     EXPECT_TRUE(messenger.shown.empty());
 }
+#endif
 
 TEST_F(PackageLoaderTest, UnwritablePageIsReported)
 {

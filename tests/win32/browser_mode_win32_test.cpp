@@ -6,7 +6,7 @@
 #include "loopback_client.h"
 
 #include "stub/browser/win32/browser_mode_win32.h"
-#include "stub/browser/win32/session_end.h"
+#include "stub/desktop/win32/session_end.h"
 
 #include "common/brand_table.h"
 #include "common/embedded_table.h"

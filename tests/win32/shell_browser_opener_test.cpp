@@ -1,6 +1,6 @@
 // The browser opened through the shell, with a stand-in for ShellExecuteW
 // that records the file it would have been given: no browser starts.
-#include "stub/browser/win32/shell_browser_opener.h"
+#include "stub/desktop/win32/shell_browser_opener.h"
 
 #include <gtest/gtest.h>
 

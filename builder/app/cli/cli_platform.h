@@ -35,7 +35,6 @@ class FixedSaveFileDialog final : public ISaveFileDialog {
 public:
     explicit FixedSaveFileDialog(std::string path) : m_path(std::move(path)) {}
     std::optional<SaveFileAnswer> AskSaveFile(const SaveFileRequest&) override;
-    int TimesAsked() const { return m_asked; }
 
 private:
     std::string m_path;

@@ -30,7 +30,6 @@ public:
     int EntryCount() const { return m_entryCount; }
     // The PackageTable data area of the Linux stub as the last build filled it.
     std::span<const unsigned char> PackageTableData() { return m_stub.PackageData(); }
-    bool HasStub() const { return m_hasStub; }
     const StubImage& WindowsStub() const { return m_windowsStub; }
     bool HasWindowsStub() const { return m_hasWindowsStub; }
 
@@ -78,7 +77,6 @@ public:
     // The package the next Create builds a new edition of (ReadEdition);
     // "" builds a new package.
     void SetUpdatedPackage(std::string path) { m_updatedPackage = std::move(path); }
-    const std::string& UpdatedPackage() const { return m_updatedPackage; }
     // The dialog's way: a package of the same course that the save replaces
     // is updated rather than replaced by a new package.
     void SetEditionOnReplace(bool on) { m_editionOnReplace = on; }

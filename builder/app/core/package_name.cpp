@@ -16,11 +16,6 @@ std::string_view DefaultPackageName(PackagePlatform platform)
     return platform == PackagePlatform::Windows ? kDefaultWindowsPackageName : kDefaultPackageName;
 }
 
-std::string_view PlatformName(PackagePlatform platform)
-{
-    return platform == PackagePlatform::Windows ? kWindowsPlatformName : kLinuxPlatformName;
-}
-
 std::optional<PackagePlatform> PlatformOfName(std::string_view name)
 {
     if (name == kLinuxPlatformName)

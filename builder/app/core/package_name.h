@@ -40,7 +40,6 @@ std::string PackageNameOfTitle(std::string_view title);
 
 std::string_view PackageExtension(PackagePlatform platform);
 std::string_view DefaultPackageName(PackagePlatform platform);
-std::string_view PlatformName(PackagePlatform platform);
 std::optional<PackagePlatform> PlatformOfName(std::string_view name);
 
 // The save dialog's filter offering these kinds, in this order

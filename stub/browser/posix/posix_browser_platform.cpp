@@ -7,7 +7,7 @@
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
 #include "stub/runtime/posix/posix_file_system.h"
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 #include "stub/desktop/posix/browser_commands.h"
 #include "stub/desktop/posix/private_file.h"
 #include "stub/desktop/posix/program_starter.h"

@@ -2,7 +2,7 @@
 
 #include "stub/browser/posix/posix_browser_platform.h"
 #include "stub/runtime/posix/posix_file_system.h"
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 #include "stub/desktop/redirect_page.h"
 
 #include "common/file_io.h"

@@ -3,7 +3,7 @@
 // message box given, so tests run it as the launcher does without a real
 // browser or a reader at the boxes. RunBrowserMode passes the real ones.
 
-#include "stub/browser/win32/shell_browser_opener.h"
+#include "stub/desktop/win32/shell_browser_opener.h"
 #include "stub/runtime/loftmere_app.h"
 
 #include "common/win32/win32_messenger.h"

@@ -9,8 +9,8 @@
 #include "common/win32/windows_api.h"
 
 #include "stub/browser/browser_shell.h"
-#include "stub/browser/win32/session_end.h"
-#include "stub/browser/win32/shell_browser_opener.h"
+#include "stub/desktop/win32/session_end.h"
+#include "stub/desktop/win32/shell_browser_opener.h"
 #include "stub/browser/win32/winsock_listener.h"
 
 #include "common/win32/win32_messenger.h"

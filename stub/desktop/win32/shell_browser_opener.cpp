@@ -1,4 +1,4 @@
-#include "stub/browser/win32/shell_browser_opener.h"
+#include "stub/desktop/win32/shell_browser_opener.h"
 
 #include "common/win32/wide_path.h"
 #include "common/win32/windows_api.h"

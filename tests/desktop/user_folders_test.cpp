@@ -1,4 +1,4 @@
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stub/runtime/posix/user_folders.h"
+#include "stub/desktop/posix/user_folders.h"
 
 #include "common/file_io.h"
 #include "common/owned_fd.h"

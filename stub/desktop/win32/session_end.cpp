@@ -1,4 +1,4 @@
-#include "stub/browser/win32/session_end.h"
+#include "stub/desktop/win32/session_end.h"
 
 #include <condition_variable>
 #include <mutex>
