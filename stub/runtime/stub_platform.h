@@ -26,18 +26,17 @@
 
 namespace kv {
 
+class ExtractFolder;
 class IMessenger;
 class IProfileStore;
 
-class ExtractFolder;
-
-// What the schedule withholds: for a stored name that is a part still to
-// come, the page that says when it comes; nullopt for every other name.
-// Asked at each request, so a part released while the course is open
-// opens from its day on.
+// A page made for a stored name at the moment of asking, in place of its
+// file; nullopt where the file itself is shown. Asked at each request, so
+// a part released while the course is open opens from its day on.
 using LockedPartLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
-// The course as start-up leaves it: every file written, nothing shown yet.
+// The course as start-up leaves it: its files written (but for parts still
+// to come), nothing shown yet.
 struct CourseToShow {
     std::string caption; // the package's title
     // This run's folder, held by its descriptor: every page is read
