@@ -40,7 +40,8 @@ std::string_view FileBuffer::text() const
     if (!m_data)
         return {};
     const char* p = reinterpret_cast<const char*>(m_data.get());
-    return std::string_view(p, static_cast<std::size_t>(std::find(p, p + m_size, '\0') - p));
+    const void* zero = std::memchr(p, '\0', m_size);
+    return std::string_view(p, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - p) : m_size);
 }
 
 void ShowFormattedError(IMessenger& messenger, std::string_view format, std::string_view text)

@@ -1,5 +1,7 @@
 #include "builder/convert/external_link.h"
 
+#include <cstring>
+
 namespace kv {
 
 std::string MarkExternalLink(std::string_view link)
@@ -42,21 +44,34 @@ bool IsTrailingPunctuation(char c)
 // Brackets the address may hold in pairs ("Rose_(plant)"); a closing one
 // without its partner belongs to the sentence around the address.
 struct BracketCount {
-    static constexpr std::string_view kOpening = "([{";
-    static constexpr std::string_view kClosing = ")]}";
     int balance[3] = {0, 0, 0}; // closing minus opening, per kind
 
+    // The kind of bracket c is and +1 for an opening, -1 for a closing one;
+    // -1 as the kind when it is none. A switch, not a search of a list: it
+    // runs for every byte of every address.
+    static int KindOf(char c, int& sign)
+    {
+        switch (c) {
+        case '(': sign = 1; return 0;
+        case '[': sign = 1; return 1;
+        case '{': sign = 1; return 2;
+        case ')': sign = -1; return 0;
+        case ']': sign = -1; return 1;
+        case '}': sign = -1; return 2;
+        default: return -1;
+        }
+    }
     void Count(char c, int step)
     {
-        if (const std::size_t open = kOpening.find(c); open != std::string_view::npos)
-            balance[open] -= step;
-        else if (const std::size_t close = kClosing.find(c); close != std::string_view::npos)
-            balance[close] += step;
+        int sign = 0;
+        if (const int kind = KindOf(c, sign); kind >= 0)
+            balance[kind] -= sign * step;
     }
     bool UnbalancedClosing(char c) const
     {
-        const std::size_t close = kClosing.find(c);
-        return close != std::string_view::npos && balance[close] > 0;
+        int sign = 0;
+        const int kind = KindOf(c, sign);
+        return kind >= 0 && sign < 0 && balance[kind] > 0;
     }
 };
 
@@ -89,22 +104,32 @@ bool IsPunctuationOrSpace(char32_t c)
 WebAddress FindWebAddress(std::string_view text, std::size_t from)
 {
     // Prose is full of "h" and nearly free of ":", so the search goes from
-    // colon to colon.
-    constexpr std::string_view kHttp = "http";
-    constexpr std::string_view kHttps = "https";
-    for (std::size_t colon = text.find(':', from + kHttp.size()); colon != std::string_view::npos;
-         colon = text.find(':', colon + 1)) {
-        if (text.compare(colon, 3, "://") != 0)
+    // colon to colon, each found with memchr.
+    constexpr std::size_t kHttp = 4;  // "http"
+    constexpr std::size_t kHttps = 5; // "https"
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t colon = from + kHttp;
+    while (colon < size) {
+        const void* found = std::memchr(base + colon, ':', size - colon);
+        if (found == nullptr)
+            break;
+        colon = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+        const std::size_t at = colon++;
+        if (size - at < 3 || base[at + 1] != '/' || base[at + 2] != '/')
             continue;
-        std::size_t start = std::string_view::npos;
-        if (colon >= from + kHttps.size() && text.compare(colon - kHttps.size(), kHttps.size(), kHttps) == 0)
-            start = colon - kHttps.size();
-        else if (text.compare(colon - kHttp.size(), kHttp.size(), kHttp) == 0)
-            start = colon - kHttp.size();
-        if (start == std::string_view::npos)
-            continue;
+        const char* scheme = base + at - kHttp;
+        if (scheme[0] != 'h' || scheme[1] != 't' || scheme[2] != 't' || scheme[3] != 'p') {
+            // "https": the "s" sits right before the colon.
+            if (at < from + kHttps || base[at - 1] != 's')
+                continue;
+            scheme = base + at - kHttps;
+            if (scheme[0] != 'h' || scheme[1] != 't' || scheme[2] != 't' || scheme[3] != 'p')
+                continue;
+        }
+        const std::size_t start = static_cast<std::size_t>(scheme - base);
         const std::size_t end = EndOfWebAddress(text, start);
-        if (end > colon + 3)
+        if (end > at + 3)
             return {start, end};
     }
     return {};
@@ -113,23 +138,26 @@ WebAddress FindWebAddress(std::string_view text, std::size_t from)
 std::size_t EndOfWebAddress(std::string_view text, std::size_t start)
 {
     const std::size_t rest = text.find("://", start) + 3; // the scheme belongs to the address
+    const char* const base = text.data();
+    const std::size_t size = text.size();
     std::size_t end = rest;
     BracketCount brackets;
     bool inHost = true;
-    while (end < text.size() && !EndsWebAddress(static_cast<unsigned char>(text[end]))) {
-        inHost = inHost && text[end] != '/' && text[end] != '?' && text[end] != '#';
-        brackets.Count(text[end], 1);
+    while (end < size && !EndsWebAddress(static_cast<unsigned char>(base[end]))) {
+        const char c = base[end];
+        inHost = inHost && c != '/' && c != '?' && c != '#';
+        brackets.Count(c, 1);
         ++end;
     }
     // A letter outside ASCII within the site's name would make the address
     // name another site: such an address is none.
-    if (inHost && end < text.size() && static_cast<unsigned char>(text[end]) >= 128 &&
+    if (inHost && end < size && static_cast<unsigned char>(base[end]) >= 128 &&
         !IsPunctuationOrSpace(CodePointAt(text, end)))
         return rest;
     for (;;) {
         if (end == rest)
             return end;
-        const char last = text[end - 1];
+        const char last = base[end - 1];
         if (!IsTrailingPunctuation(last) && !brackets.UnbalancedClosing(last))
             return end;
         brackets.Count(last, -1);

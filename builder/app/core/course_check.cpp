@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -59,73 +59,78 @@ struct AttributeValue {
 };
 
 // Walks the tags of HTML text once, front to back, and hands over each href
-// and src value.
-void ForEachLinkAttribute(std::string_view text, const std::function<void(const AttributeValue&)>& take)
+// and src value. Text between tags is skipped with memchr, and a value's line
+// is counted only when it is handed over.
+template <typename Take>
+void ForEachLinkAttribute(std::string_view text, Take&& take)
 {
+    const char* const base = text.data();
+    const std::size_t size = text.size();
     int line = 1;
-    bool inTag = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n')
-            ++line;
-        if (!inTag) {
-            if (c == '<' && i + 1 < text.size() && IsLetter(text[i + 1]))
-                inTag = true;
+    std::size_t counted = 0; // the newlines before this are in line
+    auto lineAt = [&](std::size_t at) {
+        line += static_cast<int>(std::count(base + counted, base + at + 1, '\n'));
+        counted = at + 1;
+        return line;
+    };
+    std::size_t i = 0;
+    while (i < size) {
+        const void* open = std::memchr(base + i, '<', size - i);
+        if (open == nullptr)
+            return;
+        i = static_cast<std::size_t>(static_cast<const char*>(open) - base) + 1;
+        if (i >= size || !IsLetter(base[i]))
             continue;
-        }
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '>') {
-            inTag = false;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-            continue;
-        }
-        if (!IsSpace(c))
-            continue;
-        // An attribute's name starts after white space.
-        const std::size_t name = i + 1;
-        bool source = false;
-        std::size_t after = 0;
-        if (StartsWithWord(text, name, "href"))
-            after = name + 4;
-        else if (StartsWithWord(text, name, "src"))
-            after = name + 3, source = true;
-        else
-            continue;
-        std::size_t at = after;
-        while (at < text.size() && IsSpace(text[at]) && text[at] != '\n')
-            ++at;
-        if (at >= text.size() || text[at] != '=')
-            continue;
-        ++at;
-        while (at < text.size() && IsSpace(text[at]) && text[at] != '\n')
-            ++at;
-        if (at >= text.size())
-            break;
-        std::size_t begin = at;
-        std::size_t end = at;
-        if (text[at] == '"' || text[at] == '\'') {
-            const char q = text[at];
-            begin = at + 1;
-            end = text.find(q, begin);
-            if (end == std::string_view::npos)
+        // Inside a tag, up to its ">".
+        for (; i < size; ++i) {
+            const char c = base[i];
+            if (c == '>')
                 break;
-        } else {
-            while (end < text.size() && !IsSpace(text[end]) && text[end] != '>')
-                ++end;
+            if (c == '"' || c == '\'') {
+                const void* close = std::memchr(base + i + 1, c, size - i - 1);
+                if (close == nullptr)
+                    return;
+                i = static_cast<std::size_t>(static_cast<const char*>(close) - base);
+                continue;
+            }
+            if (!IsSpace(c))
+                continue;
+            // An attribute's name starts after white space.
+            const std::size_t name = i + 1;
+            bool source = false;
+            std::size_t after = 0;
+            if (StartsWithWord(text, name, "href"))
+                after = name + 4;
+            else if (StartsWithWord(text, name, "src"))
+                after = name + 3, source = true;
+            else
+                continue;
+            std::size_t at = after;
+            while (at < size && IsSpace(base[at]) && base[at] != '\n')
+                ++at;
+            if (at >= size || base[at] != '=')
+                continue;
+            ++at;
+            while (at < size && IsSpace(base[at]) && base[at] != '\n')
+                ++at;
+            if (at >= size)
+                return;
+            std::size_t begin = at;
+            std::size_t end = at;
+            if (base[at] == '"' || base[at] == '\'') {
+                const char q = base[at];
+                begin = at + 1;
+                end = text.find(q, begin);
+                if (end == std::string_view::npos)
+                    return;
+            } else {
+                while (end < size && !IsSpace(base[end]) && base[end] != '>')
+                    ++end;
+            }
+            take(AttributeValue{begin, end, source, lineAt(i)});
+            i = end < size && (base[end] == '"' || base[end] == '\'') ? end : end - 1;
         }
-        take(AttributeValue{begin, end, source, line});
-        for (std::size_t j = i + 1; j < end; ++j)
-            if (text[j] == '\n')
-                ++line;
-        i = end < text.size() && (text[end] == '"' || text[end] == '\'') ? end : end - 1;
+        ++i; // past the ">"
     }
 }
 
