@@ -55,29 +55,24 @@ private:
     std::size_t m_pos;
 };
 
-// The next web address at or after a position that only grows.
+// The next web address at or after a position that only grows, with its
+// end, so the address is measured once.
 class NextAddress {
 public:
-    explicit NextAddress(std::string_view text) : m_text(text) { m_pos = FindWebAddress(text, 0).start; }
+    explicit NextAddress(std::string_view text) : m_text(text), m_next(FindWebAddress(text, 0)) {}
     std::size_t At(std::size_t i)
     {
-        if (m_pos < i)
-            m_pos = FindWebAddress(m_text, i).start;
-        return m_pos;
+        if (m_next.start < i)
+            m_next = FindWebAddress(m_text, i);
+        return m_next.start;
     }
+    // The end of the address At last returned.
+    std::size_t End() const { return m_next.end; }
 
 private:
     std::string_view m_text;
-    std::size_t m_pos;
+    WebAddress m_next;
 };
-
-std::size_t CountChar(std::string_view text, char c)
-{
-    std::size_t count = 0;
-    for (std::size_t i = text.find(c); i != std::string_view::npos; i = text.find(c, i + 1))
-        ++count;
-    return count;
-}
 
 std::size_t FirstNonAscii(std::string_view text)
 {
@@ -152,8 +147,8 @@ namespace {
 // line-end marker becomes CR LF, so the later rules see one kind of line end.
 bool UnifyLineEnds(std::string_view text, std::string& out)
 {
-    const std::size_t crs = CountChar(text, '\r');
-    const std::size_t lfs = CountChar(text, '\n');
+    const std::size_t crs = CountByte(text, '\r');
+    const std::size_t lfs = CountByte(text, '\n');
     if (crs == lfs)
         return false;
     out.clear();
@@ -296,10 +291,10 @@ void LineEndsAndLinksToHtml(std::string_view text, std::string& out)
             i += kCrLf.size();
             continue;
         }
-        const std::size_t end = EndOfWebAddress(text, i);
+        const std::size_t end = nextAddress.End();
         const std::string_view address = text.substr(i, end - i);
         out += "<a href=\"";
-        out += MarkWrittenAddress(address);
+        AppendWrittenAddress(out, address);
         out += "\">";
         out += address;
         out += "</a>";

@@ -7,24 +7,34 @@ namespace kv {
 std::string MarkExternalLink(std::string_view link)
 {
     std::string marked;
-    if (link.starts_with(kHttpsScheme)) {
-        marked.reserve(kHttpsLinkMarker.size() + link.size());
-        marked.append(kHttpsLinkMarker).append(link.substr(kHttpsScheme.size()));
-    } else if (link.starts_with(kHttpScheme)) {
-        marked.reserve(kHttpLinkMarker.size() + link.size());
-        marked.append(kHttpLinkMarker).append(link.substr(kHttpScheme.size()));
-    } else {
-        marked.reserve(kHttpLinkMarker.size() + link.size());
-        marked.append(kHttpLinkMarker).append(link);
-    }
+    marked.reserve(kHttpsLinkMarker.size() + link.size());
+    AppendExternalLink(marked, link);
     return marked;
+}
+
+void AppendExternalLink(std::string& out, std::string_view link)
+{
+    if (link.starts_with(kHttpsScheme))
+        out.append(kHttpsLinkMarker).append(link.substr(kHttpsScheme.size()));
+    else if (link.starts_with(kHttpScheme))
+        out.append(kHttpLinkMarker).append(link.substr(kHttpScheme.size()));
+    else
+        out.append(kHttpLinkMarker).append(link);
 }
 
 std::string MarkWrittenAddress(std::string_view address)
 {
+    std::string marked;
+    AppendWrittenAddress(marked, address);
+    return marked;
+}
+
+void AppendWrittenAddress(std::string& out, std::string_view address)
+{
     if (address.starts_with(kHttpLinkMarker) || address.starts_with(kHttpsLinkMarker))
-        return std::string(address);
-    return MarkExternalLink(address);
+        out.append(address);
+    else
+        AppendExternalLink(out, address);
 }
 
 namespace {

@@ -14,10 +14,13 @@ namespace kv {
 // "https://x" -> "https://linkzxfrwpkf.x", "http://x" -> "http://linkzxfrwpkf.x",
 // anything else (capitalised schemes included) -> "http://linkzxfrwpkf." + text.
 std::string MarkExternalLink(std::string_view link);
+// The same appended to out, for a page written address by address.
+void AppendExternalLink(std::string& out, std::string_view link);
 
 // A link written into an article by its author may carry the marker
 // already; it is not marked twice. Anything else as MarkExternalLink.
 std::string MarkWrittenAddress(std::string_view address);
+void AppendWrittenAddress(std::string& out, std::string_view address);
 
 // A web address written out in an article's text: from "http://" or
 // "https://" (lower case) up to, not including, a space or control character,

@@ -29,6 +29,22 @@ TEST(TextOps, ReplaceIsLeftToRightNonOverlappingAndNeverRescans)
     EXPECT_EQ(CountOccurrences("\r\n\r\n\r\n", "\r\n\r\n"), 1u);
 }
 
+TEST(TextOps, CountByteCountsEveryByteOfEachWordAndTheTail)
+{
+    EXPECT_EQ(CountByte("", '\n'), 0u);
+    EXPECT_EQ(CountByte("\n\n\n\n\n\n\n\n\n\n\n", '\n'), 11u);
+    EXPECT_EQ(CountByte("a\nb\r\n\x0b\x8a\n\nxyz\n", '\n'), 5u);
+    EXPECT_EQ(CountByte(std::string("\0\x01\0\x80\0\xff\0\0\0", 9), '\0'), 6u);
+    EXPECT_EQ(CountByte("\xff\x7f\xff\xfe\xff\xff\xff\xff\xff", '\xff'), 7u);
+    std::string mixed;
+    for (int i = 0; i < 1000; ++i)
+        mixed += static_cast<char>(i * 37);
+    std::size_t expected = 0;
+    for (char c : mixed)
+        expected += c == '\r' ? 1 : 0;
+    EXPECT_EQ(CountByte(mixed, '\r'), expected);
+}
+
 TEST(TextOps, TrimRemovesAsciiWhiteSpace)
 {
     EXPECT_EQ(Trim(" \t\r\n\v\fx y\f\v\n\r\t "), "x y");

@@ -52,27 +52,19 @@ bool StartsWithWord(std::string_view text, std::size_t at, std::string_view word
 
 // One href or src attribute value inside a tag: [begin, end) of the value.
 struct AttributeValue {
+    std::size_t name; // where the attribute's name starts
     std::size_t begin;
     std::size_t end;
     bool source; // src
-    int line;
 };
 
 // Walks the tags of HTML text once, front to back, and hands over each href
-// and src value. Text between tags is skipped with memchr, and a value's line
-// is counted only when it is handed over.
+// and src value. Text between tags and quoted values are skipped with memchr.
 template <typename Take>
 void ForEachLinkAttribute(std::string_view text, Take&& take)
 {
     const char* const base = text.data();
     const std::size_t size = text.size();
-    int line = 1;
-    std::size_t counted = 0; // the newlines before this are in line
-    auto lineAt = [&](std::size_t at) {
-        line += static_cast<int>(std::count(base + counted, base + at + 1, '\n'));
-        counted = at + 1;
-        return line;
-    };
     std::size_t i = 0;
     while (i < size) {
         const void* open = std::memchr(base + i, '<', size - i);
@@ -127,7 +119,7 @@ void ForEachLinkAttribute(std::string_view text, Take&& take)
                 while (end < size && !IsSpace(base[end]) && base[end] != '>')
                     ++end;
             }
-            take(AttributeValue{begin, end, source, lineAt(i)});
+            take(AttributeValue{name, begin, end, source});
             i = end < size && (base[end] == '"' || base[end] == '\'') ? end : end - 1;
         }
         ++i; // past the ">"
@@ -141,9 +133,14 @@ bool IsRelativeTarget(std::string_view target)
     if (target.empty() || target.front() == '#' || target.front() == '/' || target.front() == '?' ||
         target.front() == '\\')
         return false;
-    const std::size_t colon = target.find(':');
-    const std::size_t stop = target.find_first_of("/?#");
-    return colon == std::string_view::npos || (stop != std::string_view::npos && stop < colon);
+    // A scheme is a ":" before any "/", "?" or "#".
+    for (const char c : target) {
+        if (c == ':')
+            return false;
+        if (c == '/' || c == '?' || c == '#')
+            return true;
+    }
+    return true;
 }
 
 // The file a relative target names ("02%20next.md#x" -> "02 next.md") and
@@ -243,7 +240,7 @@ bool IsArticleFile(const std::string& name)
            extension == ".html";
 }
 
-std::optional<std::string> ReadArticle(const std::string& folder, const std::string& name)
+std::optional<FileBuffer> ReadArticle(const std::string& folder, const std::string& name)
 {
     SilentMessenger silent;
     const int fd = OpenFileInsideFolder(silent, folder + name, folder);
@@ -253,7 +250,7 @@ std::optional<std::string> ReadArticle(const std::string& folder, const std::str
     CloseDescriptor(fd);
     if (!file || file->bytes().size() > kMaxCheckedBytes)
         return std::nullopt;
-    return std::string(file->text());
+    return file;
 }
 
 } // namespace
@@ -268,8 +265,13 @@ std::string FindingLine(const CourseFinding& finding)
 std::vector<LinkTarget> FindLinkTargets(std::string_view text, bool markdown)
 {
     std::vector<LinkTarget> targets;
+    // Lines are counted from one value to the next, so the text is counted once.
+    int line = 1;
+    std::size_t counted = 0;
     ForEachLinkAttribute(text, [&](const AttributeValue& value) {
-        targets.push_back({std::string(text.substr(value.begin, value.end - value.begin)), value.line, value.source});
+        line += static_cast<int>(CountByte(text.substr(counted, value.name - counted), '\n'));
+        counted = value.name;
+        targets.push_back({std::string(text.substr(value.begin, value.end - value.begin)), line, value.source});
     });
     if (markdown)
         FindMarkdownTargets(text, targets);
@@ -278,26 +280,27 @@ std::vector<LinkTarget> FindLinkTargets(std::string_view text, bool markdown)
     return targets;
 }
 
-std::string RewriteArticleLinks(std::string_view page, const std::map<std::string, std::string>& pageOf)
+std::string RewriteArticleLinks(std::string page, const std::map<std::string, std::string>& pageOf)
 {
+    const std::string_view view = page;
     std::string out;
     std::size_t copied = 0;
-    ForEachLinkAttribute(page, [&](const AttributeValue& value) {
-        const std::string_view target = page.substr(value.begin, value.end - value.begin);
+    ForEachLinkAttribute(view, [&](const AttributeValue& value) {
+        const std::string_view target = view.substr(value.begin, value.end - value.begin);
         if (!IsRelativeTarget(target))
             return;
         const NamedFile file = FileOfTarget(target);
         const auto found = pageOf.find(file.name);
         if (found == pageOf.end())
             return;
-        out.append(page.substr(copied, value.begin - copied));
+        out.append(view.substr(copied, value.begin - copied));
         out += EncodeForLink(found->second);
         out.append(file.rest);
         copied = value.end;
     });
     if (copied == 0)
-        return std::string(page);
-    out.append(page.substr(copied));
+        return page;
+    out.append(view.substr(copied));
     return out;
 }
 
@@ -318,11 +321,11 @@ std::vector<CourseFinding> CheckCourse(const GatheredCourse& course)
     for (const std::string& name : course.files) {
         if (!IsArticleFile(name))
             continue;
-        const std::optional<std::string> text = ReadArticle(course.folder, name);
-        if (!text)
+        const std::optional<FileBuffer> article = ReadArticle(course.folder, name);
+        if (!article)
             continue;
         const bool markdown = ClassifySourceFile(name) == SourceKind::MarkdownArticle;
-        for (const LinkTarget& link : FindLinkTargets(*text, markdown)) {
+        for (const LinkTarget& link : FindLinkTargets(article->text(), markdown)) {
             if (!IsRelativeTarget(link.target))
                 continue;
             const NamedFile file = FileOfTarget(link.target);

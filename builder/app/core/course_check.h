@@ -44,8 +44,9 @@ std::vector<CourseFinding> CheckCourse(const GatheredCourse& course);
 
 // The page with each link and picture that names an article by its file
 // name pointed at the page that article became ("02_next.md#part" ->
-// "Next.html#part"); everything else unchanged.
-std::string RewriteArticleLinks(std::string_view page, const std::map<std::string, std::string>& pageOf);
+// "Next.html#part"); everything else unchanged. A page without such a link
+// is handed back as it came, not copied.
+std::string RewriteArticleLinks(std::string page, const std::map<std::string, std::string>& pageOf);
 
 // The link targets and picture sources of an article's text, with their lines:
 // HTML href and src attributes, and Markdown's [text](target), ![alt](source)

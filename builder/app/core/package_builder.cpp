@@ -431,7 +431,7 @@ bool AddSourceFiles(Assembly& assembly, BuilderState& state, const SourceFileTab
             [&](auto& content) {
                 using Content = std::decay_t<decltype(content)>;
                 if constexpr (std::is_same_v<Content, std::string>)
-                    return assembly.Add(entry.name, RewriteArticleLinks(content, course.pageOf), entry.source);
+                    return assembly.Add(entry.name, RewriteArticleLinks(std::move(content), course.pageOf), entry.source);
                 else
                     return assembly.Add(entry.name, std::move(content), entry.source);
             },
