@@ -1,7 +1,5 @@
 #include "text_ops.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -50,21 +48,16 @@ std::size_t CountOccurrences(std::string_view text, std::string_view what)
 
 std::size_t CountByte(std::string_view text, char c)
 {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
     std::size_t count = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        const std::uint64_t x = word ^ pattern; // a matching byte is now zero
-        // The high bit of each byte that is zero, and of no other: exact, so
-        // it can be counted.
-        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += static_cast<std::size_t>(std::popcount(zero));
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const void* hit = std::memchr(at, c, static_cast<std::size_t>(end - at));
+        if (hit == nullptr)
+            break;
+        ++count;
+        at = static_cast<const char*>(hit) + 1;
     }
-    for (; i < text.size(); ++i)
-        count += text[i] == c ? 1 : 0;
     return count;
 }
 

@@ -18,7 +18,8 @@ std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::str
 // Non-overlapping occurrences, left to right.
 std::size_t CountOccurrences(std::string_view text, std::string_view what);
 bool Contains(std::string_view text, std::string_view what);
-// How often the byte c occurs, eight bytes at a time.
+// How often the byte c occurs; memchr from one to the next, for bytes as
+// sparse as line ends.
 std::size_t CountByte(std::string_view text, char c);
 
 bool IsAsciiSpace(unsigned char c);
