@@ -240,10 +240,14 @@ bool IsArticleFile(const std::string& name)
            extension == ".html";
 }
 
-std::optional<FileBuffer> ReadArticle(const std::string& folder, const std::string& name)
+std::optional<FileBuffer> ReadArticle(const GatheredCourse& course, const std::string& name)
 {
     SilentMessenger silent;
-    const int fd = OpenFileInsideFolder(silent, folder + name, folder);
+    SourceFileTable folder;
+    folder.SourceFolder = course.folder;
+    folder.held = course.held;
+    const int fd = course.held ? OpenSourceFile(silent, folder, name)
+                               : OpenFileInsideFolder(silent, course.folder + name, course.folder);
     if (fd < 0)
         return std::nullopt;
     std::optional<FileBuffer> file = ReadOpenFile(fd);
@@ -321,7 +325,7 @@ std::vector<CourseFinding> CheckCourse(const GatheredCourse& course)
     for (const std::string& name : course.files) {
         if (!IsArticleFile(name))
             continue;
-        const std::optional<FileBuffer> article = ReadArticle(course.folder, name);
+        const std::optional<FileBuffer> article = ReadArticle(course, name);
         if (!article)
             continue;
         const bool markdown = ClassifySourceFile(name) == SourceKind::MarkdownArticle;

@@ -7,11 +7,14 @@
 // files become, so they lead where the author meant.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kv {
+
+class HeldFolder;
 
 // One finding, in the author's terms: the course file, its line (0 when the
 // finding is about the file itself) and what is wrong.
@@ -28,6 +31,9 @@ std::string FindingLine(const CourseFinding& finding);
 // read, the page each article became, and every name the package stores.
 struct GatheredCourse {
     std::string folder; // ends with "/"
+    // The folder as the build held it open: the check opens the articles in
+    // it by name, as the build did; without it, by path.
+    std::shared_ptr<const HeldFolder> held;
     // The folder's files in course order that the build stores or converts.
     std::vector<std::string> files;
     // Source file name -> the page it became, for converted articles.

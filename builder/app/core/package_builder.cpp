@@ -555,6 +555,7 @@ bool GatherEntries(Assembly& assembly, BuilderState& state, int days, const int&
     bool splitCourse = false;
     GatheredCourse course;
     course.folder = folder;
+    course.held = table.held;
     if (!AddSourceFiles(assembly, state, table, singleTextMode, entryCount, messenger, courseText, splitCourse,
                         course))
         return false;
