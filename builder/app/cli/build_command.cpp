@@ -332,7 +332,9 @@ int RunBuild(const BuildOptions& options, BuildEnvironment& environment, const S
     if (options.update)
         core.SetUpdatedPackage(ResolvePath(environment.currentFolder, *options.update));
 
-    if (!state.SourcePath.empty())
+    // Under --quiet a build would say none of it: the folder is not listed
+    // for nothing.
+    if (!state.SourcePath.empty() && (checkOnly || !options.quiet))
         TellGathering(messenger, options.quiet || checkOnly ? nullptr : environment.progress, state.SourcePath);
 
     const auto save = checkOnly ? CBuilderCore::SettingsSave::Never : CBuilderCore::SettingsSave::AfterPackage;
