@@ -34,6 +34,7 @@ from selenium.webdriver.common.by import By
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import chromium  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 import glob
 
@@ -58,15 +59,6 @@ def check(condition, message):
         fail(message)
     return condition
 
-
-def wait_for(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return condition()
 
 
 def write(path, data, mode=0o644):

@@ -31,6 +31,7 @@ from selenium.webdriver.common.by import By
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import chromium  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 CLI = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -52,15 +53,6 @@ def write(path, text, mode=0o644):
         f.write(text)
     os.chmod(path, mode)
 
-
-def wait_for(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return condition()
 
 
 ARTICLE_TXT = """Why prune at all? A tree left alone grows a thicket of weak shoots that shade each other.
