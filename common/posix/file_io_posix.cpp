@@ -317,6 +317,31 @@ bool WriteAllBytes(int fd, const void* data, std::size_t length)
     return true;
 }
 
+namespace {
+
+// How much is written before the disk is asked to start on it: a few
+// requests per megabyte, each large enough to be worth one.
+constexpr std::uint64_t kWritebackStep = 256u << 10;
+
+// Gives the file its whole size at once, so its blocks are found in one
+// go rather than page by page as it is written. False only when the disk
+// cannot hold it; a file system without the call writes as before.
+bool ReserveRoom(int fd, const std::vector<FilePiece>& pieces)
+{
+    std::uint64_t total = 0;
+    for (const auto& piece : pieces)
+        total += piece.fd < 0 ? piece.bytes.size() : piece.length;
+    if (total == 0 || total > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return true;
+    int result;
+    do
+        result = ::fallocate(fd, 0, 0, static_cast<off_t>(total));
+    while (result != 0 && errno == EINTR);
+    return result == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
+}
+
+} // namespace
+
 bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode)
 {
     std::string folder = GetFolderOfPath(path);
@@ -337,10 +362,22 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
     OwnedFd fd(raw);
     // mkstemp made it 0600: nobody else reads a half-written file, and a
     // package is not runnable before it is whole.
-    bool ok = true;
-    for (const auto& piece : pieces)
+    bool ok = ReserveRoom(fd.Get(), pieces);
+    // The disk is handed each stretch as soon as it is written, so it works
+    // while the rest is written and the flush waits only for the tail.
+    std::uint64_t written = 0;
+    std::uint64_t handed = 0;
+    for (const auto& piece : pieces) {
         ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.Get(), piece.bytes.data(), piece.bytes.size())
                                  : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.Get()));
+        written += piece.fd < 0 ? piece.bytes.size() : piece.length;
+        if (ok && written - handed >= kWritebackStep) {
+            // Only a start: a failure here is the flush's to report.
+            ::sync_file_range(fd.Get(), static_cast<off_t>(handed), static_cast<off_t>(written - handed),
+                              SYNC_FILE_RANGE_WRITE);
+            handed = written;
+        }
+    }
     ok = ok && ::fsync(fd.Get()) == 0;
     // The final mode once the bytes are flushed; the folder's flush after
     // the rename commits it with the rename (a journal commit of its own for

@@ -97,5 +97,25 @@ TEST_F(OpenFileTest, PiecesCopyRangesOfTheOpenFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2);
 }
 
+// A package of many pieces is handed to the disk in stretches as it is
+// written, its room taken at once: the file is the pieces, no byte more.
+TEST_F(OpenFileTest, ALargeFileOfPiecesIsExactlyItsPieces)
+{
+    ASSERT_TRUE(m_opened);
+    std::string first(700001, '\0');
+    std::string last(300007, '\0');
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>('a' + i % 23);
+    for (std::size_t i = 0; i < last.size(); ++i)
+        last[i] = static_cast<char>('A' + i % 19);
+    const auto bytes = [](const std::string& s) {
+        return FilePiece{{reinterpret_cast<const unsigned char*>(s.data()), s.size()}};
+    };
+    const std::string out = m_dir.file("large");
+    ASSERT_TRUE(WritePiecesAtomically(out, {bytes(first), FilePiece{{}, m_opened->fd, 1, 8}, bytes(last), bytes(first)},
+                                      0644));
+    EXPECT_EQ(ReadFileBytes(out), first + "12345678" + last + first);
+}
+
 } // namespace
 } // namespace kv

@@ -22,10 +22,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace kv {
@@ -246,13 +247,16 @@ int RunBuild(const BuildOptions& options, BuildEnvironment& environment, const S
     QuietMessenger quiet(environment.messenger);
     CheckMessenger check(environment.messenger);
     IMessenger& messenger = checkOnly ? check : options.quiet ? quiet : environment.messenger;
-    const PrivateFolder privateFolder;
-    if (checkOnly && privateFolder.Path().empty()) {
+    // Only a check needs the folder; a build makes nothing outside its output.
+    std::optional<PrivateFolder> privateFolder;
+    if (checkOnly)
+        privateFolder.emplace();
+    if (checkOnly && privateFolder->Path().empty()) {
         messenger.ShowError(std::string(kNoCheckFolder));
         return 1;
     }
     NullProfileStore profile;
-    FixedSaveFileDialog saveDialog(checkOnly ? privateFolder.Path() + "/check.run"
+    FixedSaveFileDialog saveDialog(checkOnly ? privateFolder->Path() + "/check.run"
                                              : PackagePath(options, environment.currentFolder));
     NoBusyIndicator busy;
     NoCloseRequest close;
