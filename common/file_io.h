@@ -116,7 +116,9 @@ bool ReadAllBytesAt(int fd, std::uint64_t offset, std::span<unsigned char> out);
 bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd);
 
 // Writes a temporary file beside path, flushes it to disk and renames it over
-// path, so that path holds either its old bytes or all the new ones. The
+// path, so that path holds either its old bytes or all the new ones. On
+// Linux its room is taken before the first byte, so a disk too full for it
+// fails the write before anything is written. The
 // temporary file is private (0600) until it is complete; then it gets mode
 // (less the umask). SIGTERM, SIGINT or SIGHUP while it is written remove it
 // before the signal takes its course. Reports nothing; false on failure,
