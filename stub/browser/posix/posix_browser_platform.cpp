@@ -3,6 +3,7 @@
 #include "stub/browser/ini_profile_store.h"
 #include "common/owned_fd.h"
 #include "common/profile_file_name.h"
+#include "common/random_bytes.h"
 #include "stub/browser/posix/redirect_folder.h"
 #include "stub/browser/server_connection.h"
 #include "stub/runtime/extract_folder.h"
@@ -20,11 +21,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,16 +98,11 @@ bool StartNamedProgram(const std::string& name, const std::string& argument)
 std::optional<std::string> MakeToken()
 {
     unsigned char bytes[kTokenBytes];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        filled += static_cast<std::size_t>(n);
-    }
-    return TokenText(bytes);
+    if (!FillRandomBytes(bytes))
+        return std::nullopt;
+    std::string token = TokenText(bytes);
+    explicit_bzero(bytes, sizeof bytes);
+    return token;
 }
 
 bool PosixDesktopServices::OpenAddress(const std::string& address)

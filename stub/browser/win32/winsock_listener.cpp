@@ -7,10 +7,10 @@
 
 #include "stub/browser/server_connection.h"
 
+#include "common/random_bytes.h"
 #include "common/win32/windows_api.h"
 
 #include <algorithm>
-#include <bcrypt.h>
 #include <memory>
 #include <vector>
 
@@ -70,7 +70,7 @@ bool MakeWakePair(SOCKET& receiver, SOCKET& sender)
 std::optional<std::string> MakeToken()
 {
     unsigned char bytes[kTokenBytes];
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    if (!FillRandomBytes(bytes))
         return std::nullopt;
     std::string token = TokenText(bytes);
     ::SecureZeroMemory(bytes, sizeof bytes);

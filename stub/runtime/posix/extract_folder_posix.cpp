@@ -1,13 +1,13 @@
 #include "stub/runtime/extract_folder.h"
 
 #include "common/file_io.h"
+#include "common/random_bytes.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,15 +90,8 @@ std::vector<std::string> ReadRecord(int lockFd)
 std::optional<std::string> UnguessableDigits()
 {
     unsigned char bytes[kUnguessableDigits / 2];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        filled += static_cast<std::size_t>(n);
-    }
+    if (!FillRandomBytes(bytes))
+        return std::nullopt;
     return HexDigits(bytes);
 }
 

@@ -14,12 +14,12 @@
 #include "stub/runtime/win32/private_security.h"
 
 #include "common/owned_fd.h"
+#include "common/random_bytes.h"
 #include "common/text_ops.h"
 #include "common/win32/wide_path.h"
 #include "common/windows_name.h"
 
 #include <aclapi.h>
-#include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -205,7 +205,7 @@ void RemoveStaleFolder(const std::wstring& temp, const std::wstring& name, PSID 
 std::optional<std::string> UnguessableDigits()
 {
     unsigned char bytes[kUnguessableDigits / 2];
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    if (!FillRandomBytes(bytes))
         return std::nullopt;
     return HexDigits(bytes);
 }
