@@ -14,7 +14,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 title="Lifetime Course"
 work="$(mktemp -d "$HOME/lifetime.XXXXXX")"
 package="$work/course.run"
-pids=()
 # A TMPDIR of the package's own (xvfb-run keeps its files in the outer one).
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
@@ -23,15 +22,9 @@ mkdir -p "$TMPDIR"
 source "$(dirname "$0")/../support/program_run.sh"
 # More than one program to end here, and the work folder to remove.
 finish() {
-  local p
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  kill_started
   rm -rf "$work"
 }
-trap finish EXIT
-
-folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
-temp_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
-window_of() { pgrep -P "$1" | head -n 1 || true; }
 # The course's windows on the display the environment given names.
 course_windows() { env "$@" xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -c . || true; }
 # The course's page painted in its window (the dark of its heading, below

@@ -15,24 +15,15 @@ stub="$1" make_package="$2" close_window="$3"
 title="Early Course"
 work="$(mktemp -d "$HOME/early.XXXXXX")"
 package="$work/course.run"
-pids=()
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 
 # shellcheck source=tests/support/program_run.sh
 source "$(dirname "$0")/../support/program_run.sh"
 finish() {
-  local p
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  kill_started
   rm -rf "$work"
 }
-trap finish EXIT
-
-folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
-temp_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
-windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
-window_count() { windows | grep -c . || true; }
-window_of() { pgrep -P "$1" | head -n 1 || true; }
 # How far the writing had got (for the log: a kill may land after the end).
 written() { echo "  film.jpg: $(stat -c %s "$(folder)/film.jpg" 2>/dev/null || echo 0) of $((big_mb << 20)) bytes"; }
 # The contents page fills the screen's top left with this colour. Read

@@ -17,9 +17,6 @@ conf="$HOME/.config/Kestravale/$title.conf"
 handler_log="$work/xdg-open.log"
 # shellcheck source=tests/support/program_run.sh
 source "$(dirname "$0")/../support/program_run.sh"
-windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
-window_count() { windows | grep -c . || true; }
-folder() { compgen -G "$TMPDIR/Package*" | head -n 1 || true; }
 # A key typed before the window that should take it is ready is lost on a
 # busy machine: typed again, once a second, while the state it should end
 # lasts, up to a deadline.
