@@ -34,6 +34,12 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
         return 1;
     }
 
+    // SIGTERM, SIGINT and SIGHUP end the event loop, so the normal exit
+    // deletes the extracted files; so does the launcher's going away. The
+    // handlers come first: the files are being written before the toolkit
+    // is up, and a signal then must wait for the loop, not end the process.
+    const int terminationReadEnd = InstallTerminationSignals();
+
     // Chromium will not start as root with its sandbox on; anyone else keeps it.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -75,14 +81,14 @@ int RunLoftmereProgram(int argc, char** argv, const std::function<void(CMainFram
     if (!DebugLoggingWanted())
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
-    // SIGTERM, SIGINT and SIGHUP end the event loop, so the normal exit
-    // deletes the extracted files; so does the launcher's going away.
+    // A signal that came before the loop is in the pipe: the loop ends as
+    // soon as it runs.
     bool terminationRequested = false;
     const auto endRun = [&terminationRequested] {
         terminationRequested = true;
         QCoreApplication::exit(0);
     };
-    if (const int readEnd = InstallTerminationSignals(); readEnd >= 0) {
+    if (const int readEnd = terminationReadEnd; readEnd >= 0) {
         auto* notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, &application);
         QObject::connect(notifier, &QSocketNotifier::activated, &application, [endRun, readEnd] {
             if (TakeTerminationRequest(readEnd))

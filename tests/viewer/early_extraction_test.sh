@@ -4,9 +4,10 @@
 # under the virtual X server and the fresh HOME and TMPDIR of
 # run_with_display.sh: the course shows, and only once every file is whole;
 # a write that fails (the files' size limit) is said in a box over the
-# window, no page is shown, and nothing stays; SIGTERM and SIGKILL during
-# the writing leave nothing either (the next start sweeps what SIGKILL of
-# both programs left).
+# window, no page is shown, and nothing stays; SIGTERM during the writing
+# ends the package through its normal exit (code 0), and it and SIGKILL
+# leave nothing either (the next start sweeps what SIGKILL of both
+# programs left).
 #
 #   early_extraction_test.sh STUB MAKE_PACKAGE CLOSE_WINDOW
 set -euo pipefail
@@ -95,12 +96,12 @@ xdotool key Return
 ended "failed write" 1
 wait_for temp_empty 10 || fail "left in TMPDIR after the failed write: $(ls -A "$TMPDIR")"
 
-echo "== SIGTERM while the files are written: nothing left"
+echo "== SIGTERM while the files are written: the normal exit (0), nothing left"
 start "$work/term"
 wait_for '[ -n "$(folder)" ]' 30 || fail "no extraction folder"
 kill -TERM "$launcher"
 written
-ended "SIGTERM"
+ended "SIGTERM" 0
 wait_for temp_empty 10 || fail "left in TMPDIR after SIGTERM: $(ls -A "$TMPDIR")"
 
 echo "== the window program killed while the files are written: the launcher deletes them"
