@@ -323,24 +323,28 @@ namespace {
 // requests per megabyte, each large enough to be worth one.
 constexpr std::uint64_t kWritebackStep = 256u << 10;
 
-// Gives the file its whole size at once, so its blocks are found in one
-// go rather than page by page as it is written. False only when the disk
-// cannot hold it; a file system without the call writes as before.
-bool ReserveRoom(int fd, const std::vector<FilePiece>& pieces)
+std::uint64_t TotalLength(const std::vector<FilePiece>& pieces)
 {
     std::uint64_t total = 0;
     for (const auto& piece : pieces)
         total += piece.fd < 0 ? piece.bytes.size() : piece.length;
-    if (total == 0 || total > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-        return true;
-    int result;
-    do
-        result = ::fallocate(fd, 0, 0, static_cast<off_t>(total));
-    while (result != 0 && errno == EINTR);
-    return result == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
+    return total;
 }
 
 } // namespace
+
+bool ReserveFileRoom(int fd, std::uint64_t size)
+{
+    if (size == 0 || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return true;
+    int result;
+    do
+        // The size still grows only as bytes are written: a reader of the
+        // file never sees more than is there.
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
+}
 
 bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>& pieces, mode_t mode)
 {
@@ -362,7 +366,7 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
     OwnedFd fd(raw);
     // mkstemp made it 0600: nobody else reads a half-written file, and a
     // package is not runnable before it is whole.
-    bool ok = ReserveRoom(fd.Get(), pieces);
+    bool ok = ReserveFileRoom(fd.Get(), TotalLength(pieces));
     // The disk is handed each stretch as soon as it is written, so it works
     // while the rest is written and the flush waits only for the tail.
     std::uint64_t written = 0;

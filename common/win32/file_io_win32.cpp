@@ -198,6 +198,12 @@ bool WriteAllBytes(int fd, const void* data, std::size_t length)
     return handle != INVALID_HANDLE_VALUE && WriteAll(handle, static_cast<const unsigned char*>(data), length);
 }
 
+bool ReserveFileRoom(int, std::uint64_t)
+{
+    // NTFS finds a file's clusters as it grows, in large runs already.
+    return true;
+}
+
 bool CopyFileBytes(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
 {
     const HANDLE in = HandleOf(inFd);

@@ -15,6 +15,15 @@ constexpr unsigned kMaxThreads = 4;
 constexpr std::size_t kQueuedPerThread = 2;
 // Below this a course is copied in a few milliseconds on one thread.
 constexpr std::uint64_t kThreadsFrom = 16u << 20;
+// From this size a file's room is taken before it is copied; below it the
+// extra call costs more than it saves.
+constexpr std::uint64_t kReserveFrom = 1u << 20;
+
+// A file copied whole into the empty file outFd.
+bool CopyInto(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
+{
+    return (length < kReserveFrom || ReserveFileRoom(outFd, length)) && CopyFileBytes(inFd, offset, length, outFd);
+}
 
 } // namespace
 
@@ -52,7 +61,7 @@ void CopyPool::Work()
         const Job job = m_waiting.front();
         m_waiting.pop_front();
         lock.unlock();
-        const bool copied = CopyFileBytes(job.inFd, job.offset, job.length, job.outFd);
+        const bool copied = CopyInto(job.inFd, job.offset, job.length, job.outFd);
         lock.lock();
         // Room for it was made at the start: this allocates nothing.
         m_finished.emplace_back(job.outFd, copied);
@@ -72,7 +81,7 @@ void CopyPool::CloseFinished()
 bool CopyPool::Add(int inFd, std::uint64_t offset, std::uint64_t length, int outFd)
 {
     if (m_threads.empty()) {
-        const bool copied = CopyFileBytes(inFd, offset, length, outFd);
+        const bool copied = CopyInto(inFd, offset, length, outFd);
         m_ok = m_closeFile(outFd) && copied && m_ok;
         return m_ok;
     }

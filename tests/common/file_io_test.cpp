@@ -131,6 +131,22 @@ TEST(WriteFileAtomically, FailureLeavesTheEarlierFileAndNoTemporary)
     EXPECT_EQ(files, 1u);
 }
 
+// Room taken ahead changes nothing a reader of the file sees: the size grows
+// only with what is written.
+TEST(ReserveFileRoom, TakesRoomWithoutGrowingTheFile)
+{
+    TempDir dir;
+    const int fd = ::open(dir.file("film.jpg").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ReserveFileRoom(fd, 8u << 20));
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    ASSERT_TRUE(WriteAllBytes(fd, "frame", 5));
+    ::close(fd);
+    EXPECT_EQ(ReadFileBytes(dir.file("film.jpg")), "frame");
+}
+
 // The copy goes inside the kernel or through a buffer depending on where the
 // two positions lie within a page; either way the bytes and the position
 // after it must be the same. Lengths pass the buffer's size unevenly.
