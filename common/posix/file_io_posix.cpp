@@ -323,11 +323,16 @@ namespace {
 // requests per megabyte, each large enough to be worth one.
 constexpr std::uint64_t kWritebackStep = 256u << 10;
 
+std::uint64_t LengthOf(const FilePiece& piece)
+{
+    return piece.fd < 0 ? piece.bytes.size() : piece.length;
+}
+
 std::uint64_t TotalLength(const std::vector<FilePiece>& pieces)
 {
     std::uint64_t total = 0;
     for (const auto& piece : pieces)
-        total += piece.fd < 0 ? piece.bytes.size() : piece.length;
+        total += LengthOf(piece);
     return total;
 }
 
@@ -374,7 +379,7 @@ bool WritePiecesAtomically(const std::string& path, const std::vector<FilePiece>
     for (const auto& piece : pieces) {
         ok = ok && (piece.fd < 0 ? WriteAllBytes(fd.Get(), piece.bytes.data(), piece.bytes.size())
                                  : CopyFileBytes(piece.fd, piece.offset, piece.length, fd.Get()));
-        written += piece.fd < 0 ? piece.bytes.size() : piece.length;
+        written += LengthOf(piece);
         if (ok && written - handed >= kWritebackStep) {
             // Only a start: a failure here is the flush's to report.
             ::sync_file_range(fd.Get(), static_cast<off_t>(handed), static_cast<off_t>(written - handed),

@@ -20,11 +20,7 @@ mkdir -p "$TMPDIR"
 
 # shellcheck source=tests/support/program_run.sh
 source "$(dirname "$0")/../support/program_run.sh"
-# More than one program to end here, and the work folder to remove.
-finish() {
-  kill_started
-  rm -rf "$work"
-}
+folders+=("$work")
 # The course's windows on the display the environment given names.
 course_windows() { env "$@" xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -c . || true; }
 # The course's page painted in its window (the dark of its heading, below

@@ -5,9 +5,11 @@
 #   pid=...    the program started last, killed if the test ends early
 #   pids+=(…)  more of them, for a test that starts several
 #   title=...  the course's title, for windows and window_count
+#   folders+=(…) folders the test made, removed at exit
 
 pid=""
 pids=()
+folders=()
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 kill_started() {
@@ -17,7 +19,11 @@ kill_started() {
     if [ -n "$p" ]; then kill -9 "$p" 2>/dev/null || true; fi
   done
 }
-finish() { kill_started; }
+finish() {
+  kill_started
+  local f
+  for f in "${folders[@]}"; do rm -rf "$f"; done
+}
 trap finish EXIT
 
 # Polls a condition for up to $2 seconds.

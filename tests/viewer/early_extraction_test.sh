@@ -21,10 +21,7 @@ mkdir -p "$TMPDIR"
 
 # shellcheck source=tests/support/program_run.sh
 source "$(dirname "$0")/../support/program_run.sh"
-finish() {
-  kill_started
-  rm -rf "$work"
-}
+folders+=("$work")
 # How far the writing had got (for the log: a kill may land after the end).
 written() { echo "  film.jpg: $(stat -c %s "$(folder)/film.jpg" 2>/dev/null || echo 0) of $((big_mb << 20)) bytes"; }
 # The contents page fills the screen's top left with this colour. Read
